@@ -1,0 +1,4 @@
+// The program: a thin main over the application library.
+#include "app/app_main.h"
+
+int main(int argc, char **argv) { return AppMain(argc, argv); }

@@ -1,0 +1,58 @@
+#include "support/test_env.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+namespace TEST_ENV {
+
+QString HomeDir() { return qEnvironmentVariable("HOME"); }
+
+QString MakeTempDir(const QString &name) {
+  QDir home(HomeDir());
+  QString path = home.filePath(QStringLiteral("tmp-") + name);
+  QDir(path).removeRecursively();
+  home.mkpath(path);
+  return path;
+}
+
+QString FixturesDir() { return QStringLiteral(ZEP_FIXTURES_DIR); }
+
+QByteArray RunTool(const QString &program, const QStringList &args, int *exitCode,
+                   const QByteArray &input) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForStarted(10000)) {
+    if (exitCode) *exitCode = -1;
+    return {};
+  }
+  if (!input.isEmpty()) p.write(input);
+  p.closeWriteChannel();
+  p.waitForFinished(120000);
+  if (exitCode) *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  return p.readAllStandardOutput();
+}
+
+}  // namespace TEST_ENV
+
+#include <clocale>
+#include <cstdlib>
+
+namespace TEST_ENV {
+
+bool SetCommaDecimalLocale() {
+  for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
+    if (std::setlocale(LC_ALL, name)) return true;
+  }
+  QByteArray path = qgetenv("ZEP_TEST_LOCPATH");
+  if (path.isEmpty()) path = QByteArrayLiteral(ZEP_BUILD_DIR "/locale");
+  if (!path.isEmpty()) {
+    setenv("LOCPATH", path.constData(), 1);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+  }
+  return false;
+}
+
+void RestoreCLocale() { std::setlocale(LC_ALL, "C"); }
+
+}  // namespace TEST_ENV

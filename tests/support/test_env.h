@@ -1,0 +1,23 @@
+#pragma once
+// Test environment helpers shared by every test executable.
+#include <QString>
+
+namespace TEST_ENV {
+// The temporary HOME made for this test process (removed when the process ends).
+QString HomeDir();
+// A fresh, empty folder inside the temporary HOME.
+QString MakeTempDir(const QString &name);
+// The folder of hand-written fixture files (tests/fixtures).
+QString FixturesDir();
+// Runs a program and returns its standard output; exitCode receives its exit status (-1 when it
+// could not start). Used for independent oracles such as sqlite3, isql and iconv.
+QByteArray RunTool(const QString &program, const QStringList &args, int *exitCode = nullptr,
+                   const QByteArray &input = {});
+}  // namespace TEST_ENV
+
+namespace TEST_ENV {
+// Switches the process locale (setlocale LC_ALL) to one whose decimal separator is a comma;
+// false when no such locale could be had. RestoreCLocale goes back to "C".
+bool SetCommaDecimalLocale();
+void RestoreCLocale();
+}  // namespace TEST_ENV

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The project's one entry point. On a fresh Debian 12 machine, run as root, it installs what is
+# missing and then builds:
+#   ./zep run     build and start the program (embedded SQLite database by default)
+#   ./zep test    build and run every test (ZEP_SANITIZE=1 for the sanitizer build)
+#   ./zep deps    only install the missing packages
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(g++ cmake ninja-build make python3 pkg-config
+  qt6-base-dev qt6-charts-dev qt6-serialport-dev libqt6opengl6-dev libgl-dev
+  unixodbc-dev unixodbc libsqliteodbc sqlite3 odbc-postgresql postgresql
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  poppler-utils socat fonts-dejavu-core fonts-liberation2 libc-bin locales)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing: ${missing[*]}"
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+njobs() { nproc 2>/dev/null || echo 2; }
+
+build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$(njobs)"
+}
+
+cmd=${1:-}
+case "$cmd" in
+  deps)
+    install_missing
+    ;;
+  run)
+    shift
+    install_missing
+    build build
+    exec ./build/zep "$@"
+    ;;
+  test)
+    shift
+    install_missing
+    if [ "${ZEP_SANITIZE:-0}" = 1 ]; then
+      dir=build-asan
+      build "$dir" -DZEP_SANITIZE=ON
+      export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}
+      export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
+      export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+    else
+      dir=build
+      build "$dir"
+    fi
+    source tests/support/services.sh
+    services_start "$PWD/$dir"
+    trap 'services_stop' EXIT
+    set +e
+    (cd "$dir" && ctest --output-on-failure -j "$(njobs)" --timeout 600 "$@")
+    rc=$?
+    set -e
+    exit $rc
+    ;;
+  *)
+    echo "usage: ./zep run | test [ctest options] | deps" >&2
+    exit 2
+    ;;
+esac
