@@ -1,0 +1,69 @@
+#pragma once
+// The Windows system colour indexes (COLOR_BTNFACE ...) and the one map from them to QPalette
+// roles that every control of the dialog library draws with. UI thread only (reads the
+// application palette).
+#include "foundation/win_types.h"
+
+#include <QColor>
+#include <QPalette>
+
+// The indexes keep their Windows numbers: colour settings and callers pass them as numbers.
+enum SYS_COLOUR : int {
+  COLOR_SCROLLBAR = 0,
+  COLOR_BACKGROUND = 1,
+  COLOR_ACTIVECAPTION = 2,
+  COLOR_INACTIVECAPTION = 3,
+  COLOR_MENU = 4,
+  COLOR_WINDOW = 5,
+  COLOR_WINDOWFRAME = 6,
+  COLOR_MENUTEXT = 7,
+  COLOR_WINDOWTEXT = 8,
+  COLOR_CAPTIONTEXT = 9,
+  COLOR_ACTIVEBORDER = 10,
+  COLOR_INACTIVEBORDER = 11,
+  COLOR_APPWORKSPACE = 12,
+  COLOR_HIGHLIGHT = 13,
+  COLOR_HIGHLIGHTTEXT = 14,
+  COLOR_BTNFACE = 15,
+  COLOR_BTNSHADOW = 16,
+  COLOR_GRAYTEXT = 17,
+  COLOR_BTNTEXT = 18,
+  COLOR_INACTIVECAPTIONTEXT = 19,
+  COLOR_BTNHIGHLIGHT = 20,
+  COLOR_3DDKSHADOW = 21,
+  COLOR_3DLIGHT = 22,
+  COLOR_INFOTEXT = 23,
+  COLOR_INFOBK = 24,
+  COLOR_HOTLIGHT = 26,
+  COLOR_GRADIENTACTIVECAPTION = 27,
+  COLOR_GRADIENTINACTIVECAPTION = 28,
+  COLOR_MENUHILIGHT = 29,
+  COLOR_MENUBAR = 30,
+  // Windows' own aliases.
+  COLOR_DESKTOP = COLOR_BACKGROUND,
+  COLOR_3DFACE = COLOR_BTNFACE,
+  COLOR_3DSHADOW = COLOR_BTNSHADOW,
+  COLOR_3DHIGHLIGHT = COLOR_BTNHIGHLIGHT,
+  COLOR_3DHILIGHT = COLOR_BTNHIGHLIGHT,
+  COLOR_BTNHILIGHT = COLOR_BTNHIGHLIGHT,
+};
+
+namespace SYS_COLOURS {
+
+// The palette group and role that stand for a system colour index; false for an unknown index.
+bool RoleOf(int index, QPalette::ColorGroup &group, QPalette::ColorRole &role);
+
+// The system colour of the index from the given palette (the application palette when none);
+// an unknown index answers black, as GetSysColor answers 0.
+QColor SysQColour(int index);
+QColor SysQColour(int index, const QPalette &palette);
+COLORREF GetSysColour(int index);
+
+// COLORREF (0x00BBGGRR) <-> QColor. An unset colour (0xFFFFFFFF) reads as invalid.
+QColor ToQColor(COLORREF colour);
+COLORREF FromQColor(const QColor &colour);
+
+// A colour setting that may be unset: the setting, or the system colour of the index.
+QColor SettingOrSystem(COLORREF setting, int index);
+
+}  // namespace SYS_COLOURS
