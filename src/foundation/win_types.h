@@ -59,3 +59,17 @@ static_assert(offsetof(DATE_RECORD, hour) == 6);
 static_assert(offsetof(DATE_RECORD, minute) == 8);
 static_assert(offsetof(DATE_RECORD, second) == 10);
 static_assert(offsetof(DATE_RECORD, fraction) == 12);
+
+// The calendar record of the platform's date calls (wDayOfWeek 0 = Sunday). All zero = no date.
+struct SYSTEMTIME {
+  WORD wYear = 0;
+  WORD wMonth = 0;
+  WORD wDayOfWeek = 0;
+  WORD wDay = 0;
+  WORD wHour = 0;
+  WORD wMinute = 0;
+  WORD wSecond = 0;
+  WORD wMilliseconds = 0;
+  friend constexpr bool operator==(const SYSTEMTIME &, const SYSTEMTIME &) = default;
+};
+static_assert(sizeof(SYSTEMTIME) == 16);

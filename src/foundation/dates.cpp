@@ -1,0 +1,352 @@
+#include "foundation/dates.h"
+
+#include "foundation/clock.h"
+#include "foundation/wformat.h"
+
+#include <QDate>
+#include <QLocale>
+
+const char16_t *const MonthNames[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                        u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+const WORD LongestMonthDays[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+namespace {
+
+const char16_t *const DayNames[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
+
+// The range of the 64-bit Windows runtime: callers (the date parsers above all) rely on -1 for
+// a date before 1970 UTC, and on the same answer for dates it could not keep past 3000.
+constexpr int64_t MaxTime = 32535215999;  // 3000-12-31 23:59:59 UTC
+
+bool InRange(int64_t seconds) { return seconds >= 0 && seconds <= MaxTime; }
+
+// Local breakdown without the runtime's range, for the day arithmetic and comparisons, which
+// must give an answer for any value they are handed.
+std::tm BreakDown(int64_t seconds) {
+  std::tm out{};
+  const time_t t = static_cast<time_t>(seconds);
+  if (!localtime_r(&t, &out)) out = std::tm{};
+  return out;
+}
+
+int64_t MkTimeRaw(std::tm &fields) { return static_cast<int64_t>(mktime(&fields)); }
+
+// Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
+int64_t DaysFromCivil(int64_t y, int m, int d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t &y, int &m, int &d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = yoe + era * 400 + (m <= 2);
+}
+
+int64_t LocalDayNumber(TIME64 t) {
+  const std::tm tm = BreakDown(t.Seconds);
+  return DaysFromCivil(int64_t(tm.tm_year) + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+SYSTEMTIME SystemTimeOf(const std::tm &tm) {
+  SYSTEMTIME st;
+  st.wYear = WORD(tm.tm_year + 1900);
+  st.wMonth = WORD(tm.tm_mon + 1);
+  st.wDay = WORD(tm.tm_mday);
+  st.wHour = WORD(tm.tm_hour);
+  st.wMinute = WORD(tm.tm_min);
+  st.wSecond = WORD(tm.tm_sec);
+  return st;
+}
+
+QString &FormatDate(const SYSTEMTIME &st, QString &buffer, bool withTime, bool withSeconds,
+                    QLocale::FormatType format) {
+  buffer.clear();
+  const QDate date(st.wYear, st.wMonth, st.wDay);
+  if (!date.isValid()) return buffer;
+  QString text = QLocale().toString(date, format);
+  // The platform call wrote at most 31 characters; a longer text counted as "cannot format".
+  if (text.isEmpty() || text.size() > 31) return buffer;
+  if (withTime) {
+    text += withSeconds ? WFormat(" %02d:%02d:%02d", int(st.wHour), int(st.wMinute), int(st.wSecond))
+                        : WFormat(" %02d:%02d", int(st.wHour), int(st.wMinute));
+  }
+  buffer = text;
+  return buffer;
+}
+
+QString &FormatTime(TIME64 t, QString &buffer, bool withTime, bool withSeconds, QLocale::FormatType format) {
+  buffer.clear();
+  std::tm tm{};
+  if (t.Seconds <= 0 || !LocalTime64(t, tm)) return buffer;
+  return FormatDate(SystemTimeOf(tm), buffer, withTime, withSeconds, format);
+}
+
+SYSTEMTIME RecordAsSystemTime(const DATE_RECORD &r) {
+  SYSTEMTIME st;
+  int year = r.year;
+  if (year < 80)
+    year += 2000;
+  else if (year < 100)
+    year += 1900;
+  st.wYear = WORD(year);
+  st.wMonth = r.month;
+  st.wDay = r.day;
+  st.wHour = r.hour;
+  st.wMinute = r.minute;
+  st.wSecond = r.second;
+  return st;
+}
+
+// The two-pass conversion of a record or SYSTEMTIME: the first call settles the summer-time
+// flag of that date, the second converts the real time of day with it.
+TIME64 CorrectedFieldsToTime(int year, int month, int day, int hour, int minute, int second) {
+  if (day < 1 || day > 31) day = 1;
+  int mon = month - 1;
+  if (mon < 0 || mon > 11) mon = 0;
+  int y = year - 1900;
+  if (y < 70) y = 70;
+  if (y > 1100) y = 1100;
+  std::tm tm{};
+  tm.tm_mday = day;
+  tm.tm_mon = mon;
+  tm.tm_year = y;
+  MkTimeRaw(tm);
+  const int dst = tm.tm_isdst;
+  tm = std::tm{};
+  tm.tm_mday = day;
+  tm.tm_mon = mon;
+  tm.tm_year = y;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = dst;
+  return MkTime64(tm);
+}
+
+}  // namespace
+
+QString MonthName(int month) {
+  if (month < 1 || month > 12) return {};
+  return QString::fromUtf16(MonthNames[month - 1]);
+}
+
+TIME64 Time64Now() { return CLOCK::Now(); }
+
+bool LocalTime64(TIME64 t, std::tm &out) {
+  if (!InRange(t.Seconds)) return false;
+  out = BreakDown(t.Seconds);
+  return true;
+}
+
+TIME64 MkTime64(std::tm &fields) {
+  const int64_t t = MkTimeRaw(fields);
+  return InRange(t) ? TIME64(t) : TIME64_INVALID;
+}
+
+QString WCTime64(TIME64 t) {
+  std::tm tm{};
+  if (!LocalTime64(t, tm)) return {};
+  return WFormat("%s %s %02d %02d:%02d:%02d %04d\n", DayNames[tm.tm_wday], MonthNames[tm.tm_mon],
+                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+}
+
+bool IsLeapYear(int fullYear) {
+  return (fullYear % 4 == 0 && fullYear % 100 != 0) || fullYear % 400 == 0;
+}
+
+int DaysInMonth(int year, int month) {
+  if (month < 1 || month > 12) return 0;
+  if (year < 80)
+    year += 2000;
+  else if (year < 1000)
+    year += 1900;
+  if (month == 2 && !IsLeapYear(year)) return 28;
+  return LongestMonthDays[month];
+}
+
+void NormaliseDateParts(int16_t *year, int16_t *month, int16_t *day) {
+  const std::tm today = BreakDown(CLOCK::Now().Seconds);
+  if (year) {
+    int y = *year;
+    if (y > 1980) y -= 1900;
+    if (y < 0 || y >= 200) y = today.tm_year;
+    *year = int16_t(y);
+  }
+  if (month && (*month < 1 || *month > 12)) *month = int16_t(today.tm_mon + 1);
+  if (day) {
+    if (*day < 1 || *day > 31) *day = int16_t(today.tm_mday);
+    if (month) {
+      // Without a year the longest month is the only safe cap.
+      const int last = year ? DaysInMonth(1900 + *year, *month) : LongestMonthDays[*month];
+      if (*day > last) *day = int16_t(last);
+    }
+  }
+}
+
+TIME64 MakeLocalTime(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute,
+                     int16_t second) {
+  NormaliseDateParts(&year, &month, &day);
+  std::tm tm{};
+  tm.tm_sec = second;
+  tm.tm_min = minute;
+  tm.tm_hour = hour;
+  tm.tm_mday = day;
+  tm.tm_mon = month - 1;
+  tm.tm_year = year;
+  tm.tm_isdst = 0;
+  MkTimeRaw(tm);
+  const int dst = tm.tm_isdst;
+  tm = std::tm{};
+  tm.tm_sec = second;
+  tm.tm_min = minute;
+  tm.tm_hour = hour;
+  tm.tm_mday = day;
+  tm.tm_mon = month - 1;
+  tm.tm_year = year;
+  tm.tm_isdst = dst;
+  return MkTime64(tm);
+}
+
+TIME64 TimestampToTime(const DATE_RECORD &r) {
+  return CorrectedFieldsToTime(r.year, r.month, r.day, r.hour, r.minute, r.second);
+}
+
+TIME64 SystemTimeToTime(const SYSTEMTIME &st) {
+  return CorrectedFieldsToTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond);
+}
+
+DATE_RECORD TimeToTimestamp(TIME64 t) {
+  DATE_RECORD r;
+  std::tm tm{};
+  if (t.Seconds <= 0 || !LocalTime64(t, tm)) return r;
+  r.year = int16_t(tm.tm_year + 1900);
+  r.month = uint16_t(tm.tm_mon + 1);
+  r.day = uint16_t(tm.tm_mday);
+  r.hour = uint16_t(tm.tm_hour);
+  r.minute = uint16_t(tm.tm_min);
+  r.second = uint16_t(tm.tm_sec);
+  return r;
+}
+
+SYSTEMTIME TimeToSystemTime(TIME64 t) {
+  std::tm tm{};
+  if (t.Seconds <= 0 || !LocalTime64(t, tm)) return SYSTEMTIME{};
+  return SystemTimeOf(tm);
+}
+
+TIME64 StartOfDay(TIME64 t) {
+  std::tm tm = BreakDown(t.Seconds);
+  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  return MkTime64(tm);
+}
+
+TIME64 TodayAtMidnight() { return StartOfDay(CLOCK::Now()); }
+
+QString TimeToDayMonthYearText(TIME64 t) {
+  std::tm tm{};
+  if (t.Seconds <= 0 || !LocalTime64(t, tm)) return {};
+  return WFormat("%02d-%s-%02d", tm.tm_mday, MonthNames[tm.tm_mon], (tm.tm_year + 1900) % 100);
+}
+
+QString DateRecordToText(const DATE_RECORD &r) {
+  if (r.year == 0 || r.month < 1 || r.month > 12) return {};
+  return WFormat("%02d-%s-%04d", int(r.day), MonthNames[r.month - 1], int(r.year));
+}
+
+QString &SystemTimeToShortDateText(const SYSTEMTIME &st, QString &buffer, bool withTime, bool withSeconds) {
+  return FormatDate(st, buffer, withTime, withSeconds, QLocale::ShortFormat);
+}
+QString &NowToShortDateText(QString &buffer, bool withTime, bool withSeconds) {
+  return SystemTimeToShortDateText(SystemTimeOf(BreakDown(CLOCK::Now().Seconds)), buffer, withTime,
+                                   withSeconds);
+}
+QString &TimeToShortDateText(TIME64 t, QString &buffer, bool withTime, bool withSeconds) {
+  return FormatTime(t, buffer, withTime, withSeconds, QLocale::ShortFormat);
+}
+QString TimeToShortDateString(TIME64 t, bool withTime, bool withSeconds) {
+  QString buffer;
+  return TimeToShortDateText(t, buffer, withTime, withSeconds);
+}
+QString &CTimeToShortDateText(TIME64 t, QString &buffer, bool withTime, bool withSeconds) {
+  return TimeToShortDateText(t, buffer, withTime, withSeconds);
+}
+QString CTimeToShortDateString(TIME64 t, bool withTime, bool withSeconds) {
+  return TimeToShortDateString(t, withTime, withSeconds);
+}
+QString &DateRecordToShortDateText(const DATE_RECORD &r, QString &buffer, bool withTime, bool withSeconds) {
+  return FormatDate(RecordAsSystemTime(r), buffer, withTime, withSeconds, QLocale::ShortFormat);
+}
+QString DateRecordToShortDateString(const DATE_RECORD &r, bool withTime, bool withSeconds) {
+  QString buffer;
+  return DateRecordToShortDateText(r, buffer, withTime, withSeconds);
+}
+
+QString &SystemTimeToLongDateText(const SYSTEMTIME &st, QString &buffer, bool withTime, bool withSeconds) {
+  return FormatDate(st, buffer, withTime, withSeconds, QLocale::LongFormat);
+}
+QString &NowToLongDateText(QString &buffer, bool withTime, bool withSeconds) {
+  return SystemTimeToLongDateText(SystemTimeOf(BreakDown(CLOCK::Now().Seconds)), buffer, withTime,
+                                  withSeconds);
+}
+QString &TimeToLongDateText(TIME64 t, QString &buffer, bool withTime, bool withSeconds) {
+  return FormatTime(t, buffer, withTime, withSeconds, QLocale::LongFormat);
+}
+QString TimeToLongDateString(TIME64 t, bool withTime, bool withSeconds) {
+  QString buffer;
+  return TimeToLongDateText(t, buffer, withTime, withSeconds);
+}
+QString &CTimeToLongDateText(TIME64 t, QString &buffer, bool withTime, bool withSeconds) {
+  return TimeToLongDateText(t, buffer, withTime, withSeconds);
+}
+QString CTimeToLongDateString(TIME64 t, bool withTime, bool withSeconds) {
+  return TimeToLongDateString(t, withTime, withSeconds);
+}
+QString &DateRecordToLongDateText(const DATE_RECORD &r, QString &buffer, bool withTime, bool withSeconds) {
+  return FormatDate(RecordAsSystemTime(r), buffer, withTime, withSeconds, QLocale::LongFormat);
+}
+
+// Comparing local day numbers gives what comparing the noons of both dates gives, without
+// depending on the noon being representable.
+bool IsSameDate(TIME64 a, TIME64 b) { return LocalDayNumber(a) == LocalDayNumber(b); }
+bool IsEarlierDate(TIME64 a, TIME64 b) { return LocalDayNumber(a) < LocalDayNumber(b); }
+bool IsLaterDate(TIME64 a, TIME64 b) { return LocalDayNumber(a) > LocalDayNumber(b); }
+bool IsNotLaterDate(TIME64 a, TIME64 b) { return !IsLaterDate(a, b); }
+bool IsNotEarlierDate(TIME64 a, TIME64 b) { return !IsEarlierDate(a, b); }
+bool IsDateBetween(TIME64 t, TIME64 from, TIME64 to) {
+  const int64_t d = LocalDayNumber(t);
+  return d >= LocalDayNumber(from) && d <= LocalDayNumber(to);
+}
+
+int32_t DayDifference(TIME64 d1, TIME64 d2) {
+  return static_cast<int32_t>(LocalDayNumber(d2) - LocalDayNumber(d1));
+}
+
+void AddDays(TIME64 &t, int32_t days) {
+  const std::tm now = BreakDown(t.Seconds);
+  int64_t y = 0;
+  int m = 0, d = 0;
+  CivilFromDays(DaysFromCivil(int64_t(now.tm_year) + 1900, now.tm_mon + 1, now.tm_mday) + days, y, m, d);
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(y - 1900);
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = now.tm_hour;
+  tm.tm_min = now.tm_min;
+  tm.tm_sec = now.tm_sec;
+  tm.tm_isdst = -1;
+  t = MkTime64(tm);
+}
+
+void SubtractDays(TIME64 &t, int32_t days) { AddDays(t, -days); }

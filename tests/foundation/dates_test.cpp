@@ -1,0 +1,197 @@
+#include "foundation/dates.h"
+
+#include "foundation/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Expected values were computed independently with python3's zoneinfo.
+struct ZONE_CASE {
+  const char *Tz;
+  int64_t SpringBefore, SpringAfter;  // 10:15 on the day before / the day of the spring change
+  int64_t AutumnBefore, AutumnAfter;  // 23:30 on the day before / the day of the autumn change
+  int64_t March5Noon;                 // 2024-03-05 12:00
+  int64_t ZeroRecord;                 // 1970-01-01 00:00 local, -1 when before the epoch
+  int64_t March31At1015;              // in summer time in both zones
+};
+
+const ZONE_CASE Zones[] = {
+    // London kept summer time through the winter of 1970, so local midnight was 23:00 UTC.
+    {"Europe/London", 1711793700, 1711876500, 1729981800, 1730071800, 1709640000, -1, 1711876500},
+    {"America/New_York", 1709997300, 1710080100, 1730604600, 1730694600, 1709658000, 18000, 1711894500},
+};
+
+class DatesInZone : public testing::TestWithParam<ZONE_CASE> {
+ protected:
+  void SetUp() override {
+    const char *old = getenv("TZ");
+    HadTz = old != nullptr;
+    if (old) OldTz = old;
+    setenv("TZ", GetParam().Tz, 1);
+    tzset();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  }
+  void TearDown() override {
+    if (HadTz)
+      setenv("TZ", OldTz.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+    CLOCK::ClearFake();
+    QLocale::setDefault(QLocale::system());
+  }
+  bool HadTz = false;
+  std::string OldTz;
+};
+
+DATE_RECORD Record(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {
+  DATE_RECORD r;
+  r.year = int16_t(y);
+  r.month = uint16_t(m);
+  r.day = uint16_t(d);
+  r.hour = uint16_t(h);
+  r.minute = uint16_t(mi);
+  r.second = uint16_t(s);
+  return r;
+}
+
+}  // namespace
+
+TEST_P(DatesInZone, AddDaysKeepsWallClockAcrossSummerTimeChanges) {
+  const ZONE_CASE &z = GetParam();
+  TIME64 t(z.SpringBefore);
+  AddDays(t, 1);
+  EXPECT_EQ(t.Seconds, z.SpringAfter);
+  SubtractDays(t, 1);
+  EXPECT_EQ(t.Seconds, z.SpringBefore);
+  t = TIME64(z.AutumnBefore);
+  AddDays(t, 1);
+  EXPECT_EQ(t.Seconds, z.AutumnAfter);
+  EXPECT_EQ(DayDifference(TIME64(z.SpringBefore), TIME64(z.SpringAfter)), 1);
+  EXPECT_EQ(DayDifference(TIME64(z.AutumnAfter), TIME64(z.AutumnBefore)), -1);
+}
+
+TEST_P(DatesInZone, ConversionsFollowTheLocalZone) {
+  const ZONE_CASE &z = GetParam();
+  // Summer time: the two-pass conversion must not be an hour off.
+  EXPECT_EQ(MakeLocalTime(2024, 3, 31, 10, 15, 0).Seconds, z.March31At1015);
+  EXPECT_EQ(TimestampToTime(Record(2024, 3, 5, 12)).Seconds, z.March5Noon);
+  EXPECT_EQ(TimeToTimestamp(TIME64(z.March5Noon)), Record(2024, 3, 5, 12));
+  EXPECT_EQ(TimestampToTime(DATE_RECORD{}).Seconds, z.ZeroRecord);
+  EXPECT_EQ(TimeToDayMonthYearText(TIME64(z.March5Noon)), QStringLiteral("05-Mar-24"));
+  EXPECT_EQ(WCTime64(TIME64(z.March5Noon)), QStringLiteral("Tue Mar 05 12:00:00 2024\n"));
+  // Month 13 and day 0 fall back to January 1 of the record's year.
+  EXPECT_EQ(TimeToTimestamp(TimestampToTime(Record(2024, 13, 0))), Record(2024, 1, 1));
+  EXPECT_EQ(TimeToTimestamp(TimestampToTime(Record(5000, 6, 15))).year, 3000);
+  EXPECT_EQ(StartOfDay(TIME64(z.March5Noon)).Seconds, z.March5Noon - 12 * 3600);
+}
+
+TEST_P(DatesInZone, CalendarDayComparisons) {
+  const TIME64 noon(GetParam().March5Noon);
+  const TIME64 lateEvening = noon + (11 * 3600 + 59 * 60);
+  const TIME64 nextMorning = lateEvening + 2 * 60;
+  const TIME64 midnight = noon - 12 * 3600;
+  EXPECT_FALSE(IsSameDate(lateEvening, nextMorning));
+  EXPECT_TRUE(IsSameDate(midnight, lateEvening));
+  EXPECT_TRUE(IsEarlierDate(lateEvening, nextMorning));
+  EXPECT_TRUE(IsLaterDate(nextMorning, lateEvening));
+  EXPECT_FALSE(IsLaterDate(midnight, lateEvening));
+  EXPECT_TRUE(IsNotLaterDate(midnight, lateEvening));
+  EXPECT_TRUE(IsNotEarlierDate(lateEvening, midnight));
+  EXPECT_TRUE(IsDateBetween(noon, midnight, lateEvening));
+  EXPECT_FALSE(IsDateBetween(nextMorning, midnight, lateEvening));
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, DatesInZone, testing::ValuesIn(Zones),
+                         [](const testing::TestParamInfo<ZONE_CASE> &info) {
+                           return info.param.Tz[0] == 'E' ? std::string("London") : std::string("NewYork");
+                         });
+
+TEST(Dates, DaysInMonthUsesGregorianLeapYears) {
+  struct {
+    int Year, Month, Days;
+  } cases[] = {
+      {2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2100, 2, 28}, {2000, 2, 29}, {24, 2, 29},
+      {2024, 4, 30}, {0, 2, 29},    {100, 2, 29},  {124, 2, 29},  {99, 2, 28},   {2024, 12, 31},
+      {2024, 0, 0},  {2024, 13, 0}, {2024, -1, 0},
+  };
+  for (const auto &c : cases) EXPECT_EQ(DaysInMonth(c.Year, c.Month), c.Days) << c.Year << "-" << c.Month;
+  EXPECT_FALSE(IsLeapYear(1900));
+  EXPECT_TRUE(IsLeapYear(2000));
+}
+
+TEST(Dates, NormaliseDatePartsCapsByTheRealMonthLength) {
+  CLOCK::SetFakeNow(TIME64(1709640000));  // 2024-03-05
+  struct {
+    int16_t Year, Month, Day, WantYear, WantMonth, WantDay;
+  } cases[] = {
+      {2024, 2, 31, 124, 2, 29}, {2023, 2, 30, 123, 2, 28}, {2024, 4, 31, 124, 4, 30},
+      {1975, 0, 40, 124, 3, 5},  {50, 13, 0, 50, 3, 5},     {-3, 6, 10, 124, 6, 10},
+      {2100, 2, 29, 124, 2, 29}, {100, 2, 29, 100, 2, 29}, {0, 2, 29, 0, 2, 28},
+  };
+  for (const auto &c : cases) {
+    int16_t y = c.Year, m = c.Month, d = c.Day;
+    NormaliseDateParts(&y, &m, &d);
+    EXPECT_EQ(y, c.WantYear) << c.Year << "-" << c.Month << "-" << c.Day;
+    EXPECT_EQ(m, c.WantMonth) << c.Year << "-" << c.Month << "-" << c.Day;
+    EXPECT_EQ(d, c.WantDay) << c.Year << "-" << c.Month << "-" << c.Day;
+  }
+  int16_t m = 2, d = 31;
+  NormaliseDateParts(nullptr, &m, &d);
+  EXPECT_EQ(d, 29);
+  CLOCK::ClearFake();
+}
+
+TEST(Dates, DayDifferenceCountsGregorianYears) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const TIME64 dec31 = MakeLocalTime(2023, 12, 31, 12, 0, 0);
+  const TIME64 jan1 = MakeLocalTime(2024, 1, 1, 0, 0, 0);
+  EXPECT_EQ(DayDifference(dec31, jan1), 1);
+  EXPECT_EQ(DayDifference(jan1, dec31), -1);
+  EXPECT_EQ(DayDifference(MakeLocalTime(2023, 1, 1, 0, 0, 0), MakeLocalTime(2025, 1, 1, 0, 0, 0)), 731);
+  // 2100 is no leap year (the years since 1900 past 199 cannot be typed, so build from records).
+  EXPECT_EQ(DayDifference(TimestampToTime(Record(2100, 1, 1)), TimestampToTime(Record(2101, 1, 1))), 365);
+  EXPECT_EQ(DayDifference(TimestampToTime(Record(2000, 1, 1)), TimestampToTime(Record(2001, 1, 1))), 366);
+  EXPECT_EQ(TimeToTimestamp(TIME64(0)), DATE_RECORD{});
+  EXPECT_EQ(TimeToSystemTime(TIME64(-5)), SYSTEMTIME{});
+  std::tm past3000{};
+  past3000.tm_year = 1101;
+  past3000.tm_mday = 1;
+  EXPECT_EQ(MkTime64(past3000), TIME64_INVALID);
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(Dates, DateTexts) {
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+  EXPECT_EQ(DateRecordToText(Record(2024, 3, 5)), QStringLiteral("05-Mar-2024"));
+  EXPECT_EQ(DateRecordToText(DATE_RECORD{}), QString());
+  EXPECT_EQ(DateRecordToText(Record(2024, 13, 5)), QString());
+  EXPECT_EQ(DateRecordToText(Record(2024, 0, 5)), QString());
+  EXPECT_EQ(DateRecordToShortDateString(Record(79, 3, 5), false, false), QStringLiteral("05/03/2079"));
+  EXPECT_EQ(DateRecordToShortDateString(Record(80, 3, 5), false, false), QStringLiteral("05/03/1980"));
+  EXPECT_EQ(DateRecordToShortDateString(Record(2024, 3, 5, 9, 7, 3), true, false),
+            QStringLiteral("05/03/2024 09:07"));
+  EXPECT_EQ(DateRecordToShortDateString(Record(2024, 3, 5, 9, 7, 3), true, true),
+            QStringLiteral("05/03/2024 09:07:03"));
+  // No real date: no text, and no time either.
+  EXPECT_EQ(DateRecordToShortDateString(Record(2023, 2, 29, 9, 7, 3), true, true), QString());
+  EXPECT_EQ(TimeToShortDateString(TIME64(0), true, true), QString());
+  EXPECT_EQ(TimeToShortDateString(TIME64(-1), true, true), QString());
+  QString buffer = QStringLiteral("old");
+  EXPECT_EQ(TimeToLongDateText(TIME64(0), buffer, true, false), QString());
+  EXPECT_TRUE(buffer.isEmpty());
+  QString longText;
+  DateRecordToLongDateText(Record(2024, 3, 5), longText, false, false);
+  EXPECT_TRUE(longText.contains(QStringLiteral("March"))) << longText.toStdString();
+  EXPECT_EQ(MonthName(12), QStringLiteral("Dec"));
+  EXPECT_EQ(MonthName(0), QString());
+  QLocale::setDefault(QLocale::system());
+}
