@@ -1,10 +1,10 @@
 #include "foundation/dates.h"
 
-#include "foundation/clock.h"
-#include "foundation/wformat.h"
-
 #include <QDate>
 #include <QLocale>
+
+#include "foundation/clock.h"
+#include "foundation/wformat.h"
 
 const char16_t *const MonthNames[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                         u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
@@ -157,13 +157,11 @@ TIME64 MkTime64(std::tm &fields) {
 QString WCTime64(TIME64 t) {
   std::tm tm{};
   if (!LocalTime64(t, tm)) return {};
-  return WFormat("%s %s %02d %02d:%02d:%02d %04d\n", DayNames[tm.tm_wday], MonthNames[tm.tm_mon],
-                 tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
+  return WFormat("%s %s %02d %02d:%02d:%02d %04d\n", DayNames[tm.tm_wday], MonthNames[tm.tm_mon], tm.tm_mday,
+                 tm.tm_hour, tm.tm_min, tm.tm_sec, tm.tm_year + 1900);
 }
 
-bool IsLeapYear(int fullYear) {
-  return (fullYear % 4 == 0 && fullYear % 100 != 0) || fullYear % 400 == 0;
-}
+bool IsLeapYear(int fullYear) { return (fullYear % 4 == 0 && fullYear % 100 != 0) || fullYear % 400 == 0; }
 
 int DaysInMonth(int year, int month) {
   if (month < 1 || month > 12) return 0;
@@ -194,8 +192,7 @@ void NormaliseDateParts(int16_t *year, int16_t *month, int16_t *day) {
   }
 }
 
-TIME64 MakeLocalTime(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute,
-                     int16_t second) {
+TIME64 MakeLocalTime(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute, int16_t second) {
   NormaliseDateParts(&year, &month, &day);
   std::tm tm{};
   tm.tm_sec = second;

@@ -6,11 +6,10 @@
 //
 // The framework's CTime wraps the same 64-bit value, so its forms here take a TIME64 too
 // (CTimeToShortDateString(t, ...) is TimeToShortDateString(t, ...)).
-#include "foundation/win_types.h"
-
 #include <QString>
-
 #include <ctime>
+
+#include "foundation/win_types.h"
 
 // English month names "Jan" .. "Dec", indexed by month - 1, whatever the locale.
 extern const char16_t *const MonthNames[12];
@@ -40,8 +39,7 @@ int DaysInMonth(int year, int month);
 void NormaliseDateParts(int16_t *year, int16_t *month, int16_t *day);
 // The time value of a local date and time (year: full, two-digit or since 1900, see
 // NormaliseDateParts); right in summer time too; -1 outside the valid range.
-TIME64 MakeLocalTime(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute,
-                     int16_t second);
+TIME64 MakeLocalTime(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute, int16_t second);
 // The time value of the record's local date and time; implausible fields are corrected and the
 // year is kept within 1970-3000.
 TIME64 TimestampToTime(const DATE_RECORD &record);

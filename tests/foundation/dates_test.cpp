@@ -1,13 +1,12 @@
 #include "foundation/dates.h"
 
-#include "foundation/clock.h"
-
 #include <gtest/gtest.h>
 
 #include <QLocale>
-
 #include <cstdlib>
 #include <string>
+
+#include "foundation/clock.h"
 
 namespace {
 
@@ -117,9 +116,9 @@ TEST(Dates, DaysInMonthUsesGregorianLeapYears) {
   struct {
     int Year, Month, Days;
   } cases[] = {
-      {2024, 2, 29}, {2023, 2, 28}, {1900, 2, 28}, {2100, 2, 28}, {2000, 2, 29}, {24, 2, 29},
-      {2024, 4, 30}, {0, 2, 29},    {100, 2, 29},  {124, 2, 29},  {99, 2, 28},   {2024, 12, 31},
-      {2024, 0, 0},  {2024, 13, 0}, {2024, -1, 0},
+      {2024, 2, 29}, {2023, 2, 28},  {1900, 2, 28}, {2100, 2, 28}, {2000, 2, 29},
+      {24, 2, 29},   {2024, 4, 30},  {0, 2, 29},    {100, 2, 29},  {124, 2, 29},
+      {99, 2, 28},   {2024, 12, 31}, {2024, 0, 0},  {2024, 13, 0}, {2024, -1, 0},
   };
   for (const auto &c : cases) EXPECT_EQ(DaysInMonth(c.Year, c.Month), c.Days) << c.Year << "-" << c.Month;
   EXPECT_FALSE(IsLeapYear(1900));
@@ -133,7 +132,7 @@ TEST(Dates, NormaliseDatePartsCapsByTheRealMonthLength) {
   } cases[] = {
       {2024, 2, 31, 124, 2, 29}, {2023, 2, 30, 123, 2, 28}, {2024, 4, 31, 124, 4, 30},
       {1975, 0, 40, 124, 3, 5},  {50, 13, 0, 50, 3, 5},     {-3, 6, 10, 124, 6, 10},
-      {2100, 2, 29, 124, 2, 29}, {100, 2, 29, 100, 2, 29}, {0, 2, 29, 0, 2, 28},
+      {2100, 2, 29, 124, 2, 29}, {100, 2, 29, 100, 2, 29},  {0, 2, 29, 0, 2, 28},
   };
   for (const auto &c : cases) {
     int16_t y = c.Year, m = c.Month, d = c.Day;
