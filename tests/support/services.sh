@@ -10,6 +10,95 @@ services_start() {
     localedef -i de_DE -f UTF-8 "$build/locale/de_DE.UTF-8" >/dev/null 2>&1 || true
   fi
   export ZEP_TEST_LOCPATH="$build/locale"
+  pg_start
 }
 
-services_stop() { :; }
+services_stop() {
+  pg_stop
+}
+
+# A PostgreSQL server of our own for the database tests: a new cluster in a temporary folder,
+# listening on loopback only at a free port, trust login for the user "zep". The tests read
+# ZEP_TEST_PG_CONNECT (an ODBC connection string without a database) and make a database each.
+ZEP_PG_DIR=
+ZEP_PG_RUNAS=()
+
+pg_bin() {
+  local v
+  for v in $(ls -1 /usr/lib/postgresql 2>/dev/null | sort -rn); do
+    if [ -x "/usr/lib/postgresql/$v/bin/pg_ctl" ]; then
+      echo "/usr/lib/postgresql/$v/bin"
+      return 0
+    fi
+  done
+  return 1
+}
+
+pg_odbc_driver() {
+  local ini=${ODBCSYSINI:-/etc}/odbcinst.ini d
+  for d in "PostgreSQL Unicode" "PostgreSQL ANSI"; do
+    if grep -qF "[$d]" "$ini" 2>/dev/null; then
+      echo "$d"
+      return 0
+    fi
+  done
+  return 1
+}
+
+pg_free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
+
+pg_start() {
+  unset ZEP_TEST_PG_CONNECT
+  local bin driver port
+  if ! bin=$(pg_bin); then
+    echo "services: PostgreSQL is not installed; the PostgreSQL database tests will be skipped" >&2
+    return 0
+  fi
+  if ! driver=$(pg_odbc_driver); then
+    echo "services: no PostgreSQL ODBC driver registered; the PostgreSQL database tests will be skipped" >&2
+    return 0
+  fi
+  # /tmp rather than TMPDIR: the server user must reach the folder.
+  ZEP_PG_DIR=$(mktemp -d /tmp/zep-pg-XXXXXX)
+  ZEP_PG_RUNAS=()
+  if [ "$(id -u)" -eq 0 ]; then
+    # The server refuses to run as root.
+    chown postgres: "$ZEP_PG_DIR"
+    ZEP_PG_RUNAS=(runuser -u postgres --)
+  fi
+  if ! "${ZEP_PG_RUNAS[@]}" "$bin/initdb" -D "$ZEP_PG_DIR/data" -U zep -A trust -E UTF8 \
+      --locale=C.UTF-8 --no-sync >"$ZEP_PG_DIR/initdb.log" 2>&1; then
+    echo "services: initdb failed (see below); the PostgreSQL database tests will be skipped" >&2
+    tail -5 "$ZEP_PG_DIR/initdb.log" >&2
+    pg_stop
+    return 0
+  fi
+  local try
+  for try in 1 2 3; do
+    port=$(pg_free_port)
+    if "${ZEP_PG_RUNAS[@]}" "$bin/pg_ctl" -D "$ZEP_PG_DIR/data" -l "$ZEP_PG_DIR/server.log" -w -t 30 \
+        -o "-p $port -k $ZEP_PG_DIR -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=200" \
+        start >/dev/null 2>&1; then
+      export ZEP_TEST_PG_CONNECT="Driver={$driver};Server=127.0.0.1;Port=$port;Uid=zep;Pwd=;"
+      export ZEP_TEST_PG_PORT=$port
+      echo "services: PostgreSQL test server on 127.0.0.1:$port ($driver)"
+      return 0
+    fi
+  done
+  echo "services: the PostgreSQL test server did not start; the PostgreSQL database tests will be skipped" >&2
+  tail -5 "$ZEP_PG_DIR/server.log" >&2 2>/dev/null || true
+  pg_stop
+}
+
+pg_stop() {
+  [ -n "$ZEP_PG_DIR" ] || return 0
+  local bin
+  if [ -f "$ZEP_PG_DIR/data/postmaster.pid" ] && bin=$(pg_bin); then
+    "${ZEP_PG_RUNAS[@]}" "$bin/pg_ctl" -D "$ZEP_PG_DIR/data" -m immediate -w stop >/dev/null 2>&1 || true
+  fi
+  rm -rf "$ZEP_PG_DIR"
+  ZEP_PG_DIR=
+  unset ZEP_TEST_PG_CONNECT ZEP_TEST_PG_PORT
+}
