@@ -1,0 +1,316 @@
+// The statement forms of DATABASE: execution with the comment refusal and the retry on lock
+// time-outs, bound parameters, row counts and value queries, all on raw ODBC statements.
+#include "database/database.h"
+#include "database/query_ostrstream.h"
+
+#include <functional>
+
+namespace {
+
+constexpr int MAX_RUNS = 10;
+
+struct STATEMENT_HANDLE {
+  SQLHSTMT Handle = SQL_NULL_HSTMT;
+  ~STATEMENT_HANDLE() {
+    if (Handle != SQL_NULL_HSTMT) ODBC::Api().FreeHandle(SQL_HANDLE_STMT, Handle);
+  }
+};
+
+}  // namespace
+
+struct DATABASE::RUN {
+  enum FORM { EXECUTE, DIRECT, ROW_COUNT, PARAMETERS, VALUE };
+  FORM Form = EXECUTE;
+  QString Statement;
+  QString Tag;
+  bool Commit = false;
+  int32_t *RowCount = nullptr;
+  const std::vector<SQL_PARAMETER> *Params = nullptr;
+  bool Typed = false;
+  // Value queries: reads column 1 of the current row after the first fetch.
+  std::function<SQLRETURN(SQLHSTMT)> ReadValue;
+  // Filled by RunOnce.
+  DB_FAILURE Failure;
+  bool RowCountFailed = false;
+  DB_FAILURE RowCountFailure;
+  bool Retries() const { return Form == EXECUTE || Form == ROW_COUNT || Form == VALUE; }
+};
+
+void DATABASE::DrainResults(SQLHSTMT statement) {
+  for (;;) {
+    SQLSMALLINT columns = 0;
+    if (!ODBC::Succeeded(ODBC::Api().NumResultCols(statement, &columns))) return;
+    if (columns > 0) {
+      for (;;) {
+        const SQLRETURN rc = ODBC::Api().Fetch(statement);
+        if (rc == SQL_NO_DATA) break;
+        if (!ODBC::Succeeded(rc)) return;
+      }
+    }
+    if (!ODBC::Succeeded(ODBC::Api().MoreResults(statement))) return;
+  }
+}
+
+bool DATABASE::RunOnce(RUN &run) {
+  Lock();
+  STATEMENT_HANDLE stmt;
+  SQLRETURN rc = IsOpen() ? ODBC::Api().AllocHandle(SQL_HANDLE_STMT, Connection, &stmt.Handle) : SQL_INVALID_HANDLE;
+  std::vector<SQLLEN> indicators;
+  if (ODBC::Succeeded(rc)) {
+    ODBC::Api().SetStmtAttr(stmt.Handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(QueryTimeout)),
+                            0);
+    if (run.Params) {
+      // The indicators must stay put until the statement has run.
+      indicators.resize(run.Params->size());
+      static char empty = 0;
+      for (size_t i = 0; i < run.Params->size() && ODBC::Succeeded(rc); ++i) {
+        const SQL_PARAMETER &p = (*run.Params)[i];
+        const char type = run.Typed ? p.Type : 'b';
+        const SQLSMALLINT cType = type == 'b' ? SQL_C_BINARY : SQL_C_CHAR;
+        const SQLSMALLINT sqlType = type == 'b' ? SQL_LONGVARBINARY : type == 'v' ? SQL_VARCHAR : SQL_LONGVARCHAR;
+        indicators[i] = SQLLEN(p.Bytes.size());
+        void *data = p.Bytes.isEmpty() ? &empty : const_cast<char *>(p.Bytes.data());
+        rc = ODBC::Api().BindParameter(stmt.Handle, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType,
+                                       SQLULEN(qMax<qsizetype>(p.Bytes.size(), 1)), 0, data, 0, &indicators[i]);
+      }
+    }
+  }
+  if (ODBC::Succeeded(rc)) {
+    QByteArray text = run.Statement.toUtf8();
+    rc = ODBC::Api().ExecDirect(stmt.Handle, reinterpret_cast<SQLCHAR *>(text.data()), SQLINTEGER(text.size()));
+    // A searched update or delete that touches no row answers SQL_NO_DATA: it ran.
+    if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
+    if (ODBC::Succeeded(rc)) {
+      if (run.RowCount) {
+        SQLLEN count = 0;
+        const SQLRETURN countRc = ODBC::Api().RowCount(stmt.Handle, &count);
+        if (ODBC::Succeeded(countRc)) {
+          *run.RowCount = int32_t(count < 0 ? 0 : count);
+        } else {
+          *run.RowCount = 0;
+          run.RowCountFailed = true;
+          run.RowCountFailure = DB_FAILURE::FromDiagnostics(countRc, Connection, stmt.Handle);
+        }
+      }
+      if (run.ReadValue) {
+        rc = ODBC::Api().Fetch(stmt.Handle);
+        if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
+        else if (ODBC::Succeeded(rc)) rc = run.ReadValue(stmt.Handle);
+      }
+      if (ODBC::Succeeded(rc)) DrainResults(stmt.Handle);
+    }
+  }
+  const bool ok = ODBC::Succeeded(rc);
+  if (!ok) {
+    run.Failure = DB_FAILURE::FromDiagnostics(rc, Connection, stmt.Handle);
+    if (stmt.Handle != SQL_NULL_HSTMT) ODBC::Api().Cancel(stmt.Handle);
+  }
+  Unlock();
+  return ok;
+}
+
+bool DATABASE::Run(RUN &run) {
+  LastStatement = run.Statement;
+  const bool clearsSuppress = run.Form == RUN::EXECUTE || run.Form == RUN::ROW_COUNT || run.Form == RUN::VALUE;
+  if (run.RowCount) *run.RowCount = 0;
+  if (run.Form == RUN::EXECUTE && !IsOpen()) {
+    SuppressNextReport = false;
+    return false;
+  }
+  if (RefuseComment(run.Statement, run.Tag)) {
+    if (clearsSuppress) SuppressNextReport = false;
+    return false;
+  }
+  for (int attempt = 1;; ++attempt) {
+    if (RunOnce(run)) break;
+    if (run.Form == RUN::EXECUTE && SuppressNextReport) {
+      SuppressNextReport = false;
+      return false;
+    }
+    ReportError(run.Failure, run.Tag);
+    // ReportError held a lock time-out back: run again, or tell it now that no run follows.
+    const bool heldBack = RetryOnLock && DIALECT::IsLockTimeout(ConnectionDialect, NativeError, run.Failure.State);
+    if (heldBack && run.Retries() && attempt < MAX_RUNS) continue;
+    if (heldBack) Deliver(ErrorText);
+    if (clearsSuppress) SuppressNextReport = false;
+    return false;
+  }
+  if (run.RowCountFailed) ReportError(run.RowCountFailure, run.Tag);
+  if (run.Commit) CommitTransaction(run.Tag);
+  if (!run.RowCountFailed) ClearError();
+  if (clearsSuppress) SuppressNextReport = false;
+  return true;
+}
+
+bool DATABASE::Execute(const QString &statement, const QString &tag, bool commit) {
+  RUN run;
+  run.Form = RUN::EXECUTE;
+  run.Statement = statement;
+  run.Tag = tag;
+  run.Commit = commit;
+  return Run(run);
+}
+
+bool DATABASE::Execute(const QUERY_OSTRSTREAM &statement, const QString &tag, bool commit) {
+  return Execute(statement.str(), tag, commit);
+}
+
+bool DATABASE::ExecuteDirect(const QString &statement, const QString &tag, bool commit) {
+  RUN run;
+  run.Form = RUN::DIRECT;
+  run.Statement = statement;
+  run.Tag = tag;
+  run.Commit = commit;
+  return Run(run);
+}
+
+bool DATABASE::ExecuteDirect(const QUERY_OSTRSTREAM &statement, const QString &tag, bool commit) {
+  return ExecuteDirect(statement.str(), tag, commit);
+}
+
+bool DATABASE::ExecuteRowCount(const QString &statement, int32_t &rowCount, const QString &tag, bool commit) {
+  RUN run;
+  run.Form = RUN::ROW_COUNT;
+  run.Statement = statement;
+  run.Tag = tag;
+  run.Commit = commit;
+  run.RowCount = &rowCount;
+  return Run(run);
+}
+
+bool DATABASE::ExecuteRowCount(const QUERY_OSTRSTREAM &statement, int32_t &rowCount, const QString &tag,
+                               bool commit) {
+  return ExecuteRowCount(statement.str(), rowCount, tag, commit);
+}
+
+bool DATABASE::ExecuteWithParameters(const QString &statement, const QString &tag,
+                                     const std::vector<SQL_PARAMETER> &params, bool commit) {
+  int32_t rowCount = 0;
+  RUN run;
+  run.Form = RUN::PARAMETERS;
+  run.Statement = statement;
+  run.Tag = tag;
+  run.Commit = commit;
+  run.RowCount = &rowCount;
+  run.Params = &params;
+  return Run(run);
+}
+
+bool DATABASE::ExecuteWithParameters(const QUERY_OSTRSTREAM &statement, const QString &tag,
+                                     const std::vector<SQL_PARAMETER> &params, bool commit) {
+  return ExecuteWithParameters(statement.str(), tag, params, commit);
+}
+
+bool DATABASE::ExecuteWithParameters(const QUERY_OSTRSTREAM &statement, int32_t &rowCount, const QString &tag,
+                                     const std::vector<SQL_PARAMETER> &params, bool commit) {
+  RUN run;
+  run.Form = RUN::PARAMETERS;
+  run.Statement = statement.str();
+  run.Tag = tag;
+  run.Commit = commit;
+  run.RowCount = &rowCount;
+  run.Params = &params;
+  return Run(run);
+}
+
+bool DATABASE::ExecuteWithTypedParameters(const QUERY_OSTRSTREAM &statement, int32_t &rowCount, const QString &tag,
+                                          const std::vector<SQL_PARAMETER> &params, bool commit) {
+  RUN run;
+  run.Form = RUN::PARAMETERS;
+  run.Statement = statement.str();
+  run.Tag = tag;
+  run.Commit = commit;
+  run.RowCount = &rowCount;
+  run.Params = &params;
+  run.Typed = true;
+  return Run(run);
+}
+
+// ---- value queries ----
+
+bool DATABASE::QueryLong(const QString &statement, int32_t &value, const QString &tag, bool commit) {
+  value = 0;
+  bool found = false;
+  RUN run;
+  run.Form = RUN::VALUE;
+  run.Statement = statement;
+  run.Tag = tag;
+  run.Commit = commit;
+  run.ReadValue = [&](SQLHSTMT h) {
+    SQLINTEGER v = 0;
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = ODBC::Api().GetData(h, 1, SQL_C_SLONG, &v, sizeof v, &indicator);
+    if (ODBC::Succeeded(rc) && indicator != SQL_NULL_DATA) {
+      value = int32_t(v);
+      found = true;
+    }
+    return rc;
+  };
+  if (!Run(run)) {
+    value = 0;
+    return false;
+  }
+  return found;
+}
+
+bool DATABASE::QueryLong(const QUERY_OSTRSTREAM &statement, int32_t &value, const QString &tag, bool commit) {
+  return QueryLong(statement.str(), value, tag, commit);
+}
+
+bool DATABASE::QueryDouble(const QString &statement, double &value, const QString &tag, bool commit) {
+  value = 0.0;
+  bool found = false;
+  RUN run;
+  run.Form = RUN::VALUE;
+  run.Statement = statement;
+  run.Tag = tag;
+  run.Commit = commit;
+  run.ReadValue = [&](SQLHSTMT h) {
+    SQLDOUBLE v = 0;
+    SQLLEN indicator = 0;
+    const SQLRETURN rc = ODBC::Api().GetData(h, 1, SQL_C_DOUBLE, &v, sizeof v, &indicator);
+    if (ODBC::Succeeded(rc) && indicator != SQL_NULL_DATA) {
+      value = v;
+      found = true;
+    }
+    return rc;
+  };
+  if (!Run(run)) {
+    value = 0.0;
+    return false;
+  }
+  return found;
+}
+
+bool DATABASE::QueryDouble(const QUERY_OSTRSTREAM &statement, double &value, const QString &tag, bool commit) {
+  return QueryDouble(statement.str(), value, tag, commit);
+}
+
+bool DATABASE::QueryText(const QString &statement, QString &value, const QString &tag, bool commit) {
+  value.clear();
+  bool found = false;
+  RUN run;
+  run.Form = RUN::VALUE;
+  run.Statement = statement;
+  run.Tag = tag;
+  run.Commit = commit;
+  run.ReadValue = [&](SQLHSTMT h) {
+    QByteArray bytes;
+    bool isNull = false;
+    const SQLRETURN rc = ODBC::GetWholeData(h, 1, SQL_C_CHAR, bytes, isNull);
+    if (ODBC::Succeeded(rc) && !isNull) {
+      value = DecodeText(bytes);
+      found = true;
+    }
+    return rc;
+  };
+  if (!Run(run)) {
+    value.clear();
+    return false;
+  }
+  return found;
+}
+
+bool DATABASE::QueryText(const QUERY_OSTRSTREAM &statement, QString &value, const QString &tag, bool commit) {
+  return QueryText(statement.str(), value, tag, commit);
+}
