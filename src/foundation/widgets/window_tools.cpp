@@ -74,9 +74,12 @@ void HideDlgItems(QWidget *dialog, const int *ids) { ShowDlgItems(dialog, ids, f
 void HideDlgItems(QWidget *dialog, std::initializer_list<int> ids) { ShowDlgItems(dialog, ids, false); }
 
 void GetRadioGroupButtons(QWidget *dialog, int id, QList<QWidget *> &buttons) {
+  GetRadioGroupButtons(dialog, FindControl(dialog, id), buttons);
+}
+
+void GetRadioGroupButtons(QWidget *dialog, QWidget *start, QList<QWidget *> &buttons) {
   buttons.clear();
-  QWidget *start = FindControl(dialog, id);
-  if (!IsAutoRadio(start)) return;
+  if (dialog == nullptr || !IsAutoRadio(start)) return;
   const auto *given = static_cast<const QAbstractButton *>(start);
   // The focus chain is the dialog's tab order; walk it once round from the dialog itself.
   QWidget *w = dialog;

@@ -33,6 +33,8 @@ void HideDlgItems(QWidget *dialog, std::initializer_list<int> ids);
 // else the auto-exclusive radio buttons sharing its parent. Empty when the control is not an
 // automatic radio button.
 void GetRadioGroupButtons(QWidget *dialog, int id, QList<QWidget *> &buttons);
+// The same for a button given by itself (radio buttons need no id to form a group).
+void GetRadioGroupButtons(QWidget *dialog, QWidget *button, QList<QWidget *> &buttons);
 
 // The edit part of a control (an editable combo box's line edit; generally its last child
 // widget) held in the wrapper, which then sees that widget's events through an event filter of
