@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QTextEdit>
 #include <QToolTip>
 #include <QVBoxLayout>
