@@ -170,8 +170,17 @@ void DIALOG_WITH_CLEAR::ApplyColouring() {
   }
   setPalette(pal);
   setAutoFillBackground(true);
-  for (const QPointer<QWidget> &w : m_Uncoloured)
-    if (w) w->setPalette(QApplication::palette(w));
+  for (const QPointer<QWidget> &w : m_Uncoloured) {
+    if (!w) continue;
+    // Every role set explicitly, so that nothing is inherited from the coloured dialog.
+    const QPalette system = QApplication::palette(w);
+    QPalette own;
+    for (int g = 0; g < QPalette::NColorGroups; ++g)
+      for (int r = 0; r < QPalette::NColorRoles; ++r)
+        own.setColor(QPalette::ColorGroup(g), QPalette::ColorRole(r),
+                     system.color(QPalette::ColorGroup(g), QPalette::ColorRole(r)));
+    w->setPalette(own);
+  }
 }
 
 void DIALOG_WITH_CLEAR::ClearFields() {

@@ -264,7 +264,9 @@ QString CResizableDialog::OwnerValueName() const {
 void CResizableDialog::SavePlacement() {
   if (!m_SaveRestore || m_PlacementSaved) return;
   m_PlacementSaved = true;
-  const QRect g = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+  // The position is the window's (frame) position, the size that of its client area, so that a
+  // restore puts back exactly what was saved whatever the window manager's frame.
+  const QRect g = isMaximized() || isMinimized() ? normalGeometry() : QRect(pos(), size());
   DIALOG_PLACEMENT p{g.left(), g.top(), g.left() + g.width(), g.top() + g.height(),
                      isMaximized() ? 3 : (isMinimized() ? 2 : 1), 0};
   const QString path = PlacementKeyPath(m_Section);
@@ -279,7 +281,7 @@ void CResizableDialog::SavePlacement() {
   WritePlacementValue(path, m_Entry, p.ToText());
   if (m_RelativeToOwner && parentWidget()) {
     const QRect owner = parentWidget()->window()->geometry();
-    WritePlacementValue(path, OwnerValueName(), WFormat("%d %d", p.Left - owner.left(), p.Top - owner.top()));
+    WritePlacementValue(path, OwnerValueName(), WFormat("%d %d", p.Left - owner.x(), p.Top - owner.y()));
   }
 }
 
@@ -295,10 +297,10 @@ bool CResizableDialog::RestorePlacement(bool restoreShowState) {
       const QStringList parts = offset.simplified().split(QLatin1Char(' '));
       int32_t dx = 0, dy = 0;
       if (parts.size() >= 2 && CRT::ReadInt32(parts[0], dx) && CRT::ReadInt32(parts[1], dy)) {
-        const QRect owner = parentWidget()->window()->geometry();
+        const QPoint owner = parentWidget()->window()->pos();
         const int w = p.Width(), h = p.Height();
-        p.Left = owner.left() + dx;
-        p.Top = owner.top() + dy;
+        p.Left = owner.x() + dx;
+        p.Top = owner.y() + dy;
         p.Right = p.Left + w;
         p.Bottom = p.Top + h;
       }
@@ -307,11 +309,10 @@ bool CResizableDialog::RestorePlacement(bool restoreShowState) {
   RESIZABLE_LAYOUT::KeepOnScreen(p, ScreenSize());
   if (!restoreShowState) p.ShowCmd = 0;
   if (m_PositionOnly) {
-    QRect g = geometry();
-    g.moveTopLeft(QPoint(p.Left, p.Top));
-    setGeometry(g);
+    move(p.Left, p.Top);
   } else {
-    setGeometry(p.Left, p.Top, p.Width(), p.Height());
+    resize(p.Width(), p.Height());
+    move(p.Left, p.Top);
     if (p.ShowCmd == 3) setWindowState(windowState() | Qt::WindowMaximized);
   }
   return true;
