@@ -46,11 +46,18 @@ bool SetCommaDecimalLocale() {
   }
   QByteArray path = qgetenv("ZEP_TEST_LOCPATH");
   if (path.isEmpty()) path = QByteArrayLiteral(ZEP_BUILD_DIR "/locale");
-  if (!path.isEmpty()) {
-    setenv("LOCPATH", path.constData(), 1);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
-  }
-  return false;
+  setenv("LOCPATH", path.constData(), 1);
+  if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+  // Not prepared by ./zep test (a test run by hand): compile one into this test's HOME.
+  const QString own = HomeDir() + QStringLiteral("/locale");
+  QDir().mkpath(own);
+  int rc = -1;
+  RunTool(QStringLiteral("localedef"),
+          {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
+           own + QStringLiteral("/de_DE.utf8")},
+          &rc);
+  setenv("LOCPATH", qPrintable(own), 1);
+  return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
 }
 
 void RestoreCLocale() { std::setlocale(LC_ALL, "C"); }
