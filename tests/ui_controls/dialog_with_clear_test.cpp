@@ -311,4 +311,33 @@ TEST(DialogWithClear, OwnerOffsetIsSavedUnderTheOwnersName) {
   EXPECT_EQ(again.pos(), QPoint(350, 270));
 }
 
+class LIST_DIALOG : public SIZEABLE_DIALOG_WITH_LIST_CONTROL {
+ public:
+  explicit LIST_DIALOG(FAKE_LIST *list) : SIZEABLE_DIALOG_WITH_LIST_CONTROL(4100, nullptr, list) {
+    list->setParent(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(list);
+  }
+  QString GetDialogName() const override { return QStringLiteral("ListDialog"); }
+};
+
+TEST(SizeableDialogWithListControl, BindsTheListAndKeepsItsLayout) {
+  APP_SERVICES::SetApplicationRegistryKey(QStringLiteral("Software\\Zentu\\ZEP"));
+  auto *list = new FAKE_LIST(nullptr);
+  LIST_DIALOG dlg(list);
+  dlg.show();
+  EXPECT_EQ(FindControl(&dlg, IDC_LIST), list);
+  EXPECT_EQ(list->Calls, (QStringList{QStringLiteral("styles"), QStringLiteral("header 800 7")}));
+  EXPECT_TRUE(dlg.LoadColumnLayout());
+  EXPECT_EQ(list->Calls.last(), QStringLiteral("load Software\\Zentu\\ZEP\\ListDialog"));
+  dlg.setWindowTitle(QStringLiteral("Tools due"));
+  dlg.PrintList();
+  EXPECT_EQ(list->Calls.last(), QStringLiteral("print Tools due"));
+  list->AddRows(2);
+  // A double click in the list is OK; closing saves the column layout of a list with rows.
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(list->Calls.last(), QStringLiteral("save Software\\Zentu\\ZEP\\ListDialog"));
+}
+
 }  // namespace

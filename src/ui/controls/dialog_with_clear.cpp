@@ -428,7 +428,9 @@ bool SIZEABLE_DIALOG_WITH_LIST_CONTROL::LoadColumnLayout() {
 bool SIZEABLE_DIALOG_WITH_LIST_CONTROL::DoDataExchange(bool saving) {
   if (!saving && m_ListWidget) {
     SetControlId(m_ListWidget, IDC_LIST);
-    m_ListWidget->installEventFilter(this);
+    // Mouse input of an item view arrives at its viewport.
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(m_ListWidget.data())) area->viewport()->installEventFilter(this);
+    else m_ListWidget->installEventFilter(this);
   }
   const bool ok = DIALOG_WITH_CLEAR::DoDataExchange(saving);
   if (!saving) {
@@ -453,7 +455,9 @@ void SIZEABLE_DIALOG_WITH_LIST_CONTROL::CopyList() {
 }
 
 bool SIZEABLE_DIALOG_WITH_LIST_CONTROL::eventFilter(QObject *watched, QEvent *e) {
-  if (watched == m_ListWidget && e->type() == QEvent::MouseButtonDblClick) {
+  const auto *area = qobject_cast<QAbstractScrollArea *>(m_ListWidget.data());
+  const bool fromList = watched == m_ListWidget || (area && watched == area->viewport());
+  if (fromList && e->type() == QEvent::MouseButtonDblClick) {
     OnOK();
     return true;
   }
