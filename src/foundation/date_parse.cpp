@@ -37,7 +37,7 @@ struct DATE_PARTS {
 DATE_PARTS CutDate(QStringView text) {
   DATE_PARTS parts;
   int16_t *const targets[3] = {&parts.Day, &parts.Month, &parts.Year};
-  STRTOK tok(text.toString(), QStringLiteral("/- "));
+  STRTOK tok(text, u"/- ");
   for (int i = 0; i < 3 && !tok.IsEnd(); ++i, tok.Next()) {
     const QStringView token = tok.GetToken();
     if (i == 2) parts.YearLength = token.size();
@@ -130,7 +130,7 @@ int32_t ParseDayMonthNameYear(QStringView text, TIME64 *time) {
   if (text.isEmpty()) return DATE_PARSE_BAD_DAY;
   int day = -1, month = -1, year = -1;
   int taken = 0;
-  STRTOK tok(text.toString(), QStringLiteral("/- "));
+  STRTOK tok(text, u"/- ");
   for (; taken < 3 && !tok.IsEnd(); tok.Next()) {
     const QStringView token = tok.GetToken();
     if (token.isEmpty()) continue;
@@ -157,7 +157,7 @@ int32_t ParseDayMonthNameYear(QStringView text, TIME64 *time) {
 
 int32_t ParseDateTime(QStringView text, TIME64 *time) {
   if (text.isEmpty()) return DATE_PARSE_BAD_DAY;
-  STRTOK tok(text.toString(), QStringLiteral(" "));
+  STRTOK tok(text, u" ");
   if (!tok.IsEnd() && tok.GetToken().isEmpty()) tok.Next();
   const QString dateToken = tok.IsEnd() ? QString() : QString(tok.GetToken());
 
