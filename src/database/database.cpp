@@ -63,7 +63,8 @@ DB_FAILURE DB_FAILURE::FromDiagnostics(SQLRETURN rc, SQLHDBC connection, SQLHSTM
   }
   if (f.Message.isEmpty()) {
     f.Message = rc == SQL_INVALID_HANDLE ? QStringLiteral("Invalid handle: the connection is not open")
-                                         : QStringLiteral("The driver gave no message");
+                : rc == SQL_NO_DATA          ? QStringLiteral("The value of this column was read already")
+                                             : QStringLiteral("The driver gave no message");
   }
   return f;
 }

@@ -56,7 +56,8 @@ SQLRETURN GetWholeData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cTyp
   for (;;) {
     SQLLEN indicator = 0;
     const SQLRETURN rc = Api().GetData(statement, column, cType, buffer, size, &indicator);
-    if (rc == SQL_NO_DATA) return SQL_SUCCESS;  // the previous chunk was the last
+    // No data on the first call: the value was read before (a column is read once per row).
+    if (rc == SQL_NO_DATA) return buffer == first ? SQL_NO_DATA : SQL_SUCCESS;
     if (!Succeeded(rc)) return rc;
     if (indicator == SQL_NULL_DATA) {
       isNull = true;

@@ -1,6 +1,7 @@
 // DATABASE against a real SQLite file through the SQLite3 ODBC driver, checked with sqlite3.
 #include "database/database.h"
 #include "database/query_ostrstream.h"
+#include "database/recordset.h"
 #include "db_fixture.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,16 @@ TEST_F(SqliteTest, QuotedTextsReachTheFileAsTheirUtf8Bytes) {
     EXPECT_TRUE(Db.QueryText(q, back, u"T-2"_qs));
     EXPECT_EQ(back, texts[i]);
   }
+  RECORDSET rs(Db, false);
+  ASSERT_TRUE(rs.OpenForwardOnly(u"select Name from T order by Id"_qs, u"T-3"_qs));
+  for (const QString &text : texts) {
+    ASSERT_FALSE(rs.IsEOF());
+    QString back;
+    EXPECT_TRUE(rs.GetFieldText(-1, back));
+    EXPECT_EQ(back, text);
+    rs.MoveNext();
+  }
+  EXPECT_TRUE(rs.IsEOF());
   EXPECT_TRUE(TakeReports().empty());
 }
 

@@ -1,0 +1,134 @@
+#pragma once
+// RECORDSET: the read cursor every query result is read through. Opened on a DATABASE under the
+// caller's error tag, it stands on the first row; typed readers fetch the current row's columns
+// on demand (0-based index, or negative for the next column), MoveNext advances, Close ends.
+// No column is bound: each value is fetched with SQLGetData, long texts and blobs in chunks to
+// their end. Used by one thread at a time; opened with the lock flag it holds the connection's
+// lock from open to close, so other threads' statements on that connection wait.
+#include "database/database.h"
+#include "foundation/win_types.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+class QUERY_OSTRSTREAM;
+
+// One column of the current result as the driver describes it.
+struct RECORDSET_FIELD_INFO {
+  QString Name;
+  int16_t SqlType = 0;
+  uint64_t Precision = 0;
+  int16_t Scale = 0;
+  int16_t Nullable = 0;
+};
+
+// A variable that RECORDSET::ReadRow fills; a null pointer ends the list.
+struct FIELD_TARGET {
+  enum KIND { END, SHORT, LONG, BIGINT, DOUBLE, TEXT, WCHAR, QCHAR, CHAR, BYTE, TIME, TIMESTAMP, BINARY };
+  KIND Kind = END;
+  void *Pointer = nullptr;
+  FIELD_TARGET(std::nullptr_t) {}
+  FIELD_TARGET(int16_t *p) : Kind(SHORT), Pointer(p) {}
+  FIELD_TARGET(int32_t *p) : Kind(LONG), Pointer(p) {}
+  FIELD_TARGET(int64_t *p) : Kind(BIGINT), Pointer(p) {}
+  FIELD_TARGET(double *p) : Kind(DOUBLE), Pointer(p) {}
+  FIELD_TARGET(QString *p) : Kind(TEXT), Pointer(p) {}
+  FIELD_TARGET(char16_t *p) : Kind(WCHAR), Pointer(p) {}
+  FIELD_TARGET(QChar *p) : Kind(QCHAR), Pointer(p) {}
+  FIELD_TARGET(char *p) : Kind(CHAR), Pointer(p) {}
+  FIELD_TARGET(uint8_t *p) : Kind(BYTE), Pointer(p) {}
+  FIELD_TARGET(TIME64 *p) : Kind(TIME), Pointer(p) {}
+  FIELD_TARGET(DATE_RECORD *p) : Kind(TIMESTAMP), Pointer(p) {}
+  FIELD_TARGET(QByteArray *p) : Kind(BINARY), Pointer(p) {}
+};
+
+class RECORDSET {
+ public:
+  enum OPEN_TYPE { forwardOnly, snapshot };
+
+  RECORDSET(DATABASE &database, bool lockWhileOpen);
+  ~RECORDSET();
+  RECORDSET(const RECORDSET &) = delete;
+  RECORDSET &operator=(const RECORDSET &) = delete;
+
+  // Runs the statement and stands on its first row (or at the end); false, reported under the
+  // caller's tag, when it fails. Both open types read forward only.
+  bool OpenSql(const QString &statement, const QString &tag, OPEN_TYPE type = forwardOnly);
+  bool OpenSql(const QUERY_OSTRSTREAM &statement, const QString &tag, OPEN_TYPE type = forwardOnly);
+  bool OpenForwardOnly(const QString &statement, const QString &tag) { return OpenSql(statement, tag); }
+  bool OpenForwardOnly(const QUERY_OSTRSTREAM &statement, const QString &tag) { return OpenSql(statement, tag); }
+  bool OpenSnapshot(const QString &statement, const QString &tag) { return OpenSql(statement, tag, snapshot); }
+  bool OpenSnapshot(const QUERY_OSTRSTREAM &statement, const QString &tag) {
+    return OpenSql(statement, tag, snapshot);
+  }
+  // Ends the result and releases the lock (in every case).
+  bool Close();
+  bool IsOpen() const { return Statement != SQL_NULL_HSTMT; }
+  // True after the last row (at once for an empty result) and when closed.
+  bool IsEOF() const { return AtEnd; }
+  bool MoveNext();
+  bool NextResultSet();
+
+  int16_t GetODBCFieldCount() const { return int16_t(Fields.size()); }
+  bool GetODBCFieldInfo(int index, RECORDSET_FIELD_INFO &info) const;
+  int64_t GetFieldSize(int index) const;
+
+  // Typed readers: true when a value was read; NULL or failure writes the NULL value (0, empty,
+  // all-zero) and gives false. A failure is reported under "<caller tag>/<step tag>".
+  bool GetFieldShort(int index, int16_t &value);
+  bool GetFieldLong(int index, int32_t &value);
+  bool GetFieldLongExact(int index, int32_t &value);
+  bool GetFieldBigInt(int index, int64_t &value);
+  bool GetFieldDouble(int index, double &value);
+  bool GetFieldChar(int index, char16_t &value);
+  bool GetFieldByte(int index, uint8_t &value);
+  bool GetFieldTimestamp(int index, DATE_RECORD &value);
+  bool GetFieldTime(int index, TIME64 &value);
+  // The whole text; an empty text reads like NULL (false). Trailing white space removed on ask.
+  bool GetFieldText(int index, QString &value, bool trim = false);
+  // A binary column's whole value; any other column gives false.
+  bool GetFieldBinary(int index, QByteArray &value);
+
+  // Reads columns from the first (or from `first`; negative: the next column) into the
+  // variables in order, each by its type; a NULL column leaves its NULL value and the read goes
+  // on. Stops at a null pointer, after count columns (count <= 0: all), at the last column, and
+  // at a binary column whose variable is not a QByteArray. False when any column gave no value.
+  template <typename... T>
+  bool ReadRow(int count, T... targets) {
+    return ReadFields(0, count, {FIELD_TARGET(targets)...});
+  }
+  template <typename... T>
+  bool ReadRowFrom(int first, int count, T... targets) {
+    return ReadFields(first, count, {FIELD_TARGET(targets)...});
+  }
+  bool ReadFields(int first, int count, std::initializer_list<FIELD_TARGET> targets);
+
+  // The process-wide default-type mode (off: the exact-type mode the application uses).
+  static void SetUseDefaultFetchTypes(bool useDefault);
+
+ private:
+  enum FETCH { VALUE, IS_NULL, FAILED };
+  int Resolve(int index) const { return index < 0 ? NextColumn : index; }
+  QString StepTag(const char *step) const;
+  bool Accepts(int index, int reader, QString &tag) const;
+  FETCH FetchFixed(int index, SQLSMALLINT cType, void *buffer, SQLLEN size, const QString &tag);
+  FETCH FetchWhole(int index, SQLSMALLINT cType, QByteArray &bytes, const QString &tag);
+  bool FetchInteger(int index, int64_t low, int64_t high, int64_t &value, int reader, const char *step);
+  bool ReadInto(const FIELD_TARGET &target, int column);
+  bool DescribeColumns();
+  void FailMove(SQLRETURN rc);
+  void ReleaseLock();
+
+  DATABASE &Db;
+  bool LockWhileOpen;
+  bool LockHeld = false;
+  SQLHSTMT Statement = SQL_NULL_HSTMT;
+  bool AtEnd = true;
+  int NextColumn = 0;
+  QString CallerTag;
+  std::vector<RECORDSET_FIELD_INFO> Fields;
+};
