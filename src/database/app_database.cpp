@@ -1,0 +1,182 @@
+#include "database/app_database.h"
+
+#include "database/odbc_ini.h"
+#include "database/sql_script.h"
+#include "foundation/edition.h"
+#include "foundation/regedit4.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+
+QString &DsnNameStorage() {
+  static QString name = QString::fromLatin1(EDITION::Brand) +
+                        QString::fromLatin1(EDITION::Product).toUpper() + QStringLiteral("2");
+  return name;
+}
+
+DATABASE_MESSAGE_CALLBACK MessageCallback = nullptr;
+
+void ShowMessage(int stringId) {
+  if (MessageCallback) MessageCallback(stringId, DatabaseMessageText(stringId));
+}
+
+const QString kOdbcIniKey = QStringLiteral("Software\\ODBC\\ODBC.INI\\");
+const QString kDataSourcesKey = QStringLiteral("ODBC Data Sources");
+
+// Whether a data source is defined: its odbc.ini section names a driver. ("ODBC Data Sources"
+// of the registry lists each data source with its driver; odbc.ini keeps the driver in the
+// data source's own section.)
+bool DataSourceDefined(const QString &dsn) {
+  QString driver;
+  return ODBC_INI::ReadString(dsn, QStringLiteral("Driver"), driver) && !driver.isEmpty();
+}
+
+// The data-source text's values: those under Software\ODBC\ODBC.INI go to odbc.ini, anything
+// else to the settings store.
+void WriteImportedValue(const REG_IMPORT_VALUE &value, bool &failed) {
+  const bool odbc = value.Root == HKEY_CURRENT_USER &&
+                    value.Path.startsWith(kOdbcIniKey, Qt::CaseInsensitive);
+  if (!odbc) {
+    if (!WriteRegImportValue(value)) failed = true;
+    return;
+  }
+  QString text = value.Text;
+  if (value.Type == REG_DWORD) text = QString::number(value.Number);
+  else if (value.Type != REG_SZ) return;
+  const QString section = value.Path.mid(kOdbcIniKey.size());
+  if (section.compare(kDataSourcesKey, Qt::CaseInsensitive) == 0) {
+    // The list entry names the data source's driver; a section that has one keeps it.
+    if (!DataSourceDefined(value.Name) &&
+        !ODBC_INI::WriteString(value.Name, QStringLiteral("Driver"), text)) {
+      failed = true;
+    }
+    return;
+  }
+  if (section.isEmpty() || section.contains(u'\\')) return;
+  if (!ODBC_INI::WriteString(section, value.Name, text)) failed = true;
+}
+
+bool DefineDataSource() {
+  QString text;
+  if (!SQL_SCRIPT::LoadResourceText(QStringLiteral("REG"), IDR_REG_DATASOURCE, SQL_DIALECT::SQLITE,
+                                    text)) {
+    return false;
+  }
+  bool failed = false;
+  const bool read = ImportRegBytes(
+      text.toLatin1(), HKEY_CURRENT_USER, nullptr,
+      [&failed](const REG_IMPORT_VALUE &value) { WriteImportedValue(value, failed); });
+  return read && !failed;
+}
+
+// The integrity check reads what the pragma answers: anything but "ok" is a damaged file.
+void CheckIntegrity(DATABASE &db) {
+  QString answer;
+  if (!db.QueryText(QStringLiteral("pragma integrity_check"), answer, QStringLiteral("MYDB-3")) ||
+      answer.trimmed().compare(QStringLiteral("ok"), Qt::CaseInsensitive) != 0) {
+    ShowMessage(IDS_DATABASE_CORRUPT);
+  }
+}
+
+}  // namespace
+
+QString DatabaseMessageText(int stringId) {
+  switch (stringId) {
+    case IDS_NO_COMMON_DATA_DIR:
+      return QStringLiteral("Unable to obtain the Windows common data directory.");
+    case IDS_DATABASE_CORRUPT:
+      return QStringLiteral(
+          "The database appears to be corrupt. You may still be able to view data, but please "
+          "contact your local distributor before storing new data.");
+    default:
+      return {};
+  }
+}
+
+bool VEXA_DATABASE::OpenDsn(const QString &dsnName) {
+  if (!dsnName.isEmpty()) DsnNameStorage() = dsnName;
+  SetLoginTimeout(120);
+  if (!OpenConnection(QStringLiteral("DSN=") + DsnNameStorage())) return false;
+  SetQueryTimeout(0);
+  return true;
+}
+
+bool VEXA_DATABASE::CopyConnectionFrom(const VEXA_DATABASE &other) {
+  ReportSwitch = true;
+  DuplicateReportSwitch = true;
+  ErrorCallbackWithDatabase = other.ErrorCallbackWithDatabase;
+  return CopyConnection(other);
+}
+
+void VEXA_DATABASE::OnError(const QString &errorText) {
+  LastWasDuplicate = errorText.contains(QStringLiteral("insert duplicate key"));
+  if (ReportSwitch && (DuplicateReportSwitch || !LastWasDuplicate)) {
+    if (ErrorCallbackWithDatabase) {
+      ErrorCallbackWithDatabase(errorText, this);
+    } else {
+      DATABASE::OnError(errorText);
+    }
+  }
+  ReportSwitch = true;
+  DuplicateReportSwitch = true;
+}
+
+QString GetDsnName() { return DsnNameStorage(); }
+
+VEXA_DATABASE &GetAppDatabase() {
+  static VEXA_DATABASE database;
+  return database;
+}
+
+QString DefaultDatabaseFilePath() {
+  QString base = qEnvironmentVariable("ZEP_DATA_DIR");
+  if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  if (base.isEmpty()) return {};
+  return QDir(base).filePath(QString::fromLatin1(EDITION::Brand) + QStringLiteral("/") +
+                             QString::fromLatin1(EDITION::Product).toUpper() +
+                             QStringLiteral(".sqlite"));
+}
+
+void SetDatabaseMessageCallback(DATABASE_MESSAGE_CALLBACK callback) { MessageCallback = callback; }
+
+bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback) {
+  if (!dsnName.isEmpty()) DsnNameStorage() = dsnName;
+  const QString dsn = DsnNameStorage();
+
+  if (!DataSourceDefined(dsn) && !DefineDataSource()) return false;
+
+  const QString path = DefaultDatabaseFilePath();
+  if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
+    ShowMessage(IDS_NO_COMMON_DATA_DIR);
+    return false;
+  }
+  // Only an SQLite data source gets the file's path: a server data source chosen by name keeps
+  // its own "Database" (the server's database name).
+  if (ODBC_INI::IsSqliteDataSource(dsn)) {
+    ODBC_INI::WriteString(dsn, QStringLiteral("Database"), path);
+  }
+
+  DATABASE db;
+  db.SetErrorCallback(callback);
+  db.SetUtf8(true);
+  if (!db.OpenConnection(QStringLiteral("DSN=") + dsn)) return false;
+  if (db.Dialect() == SQL_DIALECT::SQLITE) CheckIntegrity(db);
+  const bool scripts = RunSqlScriptResource(db, IDR_SQL_SCHEMA, false) &&
+                       RunSqlScriptResource(db, IDR_SQL_SEED, false);
+  db.Disconnect();
+  return scripts;
+}
+
+bool DeleteDatabaseFile(const QString &dsnName) {
+  QString path;
+  if (!ODBC_INI::IsSqliteDataSource(dsnName) ||
+      !ODBC_INI::ReadString(dsnName, QStringLiteral("Database"), path)) {
+    return false;
+  }
+  const QFileInfo info(path);
+  if (path.isEmpty() || !info.isAbsolute() || !info.isFile() || info.isSymLink()) return false;
+  return QFile::remove(path);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// VEXA_DATABASE, the application's connection class, and the start-up set-up of its data source:
+// define the data source in odbc.ini when missing, place and check the SQLite file, run the
+// schema and seed scripts. The global application database and the data-source name are
+// process-wide and written on the UI thread only, before worker threads run (and during backup
+// and restore, after they stopped); pooled copies serve every other use.
+#include "database/database.h"
+
+#include <QString>
+
+class VEXA_DATABASE;
+
+// Receives the reports of a connection together with the connection (its last statement is
+// logged beside the report). Runs on the failing thread.
+using DATABASE_ERROR_CALLBACK_WITH_DB = void (*)(const QString &errorText, VEXA_DATABASE *database);
+// Shows a message of the set-up to the user (string id and text; the application's error box).
+using DATABASE_MESSAGE_CALLBACK = void (*)(int stringId, const QString &text);
+
+// Strings of the set-up's messages.
+constexpr int IDS_NO_COMMON_DATA_DIR = 30002;
+constexpr int IDS_DATABASE_CORRUPT = 30003;
+QString DatabaseMessageText(int stringId);
+
+class VEXA_DATABASE : public DATABASE {
+ public:
+  VEXA_DATABASE() = default;
+  ~VEXA_DATABASE() override = default;
+
+  // Opens "DSN=<name>" with a 120-second login time-out and then no query time-out; a non-empty
+  // name also becomes the application data-source name.
+  bool OpenDsn(const QString &dsnName);
+  // A second connection on the other's data source, with its callbacks and settings.
+  bool CopyConnectionFrom(const VEXA_DATABASE &other);
+  void OnError(const QString &errorText) override;
+
+  // When false the next report is dropped; set back to true by every report.
+  bool ReportSwitch = true;
+  // When false the next report holding "insert duplicate key" is dropped; set back by every report.
+  bool DuplicateReportSwitch = true;
+  bool LastReportWasDuplicate() const { return LastWasDuplicate; }
+  // Receives the reports instead of the plain error callback when set.
+  DATABASE_ERROR_CALLBACK_WITH_DB ErrorCallbackWithDatabase = nullptr;
+
+ private:
+  bool LastWasDuplicate = false;
+};
+
+// The application data-source name ("VornZEP2" unless replaced).
+QString GetDsnName();
+// The global application database.
+VEXA_DATABASE &GetAppDatabase();
+// The SQLite file of the program's own data source: the data folder (ZEP_DATA_DIR when set,
+// else the XDG data folder) + "/Vorn/ZEP.sqlite".
+QString DefaultDatabaseFilePath();
+
+// Installs the callback through which the set-up shows its messages (none: they are dropped).
+void SetDatabaseMessageCallback(DATABASE_MESSAGE_CALLBACK callback);
+
+// The start-up set-up; true when the database is ready. A non-empty name becomes the
+// application data-source name.
+bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback);
+// Deletes the SQLite file of the data source (uninstall); true only when a file was deleted.
+bool DeleteDatabaseFile(const QString &dsnName);

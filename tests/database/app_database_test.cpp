@@ -1,0 +1,233 @@
+#include "database/app_database.h"
+
+#include "database/odbc_ini.h"
+#include "pg_test_db.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+#include <odbcinst.h>
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+QStringList Messages;
+QStringList Reports;
+void CollectMessage(int id, const QString &text) { Messages << QString::number(id) + QStringLiteral(": ") + text; }
+void CollectReport(const QString &text) { Reports << text; }
+
+QByteArray Sqlite(const QString &file, const QString &sql) {
+  int rc = -1;
+  const QByteArray out = TEST_ENV::RunTool(QStringLiteral("sqlite3"), {file, sql}, &rc);
+  EXPECT_EQ(rc, 0) << sql.toStdString();
+  return out.trimmed();
+}
+
+// A first start against an empty odbc.ini and data folder, as on a fresh machine.
+class AppDatabase : public testing::Test {
+ protected:
+  void SetUp() override {
+    ODBC_INI::SetMode(ODBC_INI::MODE::SYSTEM);
+    // Emptied through the installer, which caches what it read of the file.
+    SQLSetConfigMode(ODBC_SYSTEM_DSN);
+    for (const QString &dsn : ODBC_INI::DataSources()) {
+      SQLWritePrivateProfileString(dsn.toUtf8().constData(), nullptr, nullptr, "odbc.ini");
+    }
+    SQLSetConfigMode(ODBC_BOTH_DSN);
+    ASSERT_TRUE(ODBC_INI::DataSources().isEmpty());
+    QDir(qEnvironmentVariable("ZEP_DATA_DIR") + QStringLiteral("/Vorn")).removeRecursively();
+    SetDatabaseMessageCallback(CollectMessage);
+    Messages.clear();
+    Reports.clear();
+  }
+  void TearDown() override {
+    SetDatabaseMessageCallback(nullptr);
+    ODBC_INI::SetMode(ODBC_INI::MODE::USER);
+  }
+  QString File() const { return DefaultDatabaseFilePath(); }
+};
+
+TEST_F(AppDatabase, FirstStartDefinesTheDataSourceAndBuildsTheSchema) {
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  EXPECT_EQ(GetDsnName(), QStringLiteral("VornZEP2"));
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
+  EXPECT_EQ(File(), qEnvironmentVariable("ZEP_DATA_DIR") + QStringLiteral("/Vorn/ZEP.sqlite"));
+
+  // The data source as unixODBC's own tools see it.
+  QString value;
+  ASSERT_TRUE(ODBC_INI::ReadString(QStringLiteral("VornZEP2"), QStringLiteral("Database"), value));
+  EXPECT_EQ(value, File());
+  ASSERT_TRUE(ODBC_INI::ReadString(QStringLiteral("VornZEP2"), QStringLiteral("Timeout"), value));
+  EXPECT_GT(value.toInt(), 0);
+  int rc = -1;
+  const QByteArray isql = TEST_ENV::RunTool(QStringLiteral("isql"), {QStringLiteral("-v"), QStringLiteral("-b"), QStringLiteral("VornZEP2")},
+                                            &rc, "select Value from System_Parameters\n");
+  EXPECT_EQ(rc, 0) << isql.constData();
+  EXPECT_TRUE(isql.contains("4")) << isql.constData();
+
+  const QString f = File();
+  EXPECT_EQ(Sqlite(f, QStringLiteral("select group_concat(name, ' ') from (select name from sqlite_master where type='table' "
+                                     "and name not like 'sqlite%' order by name)")),
+            QByteArray("Certificate_Tests2 Departments Inspectors System_Parameters Targets Test_Device_Models "
+                       "Test_Devices Tests Tool_Templates Tools Transducers User_Lists User_Settings"));
+  EXPECT_EQ(Sqlite(f, QStringLiteral("select count(*), sum(sql like 'create unique%') from sqlite_master where type='index' and sql is not null")),
+            QByteArray("9|6"));
+  EXPECT_EQ(Sqlite(f, QStringLiteral("select group_concat(name, ' ') from (select name from sqlite_master where type='trigger' order by name)")),
+            QByteArray("Certificate_Tests_Delete Departments_Delete Tools_Delete"));
+  EXPECT_EQ(Sqlite(f, QStringLiteral("select Value from System_Parameters where Name='dbversion'")), QByteArray("4"));
+  EXPECT_EQ(Sqlite(f, QStringLiteral("select Department from Departments")), QByteArray("Sample"));
+  EXPECT_EQ(Sqlite(f, QStringLiteral("select Model_Number, Tool_Type, Rated_Torque, hex(Rated_Torque_Units), "
+                                     "Target_Percentage1F, Allow_Graph_Measurement_Mode, Add_Setting_During_Calibrate from Tool_Templates")),
+            QByteArray("SAMPLE|Other|10.0|4EC2B76D|100.0|Y|N"));
+  EXPECT_EQ(Sqlite(f, QStringLiteral("select t.Serial_Number, t.Recalibration_Frequency, t.Scrapped from Tools t "
+                                     "join Tool_Templates m on m.Id = t.Tool_Template_Id join Departments d on d.Id = t.Department_Id")),
+            QByteArray("SAMPLE|-1|N"));
+}
+
+TEST_F(AppDatabase, SecondStartChangesNothing) {
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  const QByteArray before = Sqlite(File(), QStringLiteral(".dump"));
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral(".dump")), before);
+  EXPECT_TRUE(Messages.isEmpty());
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
+  // An emptied table gets its sample row back; the others keep theirs.
+  Sqlite(File(), QStringLiteral("delete from Tools"));
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from Tools where Serial_Number='SAMPLE'")), QByteArray("1"));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from Departments")), QByteArray("1"));
+}
+
+TEST_F(AppDatabase, TriggersCascadeAndNamesIgnoreCase) {
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  const QString f = File();
+  const QString test = QStringLiteral(
+      "insert into Tests (Test_Time, Tool_Serial_Number, Test_Units, Transducer_Serial_Number, Mode, "
+      "Is_ISO_Test, Angle, Torque, Is_Clockwise, Speed, ISO_Test_Percentage, Lower_Percentage_Tolerance, "
+      "Upper_Percentage_Tolerance, Target, Certificate_Number) values ('2024-01-02 03:04:05', '%1', 'N', "
+      "'T1', 'TRACK', 'Y', 0, 1, 'Y', 0, 100, 5, 5, 10, %2);");
+  QString cert = QStringLiteral("insert into Certificate_Tests2 (Certificate_Number, Test_Time, Tool_Serial_Number, "
+                                "Tool_Model_Number, Tool_Type, Torque, Test_Units, Inspector, Lower_Percentage_Tolerance, "
+                                "Upper_Percentage_Tolerance, Test_Percentage1, Readings_Per_PC");
+  QString values = QStringLiteral(") values (%2, '2024-01-02', '%1', 'SAMPLE', 'Other', 10, 'N', 'I', 5, 5, 100, 1");
+  for (int i = 1; i <= 50; ++i) {
+    cert += QStringLiteral(", Reading_%1").arg(i);
+    values += QStringLiteral(", 1");
+  }
+  cert += values + QStringLiteral(");");
+  Sqlite(f, test.arg(QStringLiteral("sample")).arg(7) + test.arg(QStringLiteral("SAMPLE")).arg(8) +
+                cert.arg(QStringLiteral("SAMPLE")).arg(7) + cert.arg(QStringLiteral("SAMPLE")).arg(8));
+  // Deleting a certificate clears the number of its tests only.
+  Sqlite(f, QStringLiteral("delete from Certificate_Tests2 where Certificate_Number = 7"));
+  EXPECT_EQ(Sqlite(f, QStringLiteral("select group_concat(ifnull(Certificate_Number, 'null')) from (select Certificate_Number from Tests order by Id)")),
+            QByteArray("null,8"));
+  // Deleting the department removes its tool, the tool's tests and its certificate rows.
+  Sqlite(f, QStringLiteral("delete from Departments"));
+  EXPECT_EQ(Sqlite(f, QStringLiteral("select (select count(*) from Tools), (select count(*) from Tests), "
+                                     "(select count(*) from Certificate_Tests2), (select count(*) from Tool_Templates)")),
+            QByteArray("0|0|0|1"));
+  int rc = 0;
+  TEST_ENV::RunTool(QStringLiteral("sqlite3"),
+                    {f, QStringLiteral("insert into Tool_Templates (Model_Number, Tool_Type, Rated_Torque, Rated_Torque_Units, "
+                                       "Calibrate_Across_Range, Repeat_Count, Upper_Percentage, Lower_Percentage, "
+                                       "Allow_Dial_Measurement_Mode, Allow_Clutch_Measurement_Mode, Allow_Screwdriver_Measurement_Mode, "
+                                       "Allow_Click_Measurement_Mode, Allow_Stall_Measurement_Mode, Allow_Pulse_Measurement_Mode, "
+                                       "Allow_Graph_Measurement_Mode) values ('sample', 'x', 1, 'N', 'N', 1, 1, 1, 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y')")},
+                    &rc);
+  EXPECT_NE(rc, 0);
+  EXPECT_EQ(Sqlite(f, QStringLiteral("select count(*) from Tool_Templates")), QByteArray("1"));
+}
+
+TEST_F(AppDatabase, DamagedFileShowsTheCorruptMessageAndStillStarts) {
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  // Fill a few rows so the table spans pages, then overwrite the middle of one page.
+  Sqlite(File(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                                "insert into Inspectors (Inspector) select 'Inspector ' || i from n"));
+  const QByteArray pageSize = Sqlite(File(), QStringLiteral("pragma page_size"));
+  const QByteArray rootPage = Sqlite(File(), QStringLiteral("select rootpage from sqlite_master where name='Inspectors_Index'"));
+  QFile file(File());
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(file.seek((rootPage.toLongLong() - 1) * pageSize.toLongLong() + 8));
+  file.write(QByteArray(64, '\x5a'));
+  file.close();
+  Messages.clear();
+  EXPECT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  ASSERT_EQ(Messages.size(), 1) << Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("30003: The database appears to be corrupt.")));
+}
+
+TEST_F(AppDatabase, ServerDataSourceKeepsItsDatabaseValue) {
+  // Nothing listens on port 9: the open fails, is reported, and the set-up fails.
+  ODBC_INI::WriteString(QStringLiteral("LabServer"), QStringLiteral("Driver"), QStringLiteral("PostgreSQL Unicode"));
+  ODBC_INI::WriteString(QStringLiteral("LabServer"), QStringLiteral("Servername"), QStringLiteral("127.0.0.1"));
+  ODBC_INI::WriteString(QStringLiteral("LabServer"), QStringLiteral("Port"), QStringLiteral("9"));
+  ODBC_INI::WriteString(QStringLiteral("LabServer"), QStringLiteral("Database"), QStringLiteral("lab"));
+  EXPECT_FALSE(SetUpDatabase(QStringLiteral("LabServer"), CollectReport));
+  QString value;
+  ASSERT_TRUE(ODBC_INI::ReadString(QStringLiteral("LabServer"), QStringLiteral("Database"), value));
+  EXPECT_EQ(value, QStringLiteral("lab"));
+  ASSERT_EQ(Reports.size(), 1);
+  EXPECT_TRUE(Reports[0].startsWith(QStringLiteral("(DATABASE-1)")));
+  EXPECT_FALSE(ODBC_INI::HasDataSource(QStringLiteral("VornZEP2")));
+  EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("LabServer")));
+}
+
+TEST_F(AppDatabase, UndefinedNameImportsTheDefaultAndFails) {
+  EXPECT_FALSE(SetUpDatabase(QStringLiteral("Nowhere"), CollectReport));
+  EXPECT_TRUE(ODBC_INI::HasDataSource(QStringLiteral("VornZEP2")));
+  EXPECT_FALSE(ODBC_INI::HasDataSource(QStringLiteral("Nowhere")));
+  EXPECT_FALSE(QFile::exists(File()));
+}
+
+TEST_F(AppDatabase, DeleteDatabaseFileRemovesOnlyTheSqliteFile) {
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  ASSERT_TRUE(QFile::exists(File()));
+  EXPECT_TRUE(DeleteDatabaseFile(QStringLiteral("VornZEP2")));
+  EXPECT_FALSE(QFile::exists(File()));
+  EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("VornZEP2")));  // nothing left to delete
+  // A relative path or a folder is never deleted.
+  ODBC_INI::WriteString(QStringLiteral("VornZEP2"), QStringLiteral("Database"), QStringLiteral("ZEP.sqlite"));
+  EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("VornZEP2")));
+  ODBC_INI::WriteString(QStringLiteral("VornZEP2"), QStringLiteral("Database"), qEnvironmentVariable("ZEP_DATA_DIR"));
+  EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("VornZEP2")));
+  EXPECT_TRUE(QDir(qEnvironmentVariable("ZEP_DATA_DIR")).exists());
+  ODBC_INI::DeleteValue(QStringLiteral("VornZEP2"), QStringLiteral("Database"));
+  EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("VornZEP2")));
+}
+
+TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {
+  ZEP_REQUIRE_POSTGRESQL();
+  PG_TEST_DB pg;
+  ASSERT_TRUE(pg.Ok());
+  ASSERT_TRUE(SetUpDatabase(pg.Dsn(), CollectReport));
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
+  QString value;
+  ASSERT_TRUE(ODBC_INI::ReadString(pg.Dsn(), QStringLiteral("Database"), value));
+  EXPECT_EQ(value, pg.DatabaseName());
+  EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from information_schema.tables where table_schema='public'")).trimmed(),
+            QByteArray("13"));
+  EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from pg_indexes where schemaname='public' and indexname not like '%pkey'")).trimmed(),
+            QByteArray("9"));
+  EXPECT_EQ(pg.Psql(QStringLiteral("select string_agg(tgname, ' ' order by tgname) from pg_trigger where not tgisinternal")).trimmed(),
+            QByteArray("certificate_tests_delete departments_delete tools_delete"));
+  EXPECT_EQ(pg.Psql(QStringLiteral("select value from system_parameters where name = 'dbversion'")).trimmed(), QByteArray("4"));
+  EXPECT_EQ(pg.Psql(QStringLiteral("select encode(convert_to(rated_torque_units, 'UTF8'), 'hex') from tool_templates")).trimmed(),
+            QByteArray("4ec2b76d"));
+  EXPECT_EQ(pg.Psql(QStringLiteral("select serial_number, recalibration_frequency, scrapped from tools")).trimmed(),
+            QByteArray("SAMPLE|-1|N"));
+  const QByteArray before = pg.Psql(QStringLiteral("select count(*) from tools"));
+  ASSERT_TRUE(SetUpDatabase(pg.Dsn(), CollectReport));
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
+  EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from tools")), before);
+  // The triggers' effects and the case-insensitive names on the server.
+  int rc = 0;
+  pg.Psql(QStringLiteral("insert into tools (serial_number, tool_template_id, department_id) values ('sample', 1, 1)"), &rc);
+  EXPECT_NE(rc, 0);
+  pg.Psql(QStringLiteral("delete from departments"), &rc);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from tools")).trimmed(), QByteArray("0"));
+}
+
+}  // namespace
