@@ -1,6 +1,8 @@
 #include "foundation/com_ports.h"
 
+#include "foundation/app_services.h"
 #include "foundation/cruntime.h"
+#include "foundation/regkey.h"
 #include "foundation/wformat.h"
 
 #include <QDir>
@@ -242,9 +244,27 @@ bool ListComPortNamesByRegistry(QStringList &names) {
 
 namespace {
 
-// Until the table lives in the settings store it is kept for the run only.
+QString TableKeyPath() { return APP_SERVICES::ApplicationRegistryKey() + QStringLiteral("\\COM Ports"); }
+
+// The table in the settings: under the application's key, one string value "COMn" = device path
+// per number ever given out.
 COM_PORT_STORE DefaultStore() {
-  return {[] { return std::map<unsigned, QString>(); }, [](unsigned, const QString &) {}};
+  COM_PORT_STORE store;
+  store.Load = [] {
+    std::map<unsigned, QString> paths;
+    REGKEY key(HKEY_CURRENT_USER, TableKeyPath());
+    QString name, path;
+    for (DWORD i = 0; key.EnumStringValue(i, name, path); ++i) {
+      unsigned number = 0;
+      if (ParseComPortName(name, false, number) && number > 0 && !path.isEmpty()) paths[number] = path;
+    }
+    return paths;
+  };
+  store.Save = [](unsigned number, const QString &path) {
+    REGKEY key(HKEY_CURRENT_USER, TableKeyPath());
+    key.WriteString(WFormat("COM%u", number), path);
+  };
+  return store;
 }
 
 }  // namespace

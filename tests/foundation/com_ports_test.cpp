@@ -1,6 +1,12 @@
 #include "foundation/com_ports.h"
 
+#include "foundation/app_services.h"
+#include "foundation/reg_regkey_interface.h"
+#include "foundation/regkey.h"
+
 #include <gtest/gtest.h>
+
+#include <QFile>
 
 #include <map>
 
@@ -119,4 +125,30 @@ TEST(ComPorts, TablePersistsAndARemovedDeviceKeepsItsNumber) {
   EXPECT_EQ(ComPortDevicePath("COM5"), QString());
   EnumerateComPorts(numbers, names, false);
   EXPECT_EQ(numbers, (QList<unsigned>{1, 2, 3, 4}));
+}
+
+TEST(ComPorts, TableLivesInTheSettingsStore) {
+  // Each test process has its own HOME, so the settings file starts empty.
+  APP_SERVICES::SetApplicationRegistryKey(QStringLiteral("Software\\Zentu\\ZEP"));
+  QList<SERIAL_DEVICE> devices{MODEM, ADAPTER};
+  SetSerialDeviceSource([&] { return devices; });
+  QList<unsigned> numbers;
+  QStringList names;
+  EnumerateComPorts(numbers, names, false);
+  ASSERT_EQ(numbers, (QList<unsigned>{1, 2}));
+
+  QFile file(REG_REGKEY_INTERFACE::Instance().StoreFile(HKEY_CURRENT_USER));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(text.contains(QStringLiteral("COM Ports]"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QStringLiteral("/dev/ttyACM0"))) << text.toStdString();
+
+  // The next run reads the table back: with only the adapter present it is still COM2.
+  ResetComPortDefaults();
+  devices = {ADAPTER};
+  SetSerialDeviceSource([&] { return devices; });
+  EnumerateComPorts(numbers, names, false);
+  EXPECT_EQ(numbers, (QList<unsigned>{2}));
+  EXPECT_EQ(ComPortDevicePath("COM1"), MODEM.Path);
+  ResetComPortDefaults();
 }
