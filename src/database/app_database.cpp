@@ -1,8 +1,10 @@
 #include "database/app_database.h"
 
 #include "database/odbc_ini.h"
+#include "database/recordset.h"
 #include "database/sql_script.h"
 #include "foundation/edition.h"
+#include "foundation/log.h"
 #include "foundation/regedit4.h"
 
 #include <QDir>
@@ -122,6 +124,21 @@ void VEXA_DATABASE::OnError(const QString &errorText) {
   }
   ReportSwitch = true;
   DuplicateReportSwitch = true;
+}
+
+bool VEXA_DATABASE::SyncLogClockWithServer() {
+  RECORDSET rs(*this, false);
+  if (!rs.OpenForwardOnly(QStringLiteral("select ") + DIALECT::CurrentTime(Dialect()), QStringLiteral("MYDB-1"))) {
+    return false;
+  }
+  bool synced = false;
+  TIME64 now;
+  if (!rs.IsEOF() && rs.GetFieldTime(0, now)) {
+    SetLogClock(now);
+    synced = true;
+  }
+  rs.Close();
+  return synced;
 }
 
 QString GetDsnName() { return DsnNameStorage(); }

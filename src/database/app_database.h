@@ -32,6 +32,8 @@ class VEXA_DATABASE : public DATABASE {
   // A second connection on the other's data source, with its callbacks and settings.
   bool CopyConnectionFrom(const VEXA_DATABASE &other);
   void OnError(const QString &errorText) override;
+  // Makes the log stamps follow the server's clock (for a server data source; not called).
+  bool SyncLogClockWithServer();
 
   // When false the next report is dropped; set back to true by every report.
   bool ReportSwitch = true;

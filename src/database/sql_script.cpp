@@ -1,6 +1,7 @@
 #include "database/sql_script.h"
 
 #include "database/database.h"
+#include "foundation/app_services.h"
 
 #include <QFile>
 
@@ -104,6 +105,7 @@ void RunScriptText(DATABASE &db, const QString &text, bool report) {
 }  // namespace SQL_SCRIPT
 
 bool RunSqlScriptResource(DATABASE &db, uint16_t resourceId, bool report) {
+  HOURGLASS wait;
   QString text;
   if (!SQL_SCRIPT::LoadResourceText(QStringLiteral("SQL"), resourceId, db.Dialect(), text)) {
     return false;

@@ -119,3 +119,12 @@ TEST(BulkReadsServer, TableColumnsOnPostgreSql) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(BulkReads, LogClockFollowsTheDatabaseClock) {
+  EXPECT_TRUE(Db.SyncLogClockWithServer());
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
+}
+
+}  // namespace
