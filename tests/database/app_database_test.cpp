@@ -231,3 +231,40 @@ TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {
 }
 
 }  // namespace
+
+namespace {
+
+QStringList WithDb;
+void CollectWithDb(const QString &text, VEXA_DATABASE *db) { WithDb << (db ? text : QStringLiteral("no db")); }
+
+TEST(VexaDatabase, ReportRuleHonoursTheSwitchesOnceAndPrefersTheCallbackWithDatabase) {
+  VEXA_DATABASE db;
+  db.SetErrorCallback(CollectReport);
+  Reports.clear();
+  WithDb.clear();
+  db.OnError(QStringLiteral("(T-1) SQL Error -1, insert duplicate key\nx"));  // delivered: switch on
+  db.DuplicateReportSwitch = false;
+  db.OnError(QStringLiteral("(T-2) SQL Error -1, insert duplicate key\nx"));  // dropped
+  EXPECT_TRUE(db.LastReportWasDuplicate());
+  EXPECT_TRUE(db.DuplicateReportSwitch);
+  db.DuplicateReportSwitch = false;
+  db.OnError(QStringLiteral("(T-3) SQL Error -1, other\nx"));  // not a duplicate: delivered
+  db.ReportSwitch = false;
+  db.OnError(QStringLiteral("(T-4) SQL Error -1, other\nx"));  // dropped, switch back on
+  EXPECT_TRUE(db.ReportSwitch);
+  EXPECT_EQ(Reports, QStringList({QStringLiteral("(T-1) SQL Error -1, insert duplicate key\nx"),
+                                  QStringLiteral("(T-3) SQL Error -1, other\nx")}));
+  db.ErrorCallbackWithDatabase = CollectWithDb;
+  db.OnError(QStringLiteral("(T-5) y"));
+  EXPECT_EQ(WithDb, QStringList({QStringLiteral("(T-5) y")}));
+  EXPECT_EQ(Reports.size(), 2);
+  // A pooled copy takes the callback with database over.
+  VEXA_DATABASE copy;
+  copy.ReportSwitch = false;
+  copy.CopyConnectionFrom(db);
+  EXPECT_TRUE(copy.ReportSwitch);
+  EXPECT_EQ(copy.ErrorCallbackWithDatabase, &CollectWithDb);
+  EXPECT_EQ(copy.GetErrorCallback(), &CollectReport);
+}
+
+}  // namespace
