@@ -8,6 +8,6 @@ insert into Tool_Templates (Model_Number, Tool_Type, Rated_Torque, Rated_Torque_
  select 'SAMPLE', 'Other', 10, 'N·m', 'N', 1, 5, 5, 100, 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y' \
  where not exists (select Id from Tool_Templates)
 insert into Tools (Serial_Number, Tool_Template_Id, Department_Id) \
- select 'SAMPLE', (select Id from Tool_Templates where Model_Number = 'SAMPLE'), \
- (select Id from Departments where Department = 'SAMPLE') \
+ select 'SAMPLE', (select min(Id) from Tool_Templates where Model_Number = 'SAMPLE'), \
+ (select min(Id) from Departments where Department = 'SAMPLE') \
  where not exists (select Id from Tools)

@@ -94,10 +94,11 @@ TEST_F(AppDatabase, SecondStartChangesNothing) {
   EXPECT_TRUE(Messages.isEmpty());
   EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
   // An emptied table gets its sample row back; the others keep theirs.
-  Sqlite(File(), QStringLiteral("delete from Tools"));
+  // A second department of the same name does not stop it: the first one is taken.
+  Sqlite(File(), QStringLiteral("delete from Tools; insert into Departments (Department) values ('SAMPLE')"));
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
-  EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from Tools where Serial_Number='SAMPLE'")), QByteArray("1"));
-  EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from Departments")), QByteArray("1"));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("select Department_Id from Tools where Serial_Number='SAMPLE'")), QByteArray("1"));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from Departments")), QByteArray("2"));
 }
 
 TEST_F(AppDatabase, TriggersCascadeAndNamesIgnoreCase) {
