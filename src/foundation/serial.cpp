@@ -2,8 +2,8 @@
 
 #include "foundation/com_ports.h"
 #include "foundation/cruntime.h"
+#include "foundation/strtok.h"
 
-#include <QRegularExpression>
 #include <QThread>
 
 #include <cerrno>
@@ -125,16 +125,18 @@ bool SERIAL::ParseSettings(const QString &settings) {
     LastError = -1;
     return false;
   }
-  // The tokenizer's rule for this text: cut at every ':' and ',', empty tokens kept, no quotes.
-  static const QRegularExpression delimiters(QStringLiteral("[:,]"));
-  const QStringList tokens = settings.split(delimiters);
-  const qsizetype n = tokens.size();
-  SetPort(tokens[0]);
-  if (n > 1) Setup.Baud = CRT::WToI(tokens[1]);
-  if (n > 2) Setup.Parity = UpperFirst(tokens[2]);
-  if (n > 3) Setup.DataBits = CRT::WToI(tokens[3]);
-  if (n > 4) Setup.StopBits = tokens[4].startsWith(u'2') ? 2 : 1;
-  if (n > 5) Setup.Handshake = UpperFirst(tokens[5]);
+  STRTOK tok(settings, u":,");
+  for (int field = 0; field < 6 && !tok.IsEnd(); ++field, tok.Next()) {
+    const QString &token = tok.GetToken();
+    switch (field) {
+      case 0: SetPort(token); break;
+      case 1: Setup.Baud = CRT::WToI(token); break;
+      case 2: Setup.Parity = UpperFirst(token); break;
+      case 3: Setup.DataBits = CRT::WToI(token); break;
+      case 4: Setup.StopBits = token.startsWith(u'2') ? 2 : 1; break;
+      default: Setup.Handshake = UpperFirst(token); break;
+    }
+  }
   return true;
 }
 
