@@ -38,4 +38,4 @@ void RunScriptText(DATABASE &db, const QString &text, bool report);
 
 // Runs the "SQL" resource with this id, in the connection's dialect; false only when there is
 // no such resource, true whatever the statements did.
-bool RunSqlScriptResource(DATABASE &db, uint16_t resourceId, bool report);
+bool RunSqlScriptResource(DATABASE &db, uint16_t resourceId, bool report = false);
