@@ -60,14 +60,15 @@ pg_start() {
     echo "services: no PostgreSQL ODBC driver registered; the PostgreSQL database tests will be skipped" >&2
     return 0
   fi
-  # /tmp rather than TMPDIR: the server user must reach the folder.
-  ZEP_PG_DIR=$(mktemp -d /tmp/zep-pg-XXXXXX)
   ZEP_PG_RUNAS=()
-  if [ "$(id -u)" -eq 0 ]; then
-    # The server refuses to run as root.
-    chown postgres: "$ZEP_PG_DIR"
-    ZEP_PG_RUNAS=(runuser -u postgres --)
-  fi
+  # The server refuses to run as root.
+  if [ "$(id -u)" -eq 0 ]; then ZEP_PG_RUNAS=(runuser -u postgres --); fi
+  pg_sweep_stale "$bin"
+  # /tmp rather than TMPDIR: the server user must reach the folder. The owner file names this
+  # run's process, so a later run can clear a server whose run was killed before it stopped it.
+  ZEP_PG_DIR=$(mktemp -d /tmp/zep-pg-XXXXXX)
+  echo $$ >"$ZEP_PG_DIR/owner"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres: "$ZEP_PG_DIR"; fi
   if ! "${ZEP_PG_RUNAS[@]}" "$bin/initdb" -D "$ZEP_PG_DIR/data" -U zep -A trust -E UTF8 \
       --locale=C.UTF-8 --no-sync >"$ZEP_PG_DIR/initdb.log" 2>&1; then
     echo "services: initdb failed (see below); the PostgreSQL database tests will be skipped" >&2
@@ -90,6 +91,23 @@ pg_start() {
   echo "services: the PostgreSQL test server did not start; the PostgreSQL database tests will be skipped" >&2
   tail -5 "$ZEP_PG_DIR/server.log" >&2 2>/dev/null || true
   pg_stop
+}
+
+# Stops and removes the servers of earlier runs whose process is gone (killed runs skip their
+# EXIT trap); servers of runs still going are left alone.
+pg_sweep_stale() {
+  local bin=$1 d owner
+  for d in /tmp/zep-pg-*; do
+    [ -f "$d/owner" ] || continue
+    owner=$(cat "$d/owner" 2>/dev/null) || continue
+    if [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null; then
+      continue
+    fi
+    if [ -f "$d/data/postmaster.pid" ]; then
+      "${ZEP_PG_RUNAS[@]}" "$bin/pg_ctl" -D "$d/data" -m immediate -w stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$d"
+  done
 }
 
 pg_stop() {
