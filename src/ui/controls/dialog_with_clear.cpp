@@ -7,6 +7,7 @@
 #include "foundation/widgets/window_tools.h"
 #include "ui/controls/app_ui_services.h"
 #include "ui/controls/blank_field.h"
+#include "ui/controls/edit_with_overtype.h"
 #include "ui/controls/list_services.h"
 
 #include <QAbstractButton>
@@ -478,7 +479,7 @@ void SIZEABLE_DIALOG_WITH_LIST_CONTROL::done(int result) {
 FIND_DIALOG::FIND_DIALOG(QWidget *parent) : DIALOG_WITH_CLEAR(parent, 2009) {
   setWindowTitle(QStringLiteral("Find"));
   auto *label = new QLabel(QStringLiteral("What :"), this);
-  m_Edit = new QLineEdit(this);
+  m_Edit = new EDIT_WITH_OVERTYPE(this);
   SetControlId(m_Edit, IDC_FIND_TEXT);
   auto *find = new QPushButton(QStringLiteral("&Find"), this);
   auto *next = new QPushButton(QStringLiteral("&Next"), this);
