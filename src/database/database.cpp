@@ -98,6 +98,14 @@ QString DATABASE::DecodeText(QByteArrayView bytes) const {
   return Utf8 ? QString::fromUtf8(bytes) : CP1252::Decode(bytes);
 }
 
+QString DATABASE::Masked(const QString &text) const {
+  if (Secret.isEmpty()) return text;
+  QString out = text;
+  out.replace(SqlLiteral(Secret), QStringLiteral("'***'"));
+  out.replace(Secret, QStringLiteral("***"));
+  return out;
+}
+
 void DATABASE::ClearError() {
   ErrorText.clear();
   NativeError = 0;
@@ -152,7 +160,7 @@ void DATABASE::ReportError(const DB_FAILURE &failure, const QString &tag) {
   if (message.endsWith(QLatin1Char('\n'))) message.chop(1);
   if (state.endsWith(QLatin1Char('\n'))) state.chop(1);
   NativeError = ParseNative(state);
-  ErrorText = WFormat("(%s) SQL Error %d, %s\n%s", tag, failure.ReturnCode, message, state);
+  ErrorText = Masked(WFormat("(%s) SQL Error %d, %s\n%s", tag, failure.ReturnCode, message, state));
   // With the retry flag a lock time-out is told once, after the last attempt.
   if (RetryOnLock && DIALECT::IsLockTimeout(ConnectionDialect, NativeError, state)) return;
   Deliver(ErrorText);

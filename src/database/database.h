@@ -63,6 +63,9 @@ class DATABASE {
   int GetQueryTimeout() const { return QueryTimeout; }
   // The next failure of Execute(text) is not reported (the script runner's tolerant statements).
   void SetSuppressNextReport(bool suppress) { SuppressNextReport = suppress; }
+  // The next statement holds this secret (a password): its text is kept and reported with the
+  // secret replaced by ***.
+  void SetSecretForNextStatement(const QString &secret) { Secret = secret; }
 
   // Connection.
   virtual bool OpenConnection(const QString &connectString);
@@ -137,6 +140,7 @@ class DATABASE {
   bool RefuseComment(const QString &statement, const QString &tag);
   void Deliver(const QString &errorText);
   void ClearError();
+  QString Masked(const QString &text) const;
 
   SQLHDBC Connection = SQL_NULL_HDBC;
   QString ConnectString;
@@ -148,6 +152,7 @@ class DATABASE {
   bool RetryOnLock = false;
   bool Utf8 = false;
   bool SuppressNextReport = false;
+  QString Secret;
   int LoginTimeout = 15;
   int QueryTimeout = 15;
 

@@ -110,7 +110,11 @@ bool DATABASE::RunOnce(RUN &run) {
 }
 
 bool DATABASE::Run(RUN &run) {
-  LastStatement = run.Statement;
+  LastStatement = Masked(run.Statement);
+  struct FORGET_SECRET {
+    QString &Secret;
+    ~FORGET_SECRET() { Secret.clear(); }
+  } forget{Secret};
   const bool clearsSuppress = run.Form == RUN::EXECUTE || run.Form == RUN::ROW_COUNT || run.Form == RUN::VALUE;
   if (run.RowCount) *run.RowCount = 0;
   if (run.Form == RUN::EXECUTE && !IsOpen()) {

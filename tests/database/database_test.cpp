@@ -167,3 +167,21 @@ TEST_F(SqliteTest, LongValuesRoundTripWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqliteTest, SecretIsMaskedInTheKeptStatementAndTheReport) {
+  Db.SetSecretForNextStatement(u"s3cr'et"_qs);
+  QUERY_OSTRSTREAM q;
+  q << "insert into NoSuchTable(name,value) values('PASSWORD'," << Quote << u"s3cr'et"_qs << ")";
+  EXPECT_FALSE(Db.Execute(q, u"SYSPARAM-3"_qs));
+  EXPECT_EQ(Db.LastStatement, u"insert into NoSuchTable(name,value) values('PASSWORD','***')"_qs);
+  const std::vector<QString> reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_FALSE(reports[0].contains(u"s3cr"_qs));
+  // Only the next statement is masked.
+  EXPECT_FALSE(Db.Execute(u"select 's3cr' from NoSuchTable"_qs, u"T-2"_qs));
+  EXPECT_TRUE(Db.LastStatement.contains(u"s3cr"_qs));
+}
+
+}  // namespace
