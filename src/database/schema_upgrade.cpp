@@ -1,0 +1,150 @@
+#include "database/schema_upgrade.h"
+
+#include "database/connection_pool.h"
+#include "database/query_ostrstream.h"
+#include "database/recordset.h"
+#include "database/system_parameters.h"
+#include "foundation/app_services.h"
+#include "foundation/cruntime.h"
+
+namespace {
+
+const TEST_DEVICE_MODEL QUORIN_MODELS[] = {
+    {u"TX-101", 0.5, 0.7, 0}, {u"TX-102", 0.5, 0.7, 0}, {u"TX-103", 0.5, 0.7, 0}, {u"TX-104", 0.5, 0.7, 0},
+    {u"TX-105", 0.5, 0.7, 0}, {u"TX-106", 0.5, 0.7, 0}, {u"TX-107", 0.5, 0.7, 0}, {u"TX-108", 1.5, 0.7, 0},
+    {u"TX-109", 0.5, 0.7, 0}, {u"TX-110", 1.5, 0.7, 0}, {u"TX-111", 1.5, 0.7, 0}, {u"TX-112", 1.5, 0.7, 0},
+    {u"TX-113", 1.5, 0.7, 0}, {u"TX-114", 1.5, 0.7, 0}, {nullptr, 0, 0, 0},
+};
+const TEST_DEVICE_MODEL ZENTU_MODELS[] = {
+    {u"RV-301", 0.5, 0.7, 0}, {u"RV-302", 0.5, 0.7, 0}, {u"RV-303", 0.5, 0.7, 0}, {nullptr, 0, 0, 0},
+};
+const TEST_DEVICE_MODEL VORN_MODELS[] = {
+    {u"KB-201", 0.5, 0.7, 0}, {u"KB-202", 0.5, 0.7, 0}, {u"KB-203", 0.5, 0.7, 0}, {u"KB-204", 1.5, 0.7, 0},
+    {u"KB-205", 0.5, 0.7, 0}, {u"KB-206", 0.5, 0.7, 0}, {u"KB-207", 0.5, 0.7, 0}, {u"KB-208", 1.5, 0.7, 0},
+    {u"KB-209", 1.5, 0.7, 0}, {u"KB-210", 1.5, 0.7, 0}, {nullptr, 0, 0, 0},
+};
+
+// The nine columns that older versions stored as 8-bit text: (table, column).
+const char16_t *const ANSI_COLUMNS[][2] = {
+    {u"targets", u"rated_torque_units"},         {u"targets", u"description"},
+    {u"tool_templates", u"description"},         {u"tool_templates", u"rated_torque_units"},
+    {u"tool_templates", u"setting_units"},       {u"transducers", u"capacity_units"},
+    {u"tests", u"test_units"},                   {u"certificate_tests2", u"test_units"},
+    {u"certificate_tests2", u"setting_units2"},
+};
+
+// Version 3: the last test taken from each bench tester moves from LAST_TEST_<serial>
+// parameters into Test_Devices rows.
+void MoveLastTestParameters() {
+  POOLED_CONNECTION reader;
+  RECORDSET rs(*reader, false);
+  if (!rs.OpenForwardOnly(u"select name,value from system_parameters where name like 'LAST_TEST_%'"_qs,
+                          QStringLiteral("APP-14")))
+    return;
+  while (!rs.IsEOF()) {
+    QString name, value;
+    rs.ReadRow(0, &name, &value);
+    const int32_t last = CRT::WToI(value);
+    if (last > 0) {
+      const QString serial = name.mid(10);
+      POOLED_CONNECTION writer;
+      QUERY_OSTRSTREAM update(writer->Dialect());
+      update << "update test_devices set last_test_id=" << last << " where serial_Number=" << Quote << serial
+             << " and model='Z-Rig'";
+      int32_t rows = 0;
+      writer->ExecuteRowCount(update, rows, QStringLiteral("APP-16"));
+      if (rows == 0) {
+        QUERY_OSTRSTREAM insert(writer->Dialect());
+        insert << "insert into test_devices(serial_number,model,last_test_id) values(" << Quote << serial
+               << ",'Z-Rig'," << last << ")";
+        writer->Execute(insert, QStringLiteral("APP-18"));
+      }
+    }
+    rs.MoveNext();
+  }
+  rs.Close();
+}
+
+void CheckTestDeviceModels() {
+  QString checked;
+  GetSystemParameter(QStringLiteral("CHECKED_MODELS"), checked);
+  if (checked == u"Y2"_qs) return;
+  POOLED_CONNECTION db;
+  int32_t flag = 0;
+  db->QueryLong(u"select 1 where exists(select * from test_device_models where device_accuracy is null)"_qs, flag,
+                QStringLiteral("APP-21"));
+  if (flag != 0) {
+    db->Execute(u"delete from test_device_models"_qs, QStringLiteral("APP-21A"));
+    flag = 0;
+  } else {
+    db->QueryLong(u"select 1 where exists(select * from test_device_models)"_qs, flag, QStringLiteral("APP-21B"));
+  }
+  if (flag != 0) return;
+  if (const TEST_DEVICE_MODEL *model = GetBuiltInTestDeviceModels()) {
+    for (; model->Name; ++model) {
+      QUERY_OSTRSTREAM q(db->Dialect());
+      q << "insert into test_device_models(name,device_accuracy,Device_Uncertainty,Transducer_Uncertainty) values("
+        << Quote << QString::fromUtf16(model->Name) << "," << model->DeviceAccuracy << ","
+        << model->DeviceUncertainty << "," << model->TransducerUncertainty << ")";
+      db->Execute(q, QStringLiteral("APP-22"));
+    }
+  }
+  SetSystemParameter(QStringLiteral("CHECKED_MODELS"), QStringLiteral("Y2"));
+}
+
+}  // namespace
+
+const TEST_DEVICE_MODEL *GetBuiltInTestDeviceModels() {
+  if (APP_SERVICES::IsQuorin()) return QUORIN_MODELS;
+  if (APP_SERVICES::IsZentu()) return ZENTU_MODELS;
+  if (APP_SERVICES::IsVorn()) return VORN_MODELS;
+  return nullptr;
+}
+
+void ConvertAnsiColumn(const QString &table, const QString &column, const QString &keyColumn) {
+  POOLED_CONNECTION reader;
+  POOLED_CONNECTION writer;
+  // Read the stored bytes as code page 1252; the writer stores proper (UTF-8) text again.
+  reader->SetUtf8(false);
+  {
+    RECORDSET rs(*reader, false);
+    QUERY_OSTRSTREAM select;
+    select << "select " << SqlText(keyColumn) << "," << SqlText(column) << " from " << SqlText(table);
+    if (rs.OpenForwardOnly(select, QStringLiteral("APP-10"))) {
+      while (!rs.IsEOF()) {
+        int32_t key = 0;
+        QString text;
+        rs.ReadRow(0, &key, &text);
+        QUERY_OSTRSTREAM update(writer->Dialect());
+        update << "update " << SqlText(table) << " set " << SqlText(column) << "=" << Quote << text << " where "
+               << SqlText(keyColumn) << "=" << key;
+        writer->Execute(update, QStringLiteral("APP-11"));
+        rs.MoveNext();
+      }
+      rs.Close();
+    }
+  }
+  reader->SetUtf8(true);
+}
+
+void UpgradeDatabase() {
+  int32_t version = 0;
+  GetSystemParameterLong(QStringLiteral("DBVERSION"), version);
+  HOURGLASS wait;
+  if (version < 2) {
+    for (const auto &c : ANSI_COLUMNS)
+      ConvertAnsiColumn(QString::fromUtf16(c[0]), QString::fromUtf16(c[1]), QStringLiteral("id"));
+    SetSystemParameterLong(QStringLiteral("DBVERSION"), 2);
+  }
+  if (version < 3) {
+    MoveLastTestParameters();
+    SetSystemParameterLong(QStringLiteral("DBVERSION"), 3);
+  }
+  if (version < 4) {
+    POOLED_CONNECTION db;
+    db->Execute(u"update tests set ISO_Test_PercentageF=ISO_Test_Percentage where ISO_Test_PercentageF is null"_qs,
+                QStringLiteral("APP-20"));
+    SetSystemParameterLong(QStringLiteral("DBVERSION"), 4);
+  }
+  CheckTestDeviceModels();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The start-up upgrade of the stored data, step by step by the schema version in the system
+// parameter DBVERSION, and the filling of Test_Device_Models from the edition's built-in tester
+// models. Run by the application on its main thread while no worker uses the database (start-up,
+// after a restore), on pooled connections.
+#include <QString>
+
+// One built-in tester model; a table ends with a row whose name is null.
+struct TEST_DEVICE_MODEL {
+  const char16_t *Name;
+  double DeviceAccuracy;     // per cent
+  double DeviceUncertainty;  // per cent
+  double TransducerUncertainty;
+};
+
+// The table of the edition's brand (Quorin, Zentu, Vorn, tested in that order), or null.
+const TEST_DEVICE_MODEL *GetBuiltInTestDeviceModels();
+
+// Brings the stored data up to version 4 and fills the tester-model table when it was not yet.
+void UpgradeDatabase();
+// Rewrites every value of a text column that older versions stored as code page 1252 bytes as
+// proper text. Table and column names are the program's own.
+void ConvertAnsiColumn(const QString &table, const QString &column, const QString &keyColumn);
