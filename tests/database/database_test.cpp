@@ -121,8 +121,11 @@ TEST_F(SqliteTest, ValueQueriesAndRowCounts) {
 
 TEST_F(SqliteTest, TransactionsAsASecondConnectionSeesThem) {
   ASSERT_TRUE(Db.Execute(u"create table T (Id integer)"_qs, u"T-0"_qs));
+  EXPECT_EQ(Db.GetLoginTimeout(), 120);  // the default 15 is raised for slow servers
   DATABASE other;
+  other.SetLoginTimeout(30);
   ASSERT_TRUE(other.CopyConnection(Db));
+  EXPECT_EQ(other.GetLoginTimeout(), 30);
   EXPECT_EQ(other.GetErrorCallback(), &CollectReport);
   EXPECT_TRUE(other.IsUtf8());
 
