@@ -161,4 +161,43 @@ TEST(TreeControl, DescendantsAndBranchRelease) {
   EXPECT_EQ(tree.released, (QList<int32_t>{1, 2, 3, 4}));
 }
 
+TEST(TreeControl, InsertPathAddsOnlyTheMissingParts) {
+  TREE_CONTROL tree;
+  tree.SetCheckBoxes(true);
+  enum { LEAF = 7, MIDDLE = 8, TOP = 9 };
+  QTreeWidgetItem *c = tree.InsertPath("A\\B\\C", LEAF, MIDDLE, TOP, true);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(TREE_CONTROL::GetItemPath(c), "A\\B\\C");
+  QTreeWidgetItem *a = tree.topLevelItem(0);
+  QTreeWidgetItem *b = a->child(0);
+  EXPECT_EQ(TREE_CONTROL::GetItemImage(a), TOP);
+  EXPECT_EQ(TREE_CONTROL::GetItemImage(b), MIDDLE);
+  EXPECT_EQ(TREE_CONTROL::GetItemImage(c), LEAF);
+  EXPECT_FALSE(TREE_CONTROL::ItemHasCheckBox(a));
+  EXPECT_FALSE(TREE_CONTROL::ItemHasCheckBox(b));
+  EXPECT_TRUE(TREE_CONTROL::ItemHasCheckBox(c));
+
+  // Parts are trimmed and compared ignoring case.
+  QTreeWidgetItem *d = tree.InsertPath(" a \\b\\D", LEAF, MIDDLE, TOP, true);
+  EXPECT_EQ(d->parent(), b);
+  EXPECT_EQ(b->childCount(), 2);
+  EXPECT_EQ(d->text(0), "D");
+  QTreeWidgetItem *x = tree.InsertPath("A\\X", LEAF, MIDDLE, TOP, true);
+  EXPECT_EQ(x->parent(), a);
+  EXPECT_EQ(TREE_CONTROL::GetItemImage(x), LEAF);
+  EXPECT_EQ(tree.topLevelItemCount(), 1);
+
+  // Everything present already: the deepest match of the last branch comes back.
+  EXPECT_EQ(tree.InsertPath("A\\X", LEAF, MIDDLE, TOP, true), x);
+  // Only the last branch is compared: B is no longer on it, so A\B is added again.
+  QTreeWidgetItem *b2 = tree.InsertPath("A\\B", LEAF, MIDDLE, TOP, false);
+  EXPECT_NE(b2, b);
+  EXPECT_EQ(a->childCount(), 3);
+  QTreeWidgetItem *z = tree.InsertPath("Z\\Y", LEAF, MIDDLE, TOP, false);
+  EXPECT_EQ(tree.topLevelItemCount(), 2);
+  EXPECT_TRUE(TREE_CONTROL::ItemHasCheckBox(z->parent()));  // not cleared when not asked
+  EXPECT_EQ(tree.InsertPath("  ", LEAF, MIDDLE, TOP, false), nullptr);
+  EXPECT_EQ(tree.topLevelItemCount(), 2);
+}
+
 }  // namespace

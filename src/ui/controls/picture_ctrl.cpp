@@ -1,14 +1,13 @@
 #include "ui/controls/picture_ctrl.h"
 
 #include "ui/controls/gif_decoder.h"
+#include "ui/controls/sys_colours.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImageReader>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPalette>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,12 +15,9 @@
 
 namespace {
 
-COLORREF WindowColour() {
-  const QColor c = QGuiApplication::palette().color(QPalette::Active, QPalette::Base);
-  return MakeRgb(unsigned(c.red()), unsigned(c.green()), unsigned(c.blue()));
-}
+COLORREF WindowColour() { return SYS_COLOURS::GetSysColour(COLOR_WINDOW); }
 
-QColor ToQColor(COLORREF c) { return QColor(int(RgbRed(c)), int(RgbGreen(c)), int(RgbBlue(c))); }
+QColor ToQColor(COLORREF c) { return SYS_COLOURS::ToQColor(c); }
 
 // Decodes one image with Qt's readers, refusing anything larger than the control decodes.
 QImage DecodeImage(const QByteArray &data) {

@@ -1,6 +1,7 @@
 #include "ui/controls/tree_ctrl.h"
 
 #include "foundation/cruntime.h"
+#include "foundation/field_split.h"
 
 #include <QSet>
 
@@ -170,6 +171,47 @@ void TREE_CONTROL::SetExpandedEverywhere(bool expand) {
 void TREE_CONTROL::ExpandAll() { SetExpandedEverywhere(true); }
 
 void TREE_CONTROL::CollapseAll() { SetExpandedEverywhere(false); }
+
+QTreeWidgetItem *TREE_CONTROL::InsertPath(const QString &path, int leafImage, int middleImage,
+                                          int topImage, bool clearCheckBoxes) {
+  // A blank path names no item (it would otherwise insert one without a text).
+  if (path.trimmed().isEmpty()) return nullptr;
+  // The last branch: from the first top-level item, always the last sibling, then its first
+  // child. Only that branch is compared, since the tree is filled in path order.
+  QList<QTreeWidgetItem *> branch;
+  for (QTreeWidgetItem *item = topLevelItem(0); item;) {
+    const QTreeWidgetItem *parent = item->parent();
+    const int last = (parent ? parent->childCount() : topLevelItemCount()) - 1;
+    item = ChildAt(this, parent, last);
+    branch.append(item);
+    item = item->child(0);
+  }
+  STRING_ARRAY parts;
+  SplitText(path, QLatin1Char('\\'), parts, true, false);
+  qsizetype matched = 0;
+  while (matched < parts.GetSize() && matched < branch.size() &&
+         CRT::EqualsNoCase(parts.GetAt(matched), branch.at(matched)->text(0))) {
+    ++matched;
+  }
+  QTreeWidgetItem *parent = matched > 0 ? branch.at(matched - 1) : nullptr;
+  for (qsizetype k = matched; k < parts.GetSize(); ++k) {
+    auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setText(0, parts.GetAt(k));
+    const bool leaf = k == parts.GetSize() - 1;
+    SetItemImage(item, leaf ? leafImage : (k == 0 ? topImage : middleImage));
+    if (m_CheckBoxes) {
+      if (leaf || !clearCheckBoxes) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, Qt::Unchecked);
+      } else {
+        item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+        item->setData(0, Qt::CheckStateRole, QVariant());
+      }
+    }
+    parent = item;
+  }
+  return parent;
+}
 
 bool TREE_CONTROL::IsDescendant(const QTreeWidgetItem *parent, const QTreeWidgetItem *item,
                                 bool recursive) {

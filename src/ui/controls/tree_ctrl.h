@@ -52,6 +52,12 @@ class TREE_CONTROL : public QTreeWidget {
   QString GetPathByIndex(int index) const;
   void ExpandAll();
   void CollapseAll();
+  // Inserts the missing items of a backslash-separated path into a tree filled in path order:
+  // the parts that match the tree's last branch (ignoring case) are kept, the rest are added
+  // below the deepest match. Returns the leaf item (or that deepest match when nothing was
+  // missing). Inserted items other than the leaf lose their check box when asked.
+  QTreeWidgetItem *InsertPath(const QString &path, int leafImage, int middleImage, int topImage,
+                              bool clearCheckBoxes);
   // True when item is a child of parent, or with recursive any item below it.
   static bool IsDescendant(const QTreeWidgetItem *parent, const QTreeWidgetItem *item,
                            bool recursive);
