@@ -5,7 +5,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -26,9 +25,16 @@ COMBOBOX_WITH_FILTER::COMBOBOX_WITH_FILTER(QWidget *parent) : COMBOBOX_WITH_COLU
   // Only what the user types starts a filtering, not the texts this class sets itself.
   QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] { OnEditChange(); });
   QObject::connect(this, &QComboBox::activated, this, [this] { OnSelChange(); });
+  // Leaving the field: the focus goes from the combo, its edit or its dropped list elsewhere.
+  m_FocusWatch = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+    if (IsOwnWidget(from) && !IsOwnWidget(to)) OnKillFocus();
+  });
 }
 
-COMBOBOX_WITH_FILTER::~COMBOBOX_WITH_FILTER() = default;
+COMBOBOX_WITH_FILTER::~COMBOBOX_WITH_FILTER() {
+  // Destroying the child widgets moves the focus; this object must not hear of it any more.
+  QObject::disconnect(m_FocusWatch);
+}
 
 void COMBOBOX_WITH_FILTER::SetItems(const STRING_ARRAY &rows) {
   m_Timer.stop();
@@ -160,10 +166,9 @@ void COMBOBOX_WITH_FILTER::OnSelChange() {
   if (selected >= 0) m_CurrentText = itemText(selected);
 }
 
-void COMBOBOX_WITH_FILTER::focusOutEvent(QFocusEvent *event) {
-  COMBOBOX_WITH_COLUMNS::focusOutEvent(event);
-  // Dropping the list moves the focus into it; that is not leaving the field.
-  if (event->reason() != Qt::PopupFocusReason) OnKillFocus();
+bool COMBOBOX_WITH_FILTER::IsOwnWidget(const QWidget *widget) const {
+  // The dropped list lives in a popup window of its own; it is part of the field.
+  return widget && (widget == this || isAncestorOf(widget) || widget->window() == view()->window());
 }
 
 void COMBOBOX_WITH_FILTER::OnKillFocus() {

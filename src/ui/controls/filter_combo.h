@@ -49,10 +49,10 @@ class COMBOBOX_WITH_FILTER : public COMBOBOX_WITH_COLUMNS {
 
  protected:
   void OnDropDown() override;
-  void focusOutEvent(QFocusEvent *event) override;
 
  private:
   void FillAll();
+  bool IsOwnWidget(const QWidget *widget) const;
   QString EditText() const { return currentText(); }
 
   STRING_ARRAY m_Items;
@@ -62,4 +62,5 @@ class COMBOBOX_WITH_FILTER : public COMBOBOX_WITH_COLUMNS {
   QString m_CurrentText;
   QString m_LastFilterText;
   QTimer m_Timer;
+  QMetaObject::Connection m_FocusWatch;
 };
