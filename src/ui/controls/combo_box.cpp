@@ -196,7 +196,8 @@ int COMBOBOX::SetCurSel(int index) {
 
 // ---------------------------------------------------------------------------------------------
 
-COMBOBOX_WITH_COLUMNS_EDIT::COMBOBOX_WITH_COLUMNS_EDIT(QWidget *parent) : QLineEdit(parent) {
+COMBOBOX_WITH_COLUMNS_EDIT::COMBOBOX_WITH_COLUMNS_EDIT(QWidget *parent)
+    : EDIT_WITH_OVERTYPE(parent) {
   // A row chosen from the list arrives whole; the field shows its first cell only.
   connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
     const qsizetype tab = text.indexOf(QLatin1Char('\t'));

@@ -3,8 +3,9 @@
 // list fitted to the widest item and a history of texts in the settings store.
 // COMBOBOX_WITH_COLUMNS shows TAB-separated rows in aligned columns; its edit part
 // (COMBOBOX_WITH_COLUMNS_EDIT) shows only the first cell. Members of their dialogs; UI thread.
+#include "ui/controls/edit_with_overtype.h"
+
 #include <QComboBox>
-#include <QLineEdit>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -63,8 +64,9 @@ class COMBOBOX : public QComboBox {
   virtual void SetEditable(bool editable);
 };
 
-// The edit part of a column combo: a text set with TABs (a chosen row) keeps only its first cell.
-class COMBOBOX_WITH_COLUMNS_EDIT : public QLineEdit {
+// The edit part of a column combo, typed into with the overtype rules of the entry fields: a text
+// set with TABs (a chosen row) keeps only its first cell.
+class COMBOBOX_WITH_COLUMNS_EDIT : public EDIT_WITH_OVERTYPE {
  public:
   explicit COMBOBOX_WITH_COLUMNS_EDIT(QWidget *parent = nullptr);
 };
