@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
@@ -295,7 +296,10 @@ bool DLGFIELD::ReadRow(const DLGFIELD_ROW &row, bool includeDisabled, bool showM
   if ((row.Flags & (DLGFIELD_TEXT | DLGFIELD_CHECK)) == DLGFIELD_CHECK) {
     auto *button = qobject_cast<QAbstractButton *>(control);
     auto &v = *static_cast<int16_t *>(variable);
-    if (button) v = int16_t(button->isChecked() ? (v | 1) : (v & ~1));
+    // A third-state box counts as ticked, as any non-zero check state does.
+    auto *box = qobject_cast<QCheckBox *>(control);
+    const bool ticked = box ? box->checkState() != Qt::Unchecked : button && button->isChecked();
+    if (button) v = int16_t(ticked ? (v | 1) : (v & ~1));
     return true;
   }
   if ((row.Flags & (DLGFIELD_TEXT | DLGFIELD_CHECK | DLGFIELD_RADIO)) == DLGFIELD_RADIO) {
