@@ -444,6 +444,30 @@ TEST_F(DlgField, SubclassHooksAndNestedTables) {
   EXPECT_EQ(fields.ControlCount(), 1);
 }
 
+// Typed fields the dialog made itself stay, and take their rows' set-up.
+TEST_F(DlgField, TypedFieldsOfTheDialogAreAdopted) {
+  double torque = 3;
+  TIME64 date(0), time(0);
+  DLGFIELD_ROW table[] = {Header,
+                          Row(9501, DLGFIELD_DOUBLE, DLGFIELD_TEXT | DLGFIELD_DECIMALS_2, &torque),
+                          Row(9502, DLGFIELD_DATE, DLGFIELD_TEXT | DLGFIELD_BLANK_OK, &date, 8),
+                          Row(9503, DLGFIELD_TIME, DLGFIELD_TEXT, &time, 8),
+                          {}};
+  auto *decimal = Dialog.Add<EDIT_WITH_OVERTYPE_FOR_DECIMALS>(9501);
+  auto *dateField = Dialog.Add<DATE_FIELD>(9502);
+  auto *timeField = Dialog.Add<TIME_FIELD>(9503);
+  Fields.WriteFieldsTo(&Dialog, table, false);
+  Fields.SubclassEdits();
+  EXPECT_EQ(FindControl(&Dialog, 9501), decimal);
+  EXPECT_EQ(decimal->GetDecimals(), 2);
+  EXPECT_TRUE(dateField->IsBlankAllowed());
+  EXPECT_TRUE(timeField->HasSeconds());
+  EXPECT_EQ(Fields.ControlCount(), 3);
+  EXPECT_EQ(dateField->text(), QStringLiteral("00/00/00"));
+  ASSERT_TRUE(Fields.ReadFields(false, true, true, false));
+  EXPECT_EQ(date, TIME64(0));
+}
+
 TEST_F(DlgField, ErrorTextsAndDecimalsFromValues) {
   DLGFIELD::SetErrorTextIds(238, 239, 240, 241, 242);
   EXPECT_EQ(DLGFIELD::GetErrorText(DLGFIELD::ERROR_NUMBER), QStringLiteral("The data in this field must be a number!"));

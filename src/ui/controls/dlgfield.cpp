@@ -129,6 +129,13 @@ QLineEdit *FindTypedField(const DLGFIELD_ROW *rows, uint32_t id, QWidget *parent
   return nullptr;
 }
 
+// 1 to 5 from the lowest decimal flag of the row, or -1 without one.
+int DecimalsOfRow(const DLGFIELD_ROW &row) {
+  for (int n = 1; n <= 5; ++n)
+    if (row.Flags & (DLGFIELD_DECIMALS_1 << (n - 1))) return n;
+  return -1;
+}
+
 // Gives a typed field the dialog made itself the set-up its row asks for.
 void ConfigureExisting(QLineEdit *edit, const DLGFIELD_ROW &row) {
   if (auto *date = qobject_cast<DATE_FIELD *>(edit); date && (row.Type == DLGFIELD_DATE || row.Type == DLGFIELD_MONTH)) {
@@ -136,9 +143,7 @@ void ConfigureExisting(QLineEdit *edit, const DLGFIELD_ROW &row) {
   } else if (auto *time = qobject_cast<TIME_FIELD *>(edit); time && row.Type == DLGFIELD_TIME) {
     if (row.Size == 8) time->SetWithSeconds();
   } else if (auto *dec = qobject_cast<EDIT_WITH_OVERTYPE_FOR_DECIMALS *>(edit); dec && row.Type == DLGFIELD_DOUBLE) {
-    QLineEdit *probe = DLGFIELD::CreateFieldControl(row, nullptr);
-    dec->SetDecimals(static_cast<EDIT_WITH_OVERTYPE_FOR_DECIMALS *>(probe)->GetDecimals());
-    delete probe;
+    dec->SetDecimals(DecimalsOfRow(row));
   }
 }
 
@@ -186,10 +191,7 @@ QLineEdit *DLGFIELD::CreateFieldControl(const DLGFIELD_ROW &row, QWidget *parent
     }
     case DLGFIELD_DOUBLE: {
       auto *field = new EDIT_WITH_OVERTYPE_FOR_DECIMALS(parent);
-      int decimals = -1;
-      for (int n = 1; n <= 5 && decimals < 0; ++n)
-        if (row.Flags & (DLGFIELD_DECIMALS_1 << (n - 1))) decimals = n;
-      field->SetDecimals(decimals);
+      field->SetDecimals(DecimalsOfRow(row));
       return field;
     }
     default:
