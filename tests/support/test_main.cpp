@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -31,6 +32,7 @@ int main(int argc, char **argv) {
   QDir(h).mkpath(QStringLiteral("odbc"));
   QDir(h).mkpath(QStringLiteral("tmp"));
   CopyDriverList(h + QStringLiteral("/odbc"));
+  QFile::setPermissions(h + QStringLiteral("/tmp"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   setenv("HOME", qPrintable(h), 1);
   setenv("XDG_CONFIG_HOME", qPrintable(h + QStringLiteral("/.config")), 1);
   setenv("XDG_DATA_HOME", qPrintable(h + QStringLiteral("/.local/share")), 1);
