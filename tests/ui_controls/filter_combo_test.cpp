@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QTest>
@@ -36,6 +37,32 @@ TEST(ComboBoxWithFilter, TypedWordsKeepMatchingRowsAtOnceOnShortLists) {
   EXPECT_EQ(combo.count(), 3);
   EXPECT_EQ(combo.currentText(), "");
   EXPECT_EQ(combo.GetItemData(2), 2u);
+}
+
+TEST(ComboBoxWithFilter, TypingGoesOnWhileTheListIsDropped) {
+  QWidget window;
+  auto *layout = new QHBoxLayout(&window);
+  auto *combo = new COMBOBOX_WITH_FILTER(&window);
+  layout->addWidget(combo);
+  combo->SetItems(Rows(0, {"Alpha\t1", "Alpine\t2", "Beta\t3"}));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::keyClicks(combo->lineEdit(), "al");
+  ASSERT_TRUE(combo->view()->isVisible());  // dropped after the change
+  EXPECT_EQ(combo->count(), 2);
+  // Keys now arrive at the dropped list; letters and Backspace still edit the text.
+  QTest::keyClicks(combo->view(), "ph");
+  EXPECT_EQ(combo->currentText(), "alph");
+  EXPECT_EQ(combo->count(), 1);
+  QTest::keyClick(combo->view(), Qt::Key_Backspace);
+  EXPECT_EQ(combo->currentText(), "alp");
+  EXPECT_EQ(combo->count(), 2);
+  // Choosing with the keys stays with the list: the chosen row's first cell is shown.
+  QTest::keyClick(combo->view(), Qt::Key_Down);
+  QTest::keyClick(combo->view(), Qt::Key_Return);
+  EXPECT_FALSE(combo->view()->isVisible());
+  EXPECT_TRUE(combo->currentText() == "Alpha" || combo->currentText() == "Alpine")
+      << qPrintable(combo->currentText());
 }
 
 TEST(ComboBoxWithFilter, LongListsWaitForThePauseInTyping) {

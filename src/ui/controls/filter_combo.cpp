@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 
@@ -25,6 +26,9 @@ COMBOBOX_WITH_FILTER::COMBOBOX_WITH_FILTER(QWidget *parent) : COMBOBOX_WITH_COLU
   // Only what the user types starts a filtering, not the texts this class sets itself.
   QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] { OnEditChange(); });
   QObject::connect(this, &QComboBox::activated, this, [this] { OnSelChange(); });
+  // The dropped list takes the keyboard in Qt; typing must still reach the edit field, as the
+  // list drops on every change.
+  view()->installEventFilter(this);
   // Leaving the field: the focus goes from the combo, its edit or its dropped list elsewhere.
   m_FocusWatch = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
     if (IsOwnWidget(from) && !IsOwnWidget(to)) OnKillFocus();
@@ -164,6 +168,29 @@ void COMBOBOX_WITH_FILTER::OnCloseUp() {
 void COMBOBOX_WITH_FILTER::OnSelChange() {
   const int selected = currentIndex();
   if (selected >= 0) m_CurrentText = itemText(selected);
+}
+
+bool COMBOBOX_WITH_FILTER::eventFilter(QObject *watched, QEvent *event) {
+  if (watched == view() && event->type() == QEvent::KeyPress && lineEdit()) {
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+      // Moving in the list, choosing and closing stay with the list.
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Escape:
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_F4:
+        break;
+      default:
+        QApplication::sendEvent(lineEdit(), event);
+        return true;
+    }
+  }
+  return COMBOBOX_WITH_COLUMNS::eventFilter(watched, event);
 }
 
 bool COMBOBOX_WITH_FILTER::IsOwnWidget(const QWidget *widget) const {

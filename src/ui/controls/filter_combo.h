@@ -49,6 +49,8 @@ class COMBOBOX_WITH_FILTER : public COMBOBOX_WITH_COLUMNS {
 
  protected:
   void OnDropDown() override;
+  // Keys typed while the list is dropped go on into the edit field.
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
  private:
   void FillAll();
