@@ -1,13 +1,13 @@
 #include "ui/controls/combo_box.h"
 
-#include "foundation/arrays.h"
-#include "foundation/reg_regkey_interface.h"
-#include "ui/controls/sys_colours.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QFontMetrics>
+
+#include "foundation/arrays.h"
+#include "foundation/reg_regkey_interface.h"
+#include "ui/controls/sys_colours.h"
 
 namespace {
 
@@ -26,12 +26,11 @@ TEST(ComboBox, SelectByTextMatchesTrimmedCellsIgnoringCase) {
     int column;
     int expected;
   } cases[] = {
-      {"B", 1, 0},           // the cell " b " is trimmed, case ignored
-      {"c", 0, 1},
-      {"WHOLE ROW", -1, 2},  // whole text
-      {"c", -1, -1},         // the whole text of row 1 is "c\tB"
-      {" b", 1, -1},         // the text itself is not trimmed
-      {"B", 5, -1},          // no such cell
+      {"B", 1, 0},                          // the cell " b " is trimmed, case ignored
+      {"c", 0, 1},   {"WHOLE ROW", -1, 2},  // whole text
+      {"c", -1, -1},                        // the whole text of row 1 is "c\tB"
+      {" b", 1, -1},                        // the text itself is not trimmed
+      {"B", 5, -1},                         // no such cell
   };
   for (const auto &c : cases) {
     combo.setCurrentIndex(3);
@@ -94,8 +93,8 @@ TEST(ComboBoxWithColumns, AutoSizeColumnsFollowsTheCellWidths) {
   combo.addItem("a\tb\tc\txyz");
   combo.addItem("only\ttwo");  // fewer TABs than columns - 1: counts nothing
   combo.AutoSizeDropWidth();
-  EXPECT_EQ(combo.GetDroppedWidth(), combo.GetColumns()[3].Position + fm.horizontalAdvance("xyz") +
-                                         3 + ComboDropAllowance(&combo));
+  EXPECT_EQ(combo.GetDroppedWidth(),
+            combo.GetColumns()[3].Position + fm.horizontalAdvance("xyz") + 3 + ComboDropAllowance(&combo));
 }
 
 TEST(ComboBoxWithColumns, CellsAndColoursAsDrawn) {

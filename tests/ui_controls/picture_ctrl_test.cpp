@@ -1,9 +1,7 @@
-#include "ui/controls/gif_decoder.h"
 #include "ui/controls/picture_ctrl.h"
 
-#include "support/test_env.h"
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +11,8 @@
 #include <QPainter>
 #include <QTest>
 
-#include <sys/stat.h>
+#include "support/test_env.h"
+#include "ui/controls/gif_decoder.h"
 
 namespace {
 
@@ -196,7 +195,7 @@ TEST(Picture, AspectFitCentresInTheTargetRectangle) {
       {"tall.bmp", true, &window, {10, 10, 100, 100}, {35, 10, 50, 100}},
       {"wide.bmp", false, &window, {10, 10, 100, 100}, {10, 10, 100, 100}},
       {"wide.bmp", true, nullptr, {10, 10, 100, 100}, {10, 10, 100, 100}},  // a printer
-      {"wide.bmp", true, &window, {}, {0, 0, 200, 100}},  // no rectangle: own size
+      {"wide.bmp", true, &window, {}, {0, 0, 200, 100}},                    // no rectangle: own size
   };
   for (const auto &c : cases) {
     PICTURE picture;

@@ -52,11 +52,9 @@ TEST(TreeControl, FindItemByPathTable) {
     const char *path;
     QTreeWidgetItem *SampleTree::*expected;
   } cases[] = {
-      {"R\\D1\\T2", &SampleTree::t2},
-      {"r\\d1\\t2", &SampleTree::t2},          // case ignored
-      {"R\\D1\\T1", &SampleTree::t1},          // duplicate departments: the first one's tool
-      {"R\\DX\\SUB\\leaf", &SampleTree::leaf},
-      {"R\\D1", &SampleTree::d1},
+      {"R\\D1\\T2", &SampleTree::t2},          {"r\\d1\\t2", &SampleTree::t2},  // case ignored
+      {"R\\D1\\T1", &SampleTree::t1},  // duplicate departments: the first one's tool
+      {"R\\DX\\SUB\\leaf", &SampleTree::leaf}, {"R\\D1", &SampleTree::d1},
   };
   for (const auto &c : cases) EXPECT_EQ(s.tree->FindItemByPath(c.path), s.*c.expected) << c.path;
   EXPECT_EQ(s.tree->FindItemByPath("R"), nullptr);  // the top-level item is never returned
@@ -101,9 +99,8 @@ TEST(TreeControl, AllPathsAndPathByIndexWalkInPreOrder) {
   QStringList paths;
   QList<int32_t> data;
   s.tree->GetAllPaths(paths, data, true);
-  EXPECT_EQ(paths, (QStringList{"\\R", "\\R\\D1", "\\R\\D1\\T1", "\\R\\D1\\T2", "\\R\\D1",
-                                "\\R\\D1\\T1", "\\R\\Dx", "\\R\\Dx\\Sub", "\\R\\Dx\\Sub\\Leaf",
-                                "\\Other"}));
+  EXPECT_EQ(paths, (QStringList{"\\R", "\\R\\D1", "\\R\\D1\\T1", "\\R\\D1\\T2", "\\R\\D1", "\\R\\D1\\T1",
+                                "\\R\\Dx", "\\R\\Dx\\Sub", "\\R\\Dx\\Sub\\Leaf", "\\Other"}));
   EXPECT_EQ(data, (QList<int32_t>{0, 1, 11, 12, 2, 21, 3, 31, 311, 9}));
   s.tree->GetAllPaths(paths, data, false);
   EXPECT_EQ(paths.size(), 8);

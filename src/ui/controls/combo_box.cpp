@@ -1,21 +1,20 @@
 #include "ui/controls/combo_box.h"
 
+#include <QAbstractItemView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
 #include "foundation/arrays.h"
 #include "foundation/cruntime.h"
 #include "foundation/field_split.h"
 #include "foundation/regkey.h"
 #include "foundation/wformat.h"
 #include "ui/controls/sys_colours.h"
-
-#include <QAbstractItemView>
-#include <QPainter>
-#include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionComboBox>
-#include <QStyledItemDelegate>
-#include <QStylePainter>
-
-#include <algorithm>
 
 namespace {
 
@@ -34,11 +33,9 @@ QString HistoryName(const QString &prefix, int counter) {
 // Draws the rows of a column combo in the dropped list.
 class COLUMN_DELEGATE : public QStyledItemDelegate {
  public:
-  explicit COLUMN_DELEGATE(COMBOBOX_WITH_COLUMNS *combo)
-      : QStyledItemDelegate(combo), m_Combo(combo) {}
+  explicit COLUMN_DELEGATE(COMBOBOX_WITH_COLUMNS *combo) : QStyledItemDelegate(combo), m_Combo(combo) {}
 
-  void paint(QPainter *painter, const QStyleOptionViewItem &option,
-             const QModelIndex &index) const override {
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
     if (m_Combo->GetColumns().isEmpty()) {
       QStyledItemDelegate::paint(painter, option, index);
       return;
@@ -47,8 +44,8 @@ class COLUMN_DELEGATE : public QStyledItemDelegate {
     // While the list is dropped the combo keeps the focus in the design's sense.
     const bool focused = m_Combo->isEditable() || m_Combo->hasFocus() || view->hasFocus();
     const int offset = view->horizontalScrollBar() ? view->horizontalScrollBar()->value() : 0;
-    m_Combo->DrawItem(*painter, option.rect, index.row(),
-                      (option.state & QStyle::State_Selected) != 0, focused, offset);
+    m_Combo->DrawItem(*painter, option.rect, index.row(), (option.state & QStyle::State_Selected) != 0,
+                      focused, offset);
   }
 
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
@@ -64,8 +61,7 @@ class COLUMN_DELEGATE : public QStyledItemDelegate {
 }  // namespace
 
 int ComboDropAllowance(const QComboBox *combo) {
-  return combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo) + 2 * BORDER +
-         10;
+  return combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, combo) + 2 * BORDER + 10;
 }
 
 void SetComboDroppedWidth(QComboBox *combo, int width) { combo->view()->setMinimumWidth(width); }
@@ -196,8 +192,7 @@ int COMBOBOX::SetCurSel(int index) {
 
 // ---------------------------------------------------------------------------------------------
 
-COMBOBOX_WITH_COLUMNS_EDIT::COMBOBOX_WITH_COLUMNS_EDIT(QWidget *parent)
-    : EDIT_WITH_OVERTYPE(parent) {
+COMBOBOX_WITH_COLUMNS_EDIT::COMBOBOX_WITH_COLUMNS_EDIT(QWidget *parent) : EDIT_WITH_OVERTYPE(parent) {
   // A row chosen from the list arrives whole; the field shows its first cell only.
   connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
     const qsizetype tab = text.indexOf(QLatin1Char('\t'));
@@ -298,8 +293,7 @@ COMBOBOX_WITH_COLUMNS &COMBOBOX_WITH_COLUMNS::CopyFrom(const COMBOBOX_WITH_COLUM
   return *this;
 }
 
-COMBOBOX_WITH_COLUMNS::ITEM_COLOURS COMBOBOX_WITH_COLUMNS::ItemColours(bool enabled,
-                                                                       bool selected,
+COMBOBOX_WITH_COLUMNS::ITEM_COLOURS COMBOBOX_WITH_COLUMNS::ItemColours(bool enabled, bool selected,
                                                                        bool focused) {
   if (selected && focused) return {enabled ? COLOR_HIGHLIGHT : COLOR_BTNFACE, COLOR_HIGHLIGHTTEXT, true};
   if (!enabled) return {COLOR_BTNFACE, COLOR_WINDOWTEXT, false};
@@ -307,9 +301,8 @@ COMBOBOX_WITH_COLUMNS::ITEM_COLOURS COMBOBOX_WITH_COLUMNS::ItemColours(bool enab
   return {COLOR_INACTIVEBORDER, COLOR_WINDOWTEXT, false};
 }
 
-QList<COMBOBOX_WITH_COLUMNS::CELL> COMBOBOX_WITH_COLUMNS::LayoutCells(const QRect &item,
-                                                                     int cellCount,
-                                                                     int offset) const {
+QList<COMBOBOX_WITH_COLUMNS::CELL> COMBOBOX_WITH_COLUMNS::LayoutCells(const QRect &item, int cellCount,
+                                                                      int offset) const {
   QList<CELL> cells;
   const int itemRight = item.left() + item.width();
   const int n = std::min<int>(cellCount, int(m_Columns.size()));
@@ -331,8 +324,8 @@ QList<COMBOBOX_WITH_COLUMNS::CELL> COMBOBOX_WITH_COLUMNS::LayoutCells(const QRec
   return cells;
 }
 
-void COMBOBOX_WITH_COLUMNS::DrawItem(QPainter &painter, const QRect &item, int index,
-                                     bool selected, bool focused, int offset) const {
+void COMBOBOX_WITH_COLUMNS::DrawItem(QPainter &painter, const QRect &item, int index, bool selected,
+                                     bool focused, int offset) const {
   painter.save();
   const ITEM_COLOURS colours = ItemColours(isEnabled(), selected, focused);
   painter.fillRect(item, SYS_COLOURS::SysQColour(colours.Background));
@@ -348,13 +341,13 @@ void COMBOBOX_WITH_COLUMNS::DrawItem(QPainter &painter, const QRect &item, int i
     const QColor text = SYS_COLOURS::SysQColour(colours.Text);
     for (const CELL &cell : LayoutCells(item, int(cells.GetSize()), offset)) {
       const char a = m_Columns[cell.Column].Alignment;
-      const Qt::Alignment align = (a == 'R' ? Qt::AlignRight : a == 'C' ? Qt::AlignHCenter
-                                                                       : Qt::AlignLeft) |
+      const Qt::Alignment align = (a == 'R'   ? Qt::AlignRight
+                                   : a == 'C' ? Qt::AlignHCenter
+                                              : Qt::AlignLeft) |
                                   Qt::AlignTop;
       painter.setPen(text);
       painter.drawText(cell.TextRect, align,
-                       metrics.elidedText(cells.GetAt(cell.Column), Qt::ElideRight,
-                                          cell.TextRect.width()));
+                       metrics.elidedText(cells.GetAt(cell.Column), Qt::ElideRight, cell.TextRect.width()));
       if (cell.Separator) {
         painter.setPen(separator);
         painter.drawLine(cell.SeparatorX, item.top(), cell.SeparatorX, item.bottom());

@@ -3,15 +3,14 @@
 // list fitted to the widest item and a history of texts in the settings store.
 // COMBOBOX_WITH_COLUMNS shows TAB-separated rows in aligned columns; its edit part
 // (COMBOBOX_WITH_COLUMNS_EDIT) shows only the first cell. Members of their dialogs; UI thread.
-#include "ui/controls/edit_with_overtype.h"
-
 #include <QComboBox>
 #include <QList>
 #include <QPointer>
 #include <QRect>
 #include <QString>
-
 #include <initializer_list>
+
+#include "ui/controls/edit_with_overtype.h"
 
 class QPainter;
 class STRING_ARRAY;
@@ -74,7 +73,7 @@ class COMBOBOX_WITH_COLUMNS_EDIT : public EDIT_WITH_OVERTYPE {
 class COMBOBOX_WITH_COLUMNS : public COMBOBOX {
  public:
   struct COLUMN_DATA {
-    int Position = 3;  // left edge from the item's left edge; the first column starts at 3
+    int Position = 3;      // left edge from the item's left edge; the first column starts at 3
     char Alignment = 'L';  // 'L', 'C' or 'R'; anything else draws left-aligned
   };
   // The colours one item is drawn in.

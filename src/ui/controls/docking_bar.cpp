@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QRubberBand>
 #include <QScreen>
-
 #include <algorithm>
 
 namespace {
@@ -88,10 +87,18 @@ void SIZEABLE_TOOLBAR::ApplyThickness() {
 void SIZEABLE_TOOLBAR::UpdateDragStrip() {
   QRect r = rect();
   switch (GetFreeEdge()) {
-    case EDGE_BOTTOM: r.setTop(r.bottom() + 1 - DRAG_STRIP); break;
-    case EDGE_TOP: r.setBottom(r.top() + DRAG_STRIP - 1); break;
-    case EDGE_RIGHT: r.setLeft(r.right() + 1 - DRAG_STRIP); break;
-    case EDGE_LEFT: r.setRight(r.left() + DRAG_STRIP - 1); break;
+    case EDGE_BOTTOM:
+      r.setTop(r.bottom() + 1 - DRAG_STRIP);
+      break;
+    case EDGE_TOP:
+      r.setBottom(r.top() + DRAG_STRIP - 1);
+      break;
+    case EDGE_RIGHT:
+      r.setLeft(r.right() + 1 - DRAG_STRIP);
+      break;
+    case EDGE_LEFT:
+      r.setRight(r.left() + DRAG_STRIP - 1);
+      break;
   }
   m_DragStrip = r;
 }
@@ -196,10 +203,18 @@ void SIZEABLE_TOOLBAR::MoveTracker() {
   // Bars with their free edge at the top or left are kept positive as well (the far edge is
   // where the band stops).
   switch (GetFreeEdge()) {
-    case EDGE_BOTTOM: m_TrackedPosition = std::max(MIN_TRACKED, p.y()); break;
-    case EDGE_TOP: m_TrackedPosition = std::max(MIN_TRACKED, height() - p.y()); break;
-    case EDGE_RIGHT: m_TrackedPosition = std::max(MIN_TRACKED, p.x()); break;
-    case EDGE_LEFT: m_TrackedPosition = std::max(MIN_TRACKED, width() - p.x()); break;
+    case EDGE_BOTTOM:
+      m_TrackedPosition = std::max(MIN_TRACKED, p.y());
+      break;
+    case EDGE_TOP:
+      m_TrackedPosition = std::max(MIN_TRACKED, height() - p.y());
+      break;
+    case EDGE_RIGHT:
+      m_TrackedPosition = std::max(MIN_TRACKED, p.x());
+      break;
+    case EDGE_LEFT:
+      m_TrackedPosition = std::max(MIN_TRACKED, width() - p.x());
+      break;
   }
 
   // Band: the bar's length less 2 pixels at each end, 3 pixels thick at the tracked position.
@@ -212,10 +227,22 @@ void SIZEABLE_TOOLBAR::MoveTracker() {
     bottom -= 2;
   }
   switch (GetFreeEdge()) {
-    case EDGE_BOTTOM: top = m_TrackedPosition; bottom = top + 3; break;
-    case EDGE_TOP: bottom = bottom - m_TrackedPosition; top = bottom - 3; break;
-    case EDGE_RIGHT: left = m_TrackedPosition; right = left + 3; break;
-    case EDGE_LEFT: right = right - m_TrackedPosition; left = right - 3; break;
+    case EDGE_BOTTOM:
+      top = m_TrackedPosition;
+      bottom = top + 3;
+      break;
+    case EDGE_TOP:
+      bottom = bottom - m_TrackedPosition;
+      top = bottom - 3;
+      break;
+    case EDGE_RIGHT:
+      left = m_TrackedPosition;
+      right = left + 3;
+      break;
+    case EDGE_LEFT:
+      right = right - m_TrackedPosition;
+      left = right - 3;
+      break;
   }
   const QRect band(mapToGlobal(QPoint(left, top)), QSize(right - left, bottom - top));
   ShowBand(band);

@@ -3,12 +3,12 @@
 // make it thicker or thinner; a band shows where the edge will go while the button is held, Esc
 // or losing the application's focus cancels. The frame (or a subclass such as the tool-tree bar)
 // owns it and keeps its thickness; UI thread only.
-#include "foundation/win_types.h"
-
 #include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QWidget>
+
+#include "foundation/win_types.h"
 
 class QRubberBand;
 
@@ -32,8 +32,7 @@ class SIZEABLE_TOOLBAR : public QWidget {
 
   // The bar is created with its style (the borders and the gripper are dropped, as a plain bar
   // draws neither) and a thickness of 100 pixels.
-  explicit SIZEABLE_TOOLBAR(QWidget *parent = nullptr,
-                            DWORD barStyle = CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT);
+  explicit SIZEABLE_TOOLBAR(QWidget *parent = nullptr, DWORD barStyle = CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT);
   ~SIZEABLE_TOOLBAR() override;
 
   DWORD GetBarStyle() const { return m_BarStyle; }

@@ -1,13 +1,13 @@
 #include "ui/controls/filter_combo.h"
 
-#include "foundation/cruntime.h"
-#include "foundation/field_split.h"
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
+
+#include "foundation/cruntime.h"
+#include "foundation/field_split.h"
 
 namespace {
 
@@ -30,9 +30,10 @@ COMBOBOX_WITH_FILTER::COMBOBOX_WITH_FILTER(QWidget *parent) : COMBOBOX_WITH_COLU
   // list drops on every change.
   view()->installEventFilter(this);
   // Leaving the field: the focus goes from the combo, its edit or its dropped list elsewhere.
-  m_FocusWatch = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
-    if (IsOwnWidget(from) && !IsOwnWidget(to)) OnKillFocus();
-  });
+  m_FocusWatch =
+      QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget *from, QWidget *to) {
+        if (IsOwnWidget(from) && !IsOwnWidget(to)) OnKillFocus();
+      });
 }
 
 COMBOBOX_WITH_FILTER::~COMBOBOX_WITH_FILTER() {

@@ -2,11 +2,11 @@
 // COMBOBOX_WITH_FILTER: a column combo box with an edit field that keeps its complete list apart
 // and lists only the rows whose filter cell matches the words typed (WORD_MATCHER); on long
 // lists it waits for a pause in typing. Member of its dialog; UI thread.
-#include "foundation/arrays.h"
-#include "ui/controls/combo_box.h"
-
 #include <QString>
 #include <QTimer>
+
+#include "foundation/arrays.h"
+#include "ui/controls/combo_box.h"
 
 class COMBOBOX_WITH_FILTER : public COMBOBOX_WITH_COLUMNS {
  public:

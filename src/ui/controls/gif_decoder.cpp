@@ -17,9 +17,7 @@ bool GIF_DECODER::IsGif(const QByteArray &data) {
 
 GIF_DECODER::GIF_DECODER(const QByteArray &data) : m_Data(data) {}
 
-uint16_t GIF_DECODER::Word(uint32_t at) const {
-  return uint16_t(Byte(at) | (Byte(at + 1) << 8));
-}
+uint16_t GIF_DECODER::Word(uint32_t at) const { return uint16_t(Byte(at) | (Byte(at + 1) << 8)); }
 
 bool GIF_DECODER::ReadHeader() {
   m_GlobalColourTableSize = 0;
@@ -49,18 +47,26 @@ GIF_DECODER::BLOCK_TYPE GIF_DECODER::GetNextBlockType() const {
   const qsizetype size = m_Data.size();
   if (m_Offset >= size) return BLOCK_UNKNOWN;
   switch (Byte(m_Offset)) {
-    case 0x2C: return BLOCK_IMAGE;
-    case 0x3B: return BLOCK_TRAILER;
+    case 0x2C:
+      return BLOCK_IMAGE;
+    case 0x3B:
+      return BLOCK_TRAILER;
     case 0x21:
       if (m_Offset + 1 >= size) return BLOCK_UNKNOWN;
       switch (Byte(m_Offset + 1)) {
-        case 0xFF: return BLOCK_APPLICATION;
-        case 0xFE: return BLOCK_COMMENT;
-        case 0xF9: return BLOCK_CONTROL;
-        case 0x01: return BLOCK_PLAIN_TEXT;
-        default: return BLOCK_UNKNOWN;
+        case 0xFF:
+          return BLOCK_APPLICATION;
+        case 0xFE:
+          return BLOCK_COMMENT;
+        case 0xF9:
+          return BLOCK_CONTROL;
+        case 0x01:
+          return BLOCK_PLAIN_TEXT;
+        default:
+          return BLOCK_UNKNOWN;
       }
-    default: return BLOCK_UNKNOWN;
+    default:
+      return BLOCK_UNKNOWN;
   }
 }
 
@@ -85,11 +91,21 @@ uint32_t GIF_DECODER::GetNextBlockLength() const {
     return sub ? head + uint64_t(sub) : 0;
   };
   switch (GetNextBlockType()) {
-    case BLOCK_APPLICATION: length = withSubBlocks(APPLICATION_HEAD); break;
-    case BLOCK_COMMENT: length = withSubBlocks(COMMENT_HEAD); break;
-    case BLOCK_CONTROL: length = CONTROL_LENGTH; break;
-    case BLOCK_PLAIN_TEXT: length = withSubBlocks(PLAIN_TEXT_HEAD); break;
-    case BLOCK_TRAILER: length = 1; break;
+    case BLOCK_APPLICATION:
+      length = withSubBlocks(APPLICATION_HEAD);
+      break;
+    case BLOCK_COMMENT:
+      length = withSubBlocks(COMMENT_HEAD);
+      break;
+    case BLOCK_CONTROL:
+      length = CONTROL_LENGTH;
+      break;
+    case BLOCK_PLAIN_TEXT:
+      length = withSubBlocks(PLAIN_TEXT_HEAD);
+      break;
+    case BLOCK_TRAILER:
+      length = 1;
+      break;
     case BLOCK_IMAGE: {
       if (uint64_t(m_Offset) + IMAGE_DESCRIPTOR > size) return 0;
       const uint8_t packed = Byte(m_Offset + 9);
@@ -98,7 +114,8 @@ uint32_t GIF_DECODER::GetNextBlockLength() const {
       length = withSubBlocks(IMAGE_DESCRIPTOR + localTable + 1);
       break;
     }
-    case BLOCK_UNKNOWN: return 0;
+    case BLOCK_UNKNOWN:
+      return 0;
   }
   if (length == 0 || uint64_t(m_Offset) + length > size) return 0;
   return uint32_t(length);

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QSize>
-
 #include <cstdint>
 
 class GIF_DECODER {

@@ -1,7 +1,8 @@
 #include "ui/controls/picture_ctrl.h"
 
-#include "ui/controls/gif_decoder.h"
-#include "ui/controls/sys_colours.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -9,9 +10,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "ui/controls/gif_decoder.h"
+#include "ui/controls/sys_colours.h"
 
 namespace {
 
@@ -137,8 +137,7 @@ bool PICTURE::LoadGif(const QByteArray &data) {
     if (pixels > MAX_FRAME_PIXELS) break;
     TFrame frame;
     frame.Picture = image;
-    frame.Size = extracted.Size.isValid() && !extracted.Size.isEmpty() ? extracted.Size
-                                                                        : image.size();
+    frame.Size = extracted.Size.isValid() && !extracted.Size.isEmpty() ? extracted.Size : image.size();
     frame.Position = extracted.Position;
     frame.Delay = extracted.Delay;
     frame.Disposal = extracted.Disposal;
@@ -258,8 +257,8 @@ QRect PICTURE::GetPaintRect() const {
     h = m_TargetRect.height();
     w = int(double(m_Width) * h / m_Height);
   }
-  return QRect(origin.x() + (m_TargetRect.width() - w) / 2,
-               origin.y() + (m_TargetRect.height() - h) / 2, w, h);
+  return QRect(origin.x() + (m_TargetRect.width() - w) / 2, origin.y() + (m_TargetRect.height() - h) / 2, w,
+               h);
 }
 
 void PICTURE::Paint(QPainter &painter) const {

@@ -3,8 +3,6 @@
 // off-screen image and paints it stretched or aspect-fitted; an animated GIF is cut into its
 // frames and played on the user-interface thread by a timer. PICTURE_WND is a widget that shows
 // one. Owned by the window or the printout that shows it; UI thread only.
-#include "foundation/win_types.h"
-
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -15,6 +13,8 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+#include "foundation/win_types.h"
 
 class QPainter;
 
@@ -28,7 +28,7 @@ class PICTURE {
   static constexpr uint32_t NO_DELAY = 0xFFFFFFFFu;
 
   struct TFrame {
-    QImage Picture;     // the frame's pixels, Size large
+    QImage Picture;  // the frame's pixels, Size large
     QSize Size;
     QPoint Position;
     uint32_t Delay = NO_DELAY;  // hundredths of a second

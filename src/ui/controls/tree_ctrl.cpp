@@ -1,9 +1,9 @@
 #include "ui/controls/tree_ctrl.h"
 
+#include <QSet>
+
 #include "foundation/cruntime.h"
 #include "foundation/field_split.h"
-
-#include <QSet>
 
 namespace {
 
@@ -16,15 +16,13 @@ QTreeWidgetItem *ChildAt(const QTreeWidget *tree, const QTreeWidgetItem *parent,
 }
 
 // Paths are joined as "%s\%s" (prefix, text), so a walk with an empty prefix leads with "\".
-QString JoinPath(const QString &prefix, const QString &text) {
-  return prefix + QLatin1Char('\\') + text;
-}
+QString JoinPath(const QString &prefix, const QString &text) { return prefix + QLatin1Char('\\') + text; }
 
 // Pre-order walk over the siblings of parent from start: each item gets its walk path, then its
 // children are walked with that path as their prefix.
 template <typename VISIT>
-void WalkSiblings(const QTreeWidget *tree, const QTreeWidgetItem *parent, int start,
-                  const QString &prefix, VISIT &visit) {
+void WalkSiblings(const QTreeWidget *tree, const QTreeWidgetItem *parent, int start, const QString &prefix,
+                  VISIT &visit) {
   for (int i = start; i < ChildCount(tree, parent); ++i) {
     QTreeWidgetItem *item = ChildAt(tree, parent, i);
     const QString path = JoinPath(prefix, item->text(0));
@@ -62,8 +60,7 @@ void TREE_CONTROL::SetItemImage(QTreeWidgetItem *item, int image) {
 }
 
 bool TREE_CONTROL::ItemHasCheckBox(const QTreeWidgetItem *item) {
-  return item && (item->flags() & Qt::ItemIsUserCheckable) &&
-         item->data(0, Qt::CheckStateRole).isValid();
+  return item && (item->flags() & Qt::ItemIsUserCheckable) && item->data(0, Qt::CheckStateRole).isValid();
 }
 
 QString TREE_CONTROL::GetItemPath(const QTreeWidgetItem *item) {
@@ -172,8 +169,8 @@ void TREE_CONTROL::ExpandAll() { SetExpandedEverywhere(true); }
 
 void TREE_CONTROL::CollapseAll() { SetExpandedEverywhere(false); }
 
-QTreeWidgetItem *TREE_CONTROL::InsertPath(const QString &path, int leafImage, int middleImage,
-                                          int topImage, bool clearCheckBoxes) {
+QTreeWidgetItem *TREE_CONTROL::InsertPath(const QString &path, int leafImage, int middleImage, int topImage,
+                                          bool clearCheckBoxes) {
   // A blank path names no item (it would otherwise insert one without a text).
   if (path.trimmed().isEmpty()) return nullptr;
   // The last branch: from the first top-level item, always the last sibling, then its first
@@ -213,8 +210,7 @@ QTreeWidgetItem *TREE_CONTROL::InsertPath(const QString &path, int leafImage, in
   return parent;
 }
 
-bool TREE_CONTROL::IsDescendant(const QTreeWidgetItem *parent, const QTreeWidgetItem *item,
-                                bool recursive) {
+bool TREE_CONTROL::IsDescendant(const QTreeWidgetItem *parent, const QTreeWidgetItem *item, bool recursive) {
   if (!parent || !item) return false;
   for (const QTreeWidgetItem *up = item->parent(); up; up = up->parent()) {
     if (up == parent) return true;

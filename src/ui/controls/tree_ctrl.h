@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
-
 #include <cstdint>
 
 class TREE_CONTROL : public QTreeWidget {
@@ -59,8 +58,7 @@ class TREE_CONTROL : public QTreeWidget {
   QTreeWidgetItem *InsertPath(const QString &path, int leafImage, int middleImage, int topImage,
                               bool clearCheckBoxes);
   // True when item is a child of parent, or with recursive any item below it.
-  static bool IsDescendant(const QTreeWidgetItem *parent, const QTreeWidgetItem *item,
-                           bool recursive);
+  static bool IsDescendant(const QTreeWidgetItem *parent, const QTreeWidgetItem *item, bool recursive);
   // Calls ReleaseItemData for the item and every item below it, each before its children.
   void ReleaseBranchData(QTreeWidgetItem *item);
 
@@ -70,9 +68,8 @@ class TREE_CONTROL : public QTreeWidget {
 
  private:
   // One walk over an item and its following siblings: collect (paths, data) or expand.
-  void WalkBranch(QStringList *paths, QList<int32_t> *data, QTreeWidgetItem *first,
-                  const QString &prefix, bool onlyExpanded, bool expand,
-                  const QStringList *wanted) const;
+  void WalkBranch(QStringList *paths, QList<int32_t> *data, QTreeWidgetItem *first, const QString &prefix,
+                  bool onlyExpanded, bool expand, const QStringList *wanted) const;
   QTreeWidgetItem *WalkStart(bool includeRoot) const;
   QTreeWidgetItem *FindItemUnder(QTreeWidgetItem *parent, const QString &parentPath,
                                  const QString &path) const;
