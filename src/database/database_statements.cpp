@@ -118,7 +118,11 @@ bool DATABASE::Run(RUN &run) {
   const bool clearsSuppress = run.Form == RUN::EXECUTE || run.Form == RUN::ROW_COUNT || run.Form == RUN::VALUE;
   if (run.RowCount) *run.RowCount = 0;
   if (run.Form == RUN::EXECUTE && !IsOpen()) {
+    // A statement that cannot run is reported under the caller's tag like any other failure,
+    // so that a write on a dropped connection is never lost without a word.
+    const bool suppress = SuppressNextReport;
     SuppressNextReport = false;
+    if (!suppress) ReportError(DB_FAILURE::FromDiagnostics(SQL_INVALID_HANDLE, SQL_NULL_HDBC, SQL_NULL_HSTMT), run.Tag);
     return false;
   }
   if (RefuseComment(run.Statement, run.Tag)) {

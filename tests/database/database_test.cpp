@@ -113,10 +113,12 @@ TEST_F(SqliteTest, ValueQueriesAndRowCounts) {
   EXPECT_TRUE(Db.QueryLong(u"select 1 where exists (select * from T where Id=3)"_qs, l, u"T-5"_qs));
   EXPECT_EQ(l, 1);
   EXPECT_TRUE(TakeReports().empty());
-  // A closed connection refuses quietly.
+  // A statement on a closed connection fails and is reported once under the caller's tag.
   Db.Disconnect();
   EXPECT_FALSE(Db.Execute(u"select 1"_qs, u"T-6"_qs));
-  EXPECT_TRUE(TakeReports().empty());
+  const auto reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].startsWith(u"(T-6) SQL Error -2, "_qs)) << reports[0].toStdString();
 }
 
 TEST_F(SqliteTest, TransactionsAsASecondConnectionSeesThem) {
