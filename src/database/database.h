@@ -137,6 +137,8 @@ class DATABASE {
   struct RUN;
   bool Run(RUN &run);
   bool RunOnce(RUN &run);
+  template <typename T, typename C>
+  bool QueryScalar(const QString &statement, T &value, SQLSMALLINT cType, const QString &tag, bool commit);
   bool RefuseComment(const QString &statement, const QString &tag);
   void Deliver(const QString &errorText);
   void ClearError();

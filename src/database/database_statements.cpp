@@ -236,8 +236,10 @@ bool DATABASE::ExecuteWithTypedParameters(const QUERY_OSTRSTREAM &statement, int
 
 // ---- value queries ----
 
-bool DATABASE::QueryLong(const QString &statement, int32_t &value, const QString &tag, bool commit) {
-  value = 0;
+// Reads the first column of the first row as one fixed-size ODBC C type; a NULL reads as no row.
+template <typename T, typename C>
+bool DATABASE::QueryScalar(const QString &statement, T &value, SQLSMALLINT cType, const QString &tag, bool commit) {
+  value = T();
   bool found = false;
   RUN run;
   run.Form = RUN::VALUE;
@@ -245,20 +247,24 @@ bool DATABASE::QueryLong(const QString &statement, int32_t &value, const QString
   run.Tag = tag;
   run.Commit = commit;
   run.ReadValue = [&](SQLHSTMT h) {
-    SQLINTEGER v = 0;
+    C v{};
     SQLLEN indicator = 0;
-    const SQLRETURN rc = ODBC::Api().GetData(h, 1, SQL_C_SLONG, &v, sizeof v, &indicator);
+    const SQLRETURN rc = ODBC::Api().GetData(h, 1, cType, &v, sizeof v, &indicator);
     if (ODBC::Succeeded(rc) && indicator != SQL_NULL_DATA) {
-      value = int32_t(v);
+      value = T(v);
       found = true;
     }
     return rc;
   };
   if (!Run(run)) {
-    value = 0;
+    value = T();
     return false;
   }
   return found;
+}
+
+bool DATABASE::QueryLong(const QString &statement, int32_t &value, const QString &tag, bool commit) {
+  return QueryScalar<int32_t, SQLINTEGER>(statement, value, SQL_C_SLONG, tag, commit);
 }
 
 bool DATABASE::QueryLong(const QUERY_OSTRSTREAM &statement, int32_t &value, const QString &tag, bool commit) {
@@ -266,28 +272,7 @@ bool DATABASE::QueryLong(const QUERY_OSTRSTREAM &statement, int32_t &value, cons
 }
 
 bool DATABASE::QueryDouble(const QString &statement, double &value, const QString &tag, bool commit) {
-  value = 0.0;
-  bool found = false;
-  RUN run;
-  run.Form = RUN::VALUE;
-  run.Statement = statement;
-  run.Tag = tag;
-  run.Commit = commit;
-  run.ReadValue = [&](SQLHSTMT h) {
-    SQLDOUBLE v = 0;
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = ODBC::Api().GetData(h, 1, SQL_C_DOUBLE, &v, sizeof v, &indicator);
-    if (ODBC::Succeeded(rc) && indicator != SQL_NULL_DATA) {
-      value = v;
-      found = true;
-    }
-    return rc;
-  };
-  if (!Run(run)) {
-    value = 0.0;
-    return false;
-  }
-  return found;
+  return QueryScalar<double, SQLDOUBLE>(statement, value, SQL_C_DOUBLE, tag, commit);
 }
 
 bool DATABASE::QueryDouble(const QUERY_OSTRSTREAM &statement, double &value, const QString &tag, bool commit) {
