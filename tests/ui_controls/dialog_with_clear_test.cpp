@@ -5,6 +5,7 @@
 #include "foundation/widgets/control_id.h"
 #include "ui/controls/app_ui_services.h"
 #include "ui/controls/blank_field.h"
+#include "ui/controls/buttonst.h"
 #include "ui/controls/list_services.h"
 
 #include <gtest/gtest.h>
@@ -251,10 +252,12 @@ TEST(DialogWithClear, ShadedThemeColours) {
   EXPECT_EQ(dlg.palette().color(QPalette::Window), QColor(0xEA, 0xEA, 0xEA));
   EXPECT_EQ(dlg.Name->palette().color(QPalette::Base), QColor(Qt::white));
   EXPECT_EQ(dlg.Check->palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+  EXPECT_TRUE(BUTTONST::IsServed(dlg.Ok));  // push buttons are shaded
   APP_UI::SetThemeYear(1995);
   EXAMPLE_DIALOG plain;
   plain.show();
   EXPECT_EQ(plain.palette().color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+  EXPECT_FALSE(BUTTONST::IsServed(plain.Ok));
 }
 
 TEST(DialogWithClear, FixedDialogKeepsItsPositionBetweenRuns) {

@@ -1,5 +1,7 @@
 #include "ui/controls/app_ui_services.h"
 
+#include "ui/controls/button_shader.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPalette>
@@ -7,7 +9,6 @@
 namespace APP_UI {
 namespace {
 int Year = 2003;
-SHADE_HOOK ShadeHook;
 }  // namespace
 
 int ThemeYear() { return Year; }
@@ -27,10 +28,6 @@ QFont SymbolFont() {
   return f;
 }
 
-void SetShadeButtonsHook(SHADE_HOOK hook) { ShadeHook = std::move(hook); }
-
-void ShadeButtons(QDialog *dialog) {
-  if (ShadeHook) ShadeHook(dialog, IsShadedTheme() ? 5 : 0);
-}
+void ShadeButtons(QDialog *dialog, BUTTON_SHADER &shader) { shader.Shade(dialog, IsShadedTheme() ? 5 : 0); }
 
 }  // namespace APP_UI

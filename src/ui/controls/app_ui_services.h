@@ -6,9 +6,9 @@
 
 #include <QFont>
 
-#include <functional>
 
 class QDialog;
+class BUTTON_SHADER;
 
 namespace APP_UI {
 
@@ -22,10 +22,8 @@ COLORREF BackgroundColour();
 // "Lucida Sans Unicode" 12 points, or the nearest the machine has.
 QFont SymbolFont();
 
-// Shades the dialog's plain and default push buttons (style 5 in the shaded schemes, else 0).
-// The button library installs the real shading; without it nothing is shaded.
-using SHADE_HOOK = std::function<void(QDialog *dialog, int shadeStyle)>;
-void SetShadeButtonsHook(SHADE_HOOK hook);
-void ShadeButtons(QDialog *dialog);
+// Shades the dialog's plain and default push buttons through its shader: style 5 in the shaded
+// schemes, else 0 (no shading).
+void ShadeButtons(QDialog *dialog, BUTTON_SHADER &shader);
 
 }  // namespace APP_UI

@@ -101,7 +101,10 @@ DIALOG_WITH_CLEAR::DIALOG_WITH_CLEAR(QWidget *parent, int templateId)
   qApp->installEventFilter(this);
 }
 
-DIALOG_WITH_CLEAR::~DIALOG_WITH_CLEAR() { qApp->removeEventFilter(this); }
+DIALOG_WITH_CLEAR::~DIALOG_WITH_CLEAR() {
+  qApp->removeEventFilter(this);
+  m_ButtonShader.Clear();
+}
 
 QString DIALOG_WITH_CLEAR::GetDialogName() const { return {}; }
 
@@ -142,7 +145,7 @@ void DIALOG_WITH_CLEAR::SetUpOnLoad() {
     if (!name.isEmpty() && PlacementSection().isEmpty())
       EnableSavePosition(name, QStringLiteral("Position"), true);
   }
-  APP_UI::ShadeButtons(this);
+  APP_UI::ShadeButtons(this, m_ButtonShader);
   setAttribute(Qt::WA_AlwaysShowToolTips, true);
   const struct {
     int Id;

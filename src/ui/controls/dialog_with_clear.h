@@ -5,6 +5,7 @@
 // list search, Up/Down between fields) and the virtual clear, refresh and name. Also
 // SIZEABLE_DIALOG_WITH_LIST_CONTROL (a dialog around one list control, id 7018) and FIND_DIALOG.
 // UI thread only.
+#include "ui/controls/button_shader.h"
 #include "ui/controls/resizable_dialog.h"
 
 #include <QList>
@@ -77,6 +78,7 @@ class DIALOG_WITH_CLEAR : public CResizableDialog {
   void SetUpOnLoad();
 
   int m_TemplateId = 0;
+  BUTTON_SHADER m_ButtonShader;
   QList<QPointer<QWidget>> m_Uncoloured;
 };
 
