@@ -1,30 +1,30 @@
 #include "ui/controls/date_field.h"
 
-#include "foundation/dates.h"
-#include "foundation/widgets/control_id.h"
-#include "ui/controls/dialog_with_clear.h"
-#include "ui/controls/field_feedback.h"
-#include "ui/controls/time_field.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <memory>
+
+#include "foundation/dates.h"
+#include "foundation/widgets/control_id.h"
+#include "ui/controls/app_message_box.h"
+#include "ui/controls/dialog_with_clear.h"
+#include "ui/controls/field_feedback.h"
+#include "ui/controls/time_field.h"
 
 namespace {
 
-// Records what the fields would show in the application's message box.
+// Records what the fields show through the application's message box.
 class MaskedFields : public testing::Test {
  protected:
   void SetUp() override {
-    FIELD_FEEDBACK::SetMessageBoxHook([this](QWidget *, const QString &text, unsigned style) {
+    APP_MESSAGE_BOX::InstallHandler([this](const QString &text, uint32_t style, uint32_t) {
       Messages << text;
-      EXPECT_EQ(style, FIELD_FEEDBACK::MB_ICONEXCLAMATION);
-      return 1;
+      EXPECT_EQ(style, MB_ICONEXCLAMATION);
+      return IDOK;
     });
     FIELD_FEEDBACK::SetBeepHook([this] { ++Beeps; });
     auto *layout = new QVBoxLayout(&Window);
@@ -34,7 +34,7 @@ class MaskedFields : public testing::Test {
     QApplication::setActiveWindow(&Window);
   }
   void TearDown() override {
-    FIELD_FEEDBACK::SetMessageBoxHook({});
+    APP_MESSAGE_BOX::InstallHandler({});
     FIELD_FEEDBACK::SetBeepHook({});
   }
   template <typename T>
@@ -124,10 +124,18 @@ TEST_F(MaskedFields, TypingTable) {
     SCOPED_TRACE(c.Name);
     std::unique_ptr<MASKED_FIELD> field;
     switch (c.Kind) {
-      case TYPING_CASE::DATE: field.reset(Add<DATE_FIELD>()); break;
-      case TYPING_CASE::DATEY4: field.reset(Add<DATEY4_FIELD>()); break;
-      case TYPING_CASE::MONTH: field.reset(Add<MONTH_FIELD>()); break;
-      case TYPING_CASE::TIME: field.reset(Add<TIME_FIELD>()); break;
+      case TYPING_CASE::DATE:
+        field.reset(Add<DATE_FIELD>());
+        break;
+      case TYPING_CASE::DATEY4:
+        field.reset(Add<DATEY4_FIELD>());
+        break;
+      case TYPING_CASE::MONTH:
+        field.reset(Add<MONTH_FIELD>());
+        break;
+      case TYPING_CASE::TIME:
+        field.reset(Add<TIME_FIELD>());
+        break;
       case TYPING_CASE::TIME_SECONDS:
         field.reset(Add<TIME_FIELD>());
         static_cast<TIME_FIELD *>(field.get())->SetWithSeconds();
@@ -143,7 +151,8 @@ TEST_F(MaskedFields, TypingTable) {
     QTest::keyClicks(field.get(), QString::fromLatin1(c.Keys));
     EXPECT_EQ(field->text(), QString::fromLatin1(c.Text));
     EXPECT_EQ(Messages.size(), c.Refused);
-    const QString expected = c.Kind >= TYPING_CASE::TIME ? QStringLiteral("Invalid time.") : QStringLiteral("Invalid date.");
+    const QString expected =
+        c.Kind >= TYPING_CASE::TIME ? QStringLiteral("Invalid time.") : QStringLiteral("Invalid date.");
     for (const QString &m : Messages) EXPECT_EQ(m, expected);
   }
 }

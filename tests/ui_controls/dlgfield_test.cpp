@@ -1,13 +1,5 @@
 #include "ui/controls/dlgfield.h"
 
-#include "foundation/dates.h"
-#include "foundation/locale_numbers.h"
-#include "foundation/widgets/control_id.h"
-#include "support/test_env.h"
-#include "ui/controls/date_field.h"
-#include "ui/controls/edit_with_overtype.h"
-#include "ui/controls/time_field.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +9,14 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include "foundation/dates.h"
+#include "foundation/locale_numbers.h"
+#include "foundation/widgets/control_id.h"
+#include "support/test_env.h"
+#include "ui/controls/date_field.h"
+#include "ui/controls/edit_with_overtype.h"
+#include "ui/controls/time_field.h"
 
 namespace {
 
@@ -143,11 +143,12 @@ TEST_F(DlgField, RoundTripOfEveryTypeUnderACommaLocale) {
   Fields.WriteFieldsTo(&Dialog, table, true);
   Fields.SubclassEdits();
   Show();
-  const QStringList shown = {QStringLiteral("-1234"),  QStringLiteral("123456"),   QStringLiteral("Wrench 12"),
-                             QStringLiteral("07:30"),  QStringLiteral("23:59:58"), QStringLiteral("05/03/24"),
-                             QStringLiteral("31/12/2031"), QStringLiteral("2,500"), QStringLiteral("2,5"),
-                             QStringLiteral("1234,0625"), QStringLiteral("3"),     QStringLiteral("SERIAL-7"),
-                             QStringLiteral("11/24")};
+  const QStringList shown = {
+      QStringLiteral("-1234"),      QStringLiteral("123456"),   QStringLiteral("Wrench 12"),
+      QStringLiteral("07:30"),      QStringLiteral("23:59:58"), QStringLiteral("05/03/24"),
+      QStringLiteral("31/12/2031"), QStringLiteral("2,500"),    QStringLiteral("2,5"),
+      QStringLiteral("1234,0625"),  QStringLiteral("3"),        QStringLiteral("SERIAL-7"),
+      QStringLiteral("11/24")};
   for (int i = 0; i < shown.size(); ++i) EXPECT_EQ(Dialog.Edit(2001 + i)->text(), shown[i]) << 2001 + i;
   EXPECT_TRUE(box->isChecked());
   EXPECT_FALSE(box->isEnabled());
@@ -339,11 +340,20 @@ TEST_F(DlgField, ReadingTable) {
     if (c.Message) EXPECT_EQ(Reported[0].Text, QString::fromLatin1(c.Message));
     if (!c.Ok && c.Message != Positive) continue;  // a failed conversion stores nothing
     switch (c.Type) {
-      case DLGFIELD_SHORT: EXPECT_EQ(s, c.Stored); break;
-      case DLGFIELD_LONG: EXPECT_EQ(l, c.Stored); break;
-      case DLGFIELD_DOUBLE: EXPECT_EQ(d, c.Stored); break;
-      case DLGFIELD_STRING: break;
-      default: EXPECT_EQ(t.Seconds, int64_t(c.Stored)); break;
+      case DLGFIELD_SHORT:
+        EXPECT_EQ(s, c.Stored);
+        break;
+      case DLGFIELD_LONG:
+        EXPECT_EQ(l, c.Stored);
+        break;
+      case DLGFIELD_DOUBLE:
+        EXPECT_EQ(d, c.Stored);
+        break;
+      case DLGFIELD_STRING:
+        break;
+      default:
+        EXPECT_EQ(t.Seconds, int64_t(c.Stored));
+        break;
     }
   }
 }
@@ -354,8 +364,8 @@ TEST_F(DlgField, DisabledFieldsNeverFail) {
   EXPECT_TRUE(ReadOne(Row(6001, DLGFIELD_STRING, DLGFIELD_TEXT, &text), QStringLiteral("  "), false, true));
   EXPECT_TRUE(text.isEmpty());
   int32_t number = 5;
-  EXPECT_TRUE(ReadOne(Row(6002, DLGFIELD_LONG, DLGFIELD_TEXT | DLGFIELD_ABOVE_ZERO, &number), QStringLiteral("abc"),
-                      false, true));
+  EXPECT_TRUE(ReadOne(Row(6002, DLGFIELD_LONG, DLGFIELD_TEXT | DLGFIELD_ABOVE_ZERO, &number),
+                      QStringLiteral("abc"), false, true));
   EXPECT_EQ(number, 0);
   // Without include disabled the row is skipped altogether.
   number = 5;
@@ -369,15 +379,18 @@ TEST_F(DlgField, WritingFormsAndZeroShownEmpty) {
   EXPECT_EQ(WriteOne(Row(7001, DLGFIELD_LONG, 0x0125, &zero)), QString());
   EXPECT_EQ(WriteOne(Row(7001, DLGFIELD_LONG, DLGFIELD_TEXT, &zero)), QStringLiteral("0"));
   TIME64 noDate(0);
-  EXPECT_EQ(WriteOne(Row(7002, DLGFIELD_DATE, DLGFIELD_TEXT | DLGFIELD_BLANK_OK, &noDate, 8)), QStringLiteral("00/00/00"));
+  EXPECT_EQ(WriteOne(Row(7002, DLGFIELD_DATE, DLGFIELD_TEXT | DLGFIELD_BLANK_OK, &noDate, 8)),
+            QStringLiteral("00/00/00"));
   EXPECT_EQ(WriteOne(Row(7002, DLGFIELD_DATE, DLGFIELD_TEXT | DLGFIELD_ZERO_EMPTY, &noDate, 8)), QString());
   EXPECT_EQ(WriteOne(Row(7003, DLGFIELD_MONTH, DLGFIELD_TEXT, &noDate)), QStringLiteral("00/00"));
   double value = 2.5;
-  EXPECT_EQ(WriteOne(Row(7004, DLGFIELD_DOUBLE, DLGFIELD_TEXT | DLGFIELD_DECIMALS_3, &value)), QStringLiteral("2.500"));
+  EXPECT_EQ(WriteOne(Row(7004, DLGFIELD_DOUBLE, DLGFIELD_TEXT | DLGFIELD_DECIMALS_3, &value)),
+            QStringLiteral("2.500"));
   EXPECT_EQ(WriteOne(Row(7004, DLGFIELD_DOUBLE, 0x0841, &value)), QStringLiteral("2.5"));
   // The lowest decimal flag counts.
-  EXPECT_EQ(WriteOne(Row(7004, DLGFIELD_DOUBLE, DLGFIELD_TEXT | DLGFIELD_DECIMALS_1 | DLGFIELD_DECIMALS_4, &value)),
-            QStringLiteral("2.5"));
+  EXPECT_EQ(
+      WriteOne(Row(7004, DLGFIELD_DOUBLE, DLGFIELD_TEXT | DLGFIELD_DECIMALS_1 | DLGFIELD_DECIMALS_4, &value)),
+      QStringLiteral("2.5"));
   QString longText = QStringLiteral("abcdefgh");
   EXPECT_EQ(WriteOne(Row(7005, DLGFIELD_STRING, DLGFIELD_TEXT, &longText, 5)), QStringLiteral("abcde"));
   EXPECT_EQ(Dialog.Edit(7005)->maxLength(), 5);
@@ -388,8 +401,10 @@ TEST_F(DlgField, WritingFormsAndZeroShownEmpty) {
 
 TEST_F(DlgField, RadioRowsShareOneVariable) {
   int16_t choice = 8002;
-  DLGFIELD_ROW table[] = {Header, Row(8001, DLGFIELD_NONE, DLGFIELD_RADIO, &choice),
-                          Row(8002, DLGFIELD_NONE, DLGFIELD_RADIO, &choice), {}};
+  DLGFIELD_ROW table[] = {Header,
+                          Row(8001, DLGFIELD_NONE, DLGFIELD_RADIO, &choice),
+                          Row(8002, DLGFIELD_NONE, DLGFIELD_RADIO, &choice),
+                          {}};
   auto *a = Dialog.Add<QRadioButton>(8001);
   auto *b = Dialog.Add<QRadioButton>(8002);
   Fields.WriteFieldsTo(&Dialog, table, false);
@@ -470,8 +485,10 @@ TEST_F(DlgField, TypedFieldsOfTheDialogAreAdopted) {
 
 TEST_F(DlgField, ErrorTextsAndDecimalsFromValues) {
   DLGFIELD::SetErrorTextIds(238, 239, 240, 241, 242);
-  EXPECT_EQ(DLGFIELD::GetErrorText(DLGFIELD::ERROR_NUMBER), QStringLiteral("The data in this field must be a number!"));
-  EXPECT_EQ(DLGFIELD::GetErrorText(DLGFIELD::ERROR_NOT_POSITIVE), QStringLiteral("This field must be greater than zero!"));
+  EXPECT_EQ(DLGFIELD::GetErrorText(DLGFIELD::ERROR_NUMBER),
+            QStringLiteral("The data in this field must be a number!"));
+  EXPECT_EQ(DLGFIELD::GetErrorText(DLGFIELD::ERROR_NOT_POSITIVE),
+            QStringLiteral("This field must be greater than zero!"));
   DLGFIELD::SetErrorTextIds(0, 0, 0, 0, 0);
   EXPECT_EQ(DLGFIELD::GetErrorText(DLGFIELD::ERROR_BLANK), QStringLiteral("This field may not be blank!"));
 

@@ -1,14 +1,14 @@
 #include "ui/controls/edit_with_overtype.h"
 
-#include "foundation/locale_numbers.h"
-#include "ui/controls/dialog_with_clear.h"
-#include "ui/controls/field_feedback.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include "foundation/locale_numbers.h"
+#include "ui/controls/dialog_with_clear.h"
+#include "ui/controls/field_feedback.h"
 
 namespace {
 

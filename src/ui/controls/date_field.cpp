@@ -1,10 +1,10 @@
 #include "ui/controls/date_field.h"
 
 #include "foundation/date_parse.h"
-#include "foundation/win_types.h"
 #include "foundation/dates.h"
 #include "foundation/strtok.h"
 #include "foundation/wformat.h"
+#include "foundation/win_types.h"
 
 int32_t ReadFieldDate(QStringView text, TIME64 *time) {
   // The year is the third part cut as the parser cuts it (empty parts count).
@@ -49,9 +49,12 @@ void DATE_FIELD::SetDateRecord(const DATE_RECORD &record) {
     return;
   }
   const int year = GetYearDigits() == 4 ? record.year : record.year % 100;
-  if (!HasDay()) setText(WFormat("%02d/%02d", int(record.month), year));
-  else if (GetYearDigits() == 4) setText(WFormat("%02d/%02d/%04d", int(record.day), int(record.month), year));
-  else setText(WFormat("%02d/%02d/%02d", int(record.day), int(record.month), year));
+  if (!HasDay())
+    setText(WFormat("%02d/%02d", int(record.month), year));
+  else if (GetYearDigits() == 4)
+    setText(WFormat("%02d/%02d/%04d", int(record.day), int(record.month), year));
+  else
+    setText(WFormat("%02d/%02d/%02d", int(record.day), int(record.month), year));
 }
 
 bool DATE_FIELD::IsBlank() const {

@@ -3,9 +3,9 @@
 // (MM/YY). Digits are typed into the mask one at a time; a day, month or complete date that
 // cannot be is refused with "Invalid date.". The field exchange creates them for its date and
 // month rows. Owned by their dialog (Qt parent). UI thread only.
-#include "ui/controls/masked_field.h"
-
 #include <cstdint>
+
+#include "ui/controls/masked_field.h"
 
 // Kept out of this header so that moc need not read the time types.
 struct TIME64;

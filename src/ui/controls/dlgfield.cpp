@@ -1,10 +1,5 @@
 #include "ui/controls/dlgfield.h"
 
-#include "foundation/widgets/control_id.h"
-#include "ui/controls/date_field.h"
-#include "ui/controls/edit_with_overtype.h"
-#include "ui/controls/time_field.h"
-
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -15,6 +10,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+
+#include "foundation/widgets/control_id.h"
+#include "ui/controls/date_field.h"
+#include "ui/controls/edit_with_overtype.h"
+#include "ui/controls/time_field.h"
 
 namespace {
 
@@ -32,17 +32,25 @@ QString ControlText(QWidget *w) {
 }
 
 void SetControlText(QWidget *w, const QString &text) {
-  if (auto *e = qobject_cast<QLineEdit *>(w)) e->setText(text);
-  else if (auto *c = qobject_cast<QComboBox *>(w)) c->setCurrentText(text);
-  else if (auto *p = qobject_cast<QPlainTextEdit *>(w)) p->setPlainText(text);
-  else if (auto *t = qobject_cast<QTextEdit *>(w)) t->setPlainText(text);
-  else if (auto *b = qobject_cast<QAbstractButton *>(w)) b->setText(text);
-  else if (auto *l = qobject_cast<QLabel *>(w)) l->setText(text);
+  if (auto *e = qobject_cast<QLineEdit *>(w))
+    e->setText(text);
+  else if (auto *c = qobject_cast<QComboBox *>(w))
+    c->setCurrentText(text);
+  else if (auto *p = qobject_cast<QPlainTextEdit *>(w))
+    p->setPlainText(text);
+  else if (auto *t = qobject_cast<QTextEdit *>(w))
+    t->setPlainText(text);
+  else if (auto *b = qobject_cast<QAbstractButton *>(w))
+    b->setText(text);
+  else if (auto *l = qobject_cast<QLabel *>(w))
+    l->setText(text);
 }
 
 void SetTextLimit(QWidget *w, int limit) {
-  if (auto *e = qobject_cast<QLineEdit *>(w)) e->setMaxLength(limit);
-  else if (auto *c = qobject_cast<QComboBox *>(w); c && c->lineEdit()) c->lineEdit()->setMaxLength(limit);
+  if (auto *e = qobject_cast<QLineEdit *>(w))
+    e->setMaxLength(limit);
+  else if (auto *c = qobject_cast<QComboBox *>(w); c && c->lineEdit())
+    c->lineEdit()->setMaxLength(limit);
 }
 
 bool IsReadOnlyControl(QWidget *w) {
@@ -72,7 +80,8 @@ void TrimStart(QString &text) {
 bool IsDialogEdit(QLineEdit *edit, QWidget *dialog) {
   if (edit->window() != dialog) return false;
   for (QWidget *p = edit->parentWidget(); p && p != dialog; p = p->parentWidget())
-    if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p) || qobject_cast<QAbstractItemView *>(p))
+    if (qobject_cast<QComboBox *>(p) || qobject_cast<QAbstractSpinBox *>(p) ||
+        qobject_cast<QAbstractItemView *>(p))
       return false;
   return true;
 }
@@ -98,7 +107,8 @@ void ReplaceEdit(QLineEdit *old, QLineEdit *fresh, QWidget *dialog) {
   if (old->testAttribute(Qt::WA_SetPalette)) fresh->setPalette(old->palette());
   fresh->setGeometry(old->geometry());
   fresh->setText(old->text());
-  if (QWidget *parent = old->parentWidget(); parent && parent->layout()) delete parent->layout()->replaceWidget(old, fresh);
+  if (QWidget *parent = old->parentWidget(); parent && parent->layout())
+    delete parent->layout()->replaceWidget(old, fresh);
   QWidget::setTabOrder(old, fresh);
   for (QLabel *label : dialog->findChildren<QLabel *>())
     if (label->buddy() == old) label->setBuddy(fresh);
@@ -138,11 +148,13 @@ int DecimalsOfRow(const DLGFIELD_ROW &row) {
 
 // Gives a typed field the dialog made itself the set-up its row asks for.
 void ConfigureExisting(QLineEdit *edit, const DLGFIELD_ROW &row) {
-  if (auto *date = qobject_cast<DATE_FIELD *>(edit); date && (row.Type == DLGFIELD_DATE || row.Type == DLGFIELD_MONTH)) {
+  if (auto *date = qobject_cast<DATE_FIELD *>(edit);
+      date && (row.Type == DLGFIELD_DATE || row.Type == DLGFIELD_MONTH)) {
     if (row.Flags & DLGFIELD_BLANK_OK) date->SetBlankAllowed(true);
   } else if (auto *time = qobject_cast<TIME_FIELD *>(edit); time && row.Type == DLGFIELD_TIME) {
     if (row.Size == 8) time->SetWithSeconds();
-  } else if (auto *dec = qobject_cast<EDIT_WITH_OVERTYPE_FOR_DECIMALS *>(edit); dec && row.Type == DLGFIELD_DOUBLE) {
+  } else if (auto *dec = qobject_cast<EDIT_WITH_OVERTYPE_FOR_DECIMALS *>(edit);
+             dec && row.Type == DLGFIELD_DOUBLE) {
     dec->SetDecimals(DecimalsOfRow(row));
   }
 }
@@ -263,13 +275,14 @@ bool DLGFIELD::ReadFieldsFrom(QWidget *dialog, DLGFIELD_ROW *table, bool include
   return ReadFields(includeDisabled, showMessages, stopAtFirstError, includeHidden);
 }
 
-bool DLGFIELD::ReadFields(bool includeDisabled, bool showMessages, bool stopAtFirstError, bool includeHidden) {
+bool DLGFIELD::ReadFields(bool includeDisabled, bool showMessages, bool stopAtFirstError,
+                          bool includeHidden) {
   if (!m_Dialog || !m_Table) return false;
   return ReadRows(m_Table, includeDisabled, showMessages, stopAtFirstError, includeHidden) == 1;
 }
 
-int DLGFIELD::ReadRows(const DLGFIELD_ROW *rows, bool includeDisabled, bool showMessages, bool stopAtFirstError,
-                       bool includeHidden) {
+int DLGFIELD::ReadRows(const DLGFIELD_ROW *rows, bool includeDisabled, bool showMessages,
+                       bool stopAtFirstError, bool includeHidden) {
   int result = 1;
   for (const DLGFIELD_ROW *row = rows; !IsEnd(*row); ++row) {
     if (IsSkipped(*row)) continue;
@@ -363,11 +376,15 @@ bool DLGFIELD::ReadRow(const DLGFIELD_ROW &row, bool includeDisabled, bool showM
         break;
       case DLGFIELD_DATE:
         if (row.Size == 8) {
-          if (blankAllowed && text == QLatin1String("00/00/00")) *static_cast<TIME64 *>(variable) = TIME64(0);
-          else ok = ParseDateField(m_Dialog, row.ControlId, text, variable, showMessages);
+          if (blankAllowed && text == QLatin1String("00/00/00"))
+            *static_cast<TIME64 *>(variable) = TIME64(0);
+          else
+            ok = ParseDateField(m_Dialog, row.ControlId, text, variable, showMessages);
         } else if (row.Size == 10) {
-          if (blankAllowed && text == QLatin1String("00/00/0000")) *static_cast<DATE_RECORD *>(variable) = DATE_RECORD{};
-          else ok = ParseDateRecordField(m_Dialog, row.ControlId, text, variable, showMessages);
+          if (blankAllowed && text == QLatin1String("00/00/0000"))
+            *static_cast<DATE_RECORD *>(variable) = DATE_RECORD{};
+          else
+            ok = ParseDateRecordField(m_Dialog, row.ControlId, text, variable, showMessages);
         } else {
           // A date row of another size has no variable layout to read into; it is a table fault,
           // shown rather than left as a dialog that silently will not close.
@@ -376,8 +393,10 @@ bool DLGFIELD::ReadRow(const DLGFIELD_ROW &row, bool includeDisabled, bool showM
         }
         break;
       case DLGFIELD_MONTH:
-        if (blankAllowed && text == QLatin1String("00/00")) *static_cast<TIME64 *>(variable) = TIME64(0);
-        else ok = ParseMonthField(m_Dialog, row.ControlId, text, variable, showMessages);
+        if (blankAllowed && text == QLatin1String("00/00"))
+          *static_cast<TIME64 *>(variable) = TIME64(0);
+        else
+          ok = ParseMonthField(m_Dialog, row.ControlId, text, variable, showMessages);
         break;
       default:
         break;
@@ -388,9 +407,12 @@ bool DLGFIELD::ReadRow(const DLGFIELD_ROW &row, bool includeDisabled, bool showM
   const bool numeric = row.Type == DLGFIELD_SHORT || row.Type == DLGFIELD_LONG || row.Type == DLGFIELD_DOUBLE;
   if ((row.Flags & DLGFIELD_ABOVE_ZERO) && numeric && !(blankAllowed && text.isEmpty()) && enabled) {
     double value = 0;
-    if (row.Type == DLGFIELD_SHORT) value = *static_cast<const int16_t *>(variable);
-    else if (row.Type == DLGFIELD_LONG) value = *static_cast<const int32_t *>(variable);
-    else value = *static_cast<const double *>(variable);
+    if (row.Type == DLGFIELD_SHORT)
+      value = *static_cast<const int16_t *>(variable);
+    else if (row.Type == DLGFIELD_LONG)
+      value = *static_cast<const int32_t *>(variable);
+    else
+      value = *static_cast<const double *>(variable);
     const bool wrong = value == 0 ? !blankAllowed : !(value > 0);
     if (wrong) {
       if (showMessages) ShowFieldError(m_Dialog, row.ControlId, GetErrorText(ERROR_NOT_POSITIVE));

@@ -5,15 +5,14 @@
 // with one of five fixed messages and putting the focus on it. SubclassEdits gives the dialog's
 // plain edits their typed behaviour (date, month, time, decimal and overtype fields). A dialog
 // keeps one DLGFIELD as a member. UI thread only; the error configuration is set at start-up.
-#include "foundation/simple_linked_list.h"
-#include "foundation/win_types.h"
-
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
+
+#include "foundation/simple_linked_list.h"
+#include "foundation/win_types.h"
 
 class QLineEdit;
 
@@ -98,7 +97,8 @@ class DLGFIELD {
   int ControlCount() const { return m_Controls.GetCount(); }
 
   static void SetErrorCallback(DLGFIELD_ERROR_CALLBACK callback);
-  static void SetErrorTextIds(uint32_t number, uint32_t time, uint32_t date, uint32_t blank, uint32_t notPositive);
+  static void SetErrorTextIds(uint32_t number, uint32_t time, uint32_t date, uint32_t blank,
+                              uint32_t notPositive);
   // The text of a message slot: its string id's text when an id is set, else the built-in one.
   static QString GetErrorText(int slot);
   static const DLGFIELD_ERROR_CALLBACK &ErrorCallback();
@@ -141,15 +141,21 @@ QString LoadFieldErrorString(uint32_t id);
 // The conversions of the types on reading: (dialog, control id, text, variable, show messages).
 // A disabled control stores zero instead of failing; a failure of an enabled one shows its
 // message (when asked) and stores nothing.
-bool ParseShortField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages);
-bool ParseLongField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages);
-bool ParseDoubleField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages);
+bool ParseShortField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                     bool showMessages);
+bool ParseLongField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                    bool showMessages);
+bool ParseDoubleField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                      bool showMessages);
 // Reads a full "hh:mm:ss" (the exchange completes shorter forms first) as seconds since midnight.
-bool ParseTimeField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages);
-bool ParseDateField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages);
+bool ParseTimeField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                    bool showMessages);
+bool ParseDateField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                    bool showMessages);
 bool ParseDateRecordField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
                           bool showMessages);
-bool ParseMonthField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages);
+bool ParseMonthField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                     bool showMessages);
 
 // The text a row shows for its variable by the type's own formatting; false when the type makes
 // none (type 5, a date row of another size).

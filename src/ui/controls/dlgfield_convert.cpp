@@ -1,5 +1,6 @@
 // The field exchange's conversions, formatting, decimals and error reporting.
-#include "ui/controls/dlgfield.h"
+#include <QMessageBox>
+#include <cmath>
 
 #include "foundation/cruntime.h"
 #include "foundation/date_parse.h"
@@ -8,11 +9,8 @@
 #include "foundation/wformat.h"
 #include "foundation/widgets/control_id.h"
 #include "ui/controls/date_field.h"
+#include "ui/controls/dlgfield.h"
 #include "ui/controls/field_feedback.h"
-
-#include <QMessageBox>
-
-#include <cmath>
 
 namespace {
 
@@ -22,10 +20,8 @@ struct ERROR_SLOT {
 };
 
 ERROR_SLOT ErrorSlots[5] = {
-    {u"The data in this field must be a number!", 0},
-    {u"The time in this field is not valid!", 0},
-    {u"The date in this field is not valid!", 0},
-    {u"This field may not be blank!", 0},
+    {u"The data in this field must be a number!", 0}, {u"The time in this field is not valid!", 0},
+    {u"The date in this field is not valid!", 0},     {u"This field may not be blank!", 0},
     {u"This field must be greater than zero!", 0},
 };
 
@@ -74,7 +70,8 @@ void DLGFIELD::SetErrorCallback(DLGFIELD_ERROR_CALLBACK callback) { Callback() =
 
 const DLGFIELD_ERROR_CALLBACK &DLGFIELD::ErrorCallback() { return Callback(); }
 
-void DLGFIELD::SetErrorTextIds(uint32_t number, uint32_t time, uint32_t date, uint32_t blank, uint32_t notPositive) {
+void DLGFIELD::SetErrorTextIds(uint32_t number, uint32_t time, uint32_t date, uint32_t blank,
+                               uint32_t notPositive) {
   const uint32_t ids[5] = {number, time, date, blank, notPositive};
   for (int i = 0; i < 5; ++i) ErrorSlots[i].StringId = ids[i];
 }
@@ -94,13 +91,16 @@ void ShowFieldError(QWidget *dialog, uint32_t controlId, const QString &text) {
     Callback()(dialog, controlId, text);
   } else {
     FIELD_FEEDBACK::Beep();
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Data Entry Mistake"), text, QMessageBox::Ok, dialog);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Data Entry Mistake"), text, QMessageBox::Ok,
+                    dialog);
     box.exec();
   }
-  if (QWidget *control = owner ? FindControl(owner, int(controlId)) : nullptr) control->setFocus(Qt::OtherFocusReason);
+  if (QWidget *control = owner ? FindControl(owner, int(controlId)) : nullptr)
+    control->setFocus(Qt::OtherFocusReason);
 }
 
-bool ParseShortField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages) {
+bool ParseShortField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                     bool showMessages) {
   if (text.isEmpty()) {
     *static_cast<int16_t *>(variable) = 0;
     return true;
@@ -113,7 +113,8 @@ bool ParseShortField(QWidget *dialog, uint32_t controlId, const QString &text, v
   return true;
 }
 
-bool ParseLongField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages) {
+bool ParseLongField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                    bool showMessages) {
   if (text.isEmpty()) {
     *static_cast<int32_t *>(variable) = 0;
     return true;
@@ -125,7 +126,8 @@ bool ParseLongField(QWidget *dialog, uint32_t controlId, const QString &text, vo
   return true;
 }
 
-bool ParseDoubleField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages) {
+bool ParseDoubleField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                      bool showMessages) {
   if (text.isEmpty()) {
     *static_cast<double *>(variable) = 0.0;
     return true;
@@ -142,7 +144,8 @@ bool ParseDoubleField(QWidget *dialog, uint32_t controlId, const QString &text, 
   return true;
 }
 
-bool ParseTimeField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages) {
+bool ParseTimeField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                    bool showMessages) {
   if (text.isEmpty()) {
     *static_cast<TIME64 *>(variable) = TIME64(0);
     return true;
@@ -154,7 +157,8 @@ bool ParseTimeField(QWidget *dialog, uint32_t controlId, const QString &text, vo
   return true;
 }
 
-bool ParseDateField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages) {
+bool ParseDateField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                    bool showMessages) {
   if (text.isEmpty()) {
     *static_cast<TIME64 *>(variable) = TIME64(0);
     return true;
@@ -179,7 +183,8 @@ bool ParseDateRecordField(QWidget *dialog, uint32_t controlId, const QString &te
   return true;
 }
 
-bool ParseMonthField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable, bool showMessages) {
+bool ParseMonthField(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                     bool showMessages) {
   if (text.isEmpty()) {
     *static_cast<TIME64 *>(variable) = TIME64(0);
     return true;
@@ -219,9 +224,12 @@ bool FormatFieldValue(const DLGFIELD_ROW &row, const void *variable, QString &te
       // Seconds since midnight, the same meaning reading gives it.
       const int64_t v = static_cast<const TIME64 *>(variable)->Seconds;
       const int64_t s = v <= 0 ? 0 : v % 86400;
-      if (v <= 0 && zeroEmpty) text.clear();
-      else if (row.Size < 6) text = WFormat("%02d:%02d", int(s / 3600), int(s / 60 % 60));
-      else text = WFormat("%02d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+      if (v <= 0 && zeroEmpty)
+        text.clear();
+      else if (row.Size < 6)
+        text = WFormat("%02d:%02d", int(s / 3600), int(s / 60 % 60));
+      else
+        text = WFormat("%02d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
       return true;
     }
     case DLGFIELD_DATE:
@@ -229,8 +237,10 @@ bool FormatFieldValue(const DLGFIELD_ROW &row, const void *variable, QString &te
       const bool month = row.Type == DLGFIELD_MONTH;
       if (!month && row.Size == 10) {
         const auto &r = *static_cast<const DATE_RECORD *>(variable);
-        if (r.year < 1) text = zeroEmpty ? QString() : QStringLiteral("00/00/0000");
-        else text = WFormat("%02d/%02d/%04d", int(r.day), int(r.month), int(r.year));
+        if (r.year < 1)
+          text = zeroEmpty ? QString() : QStringLiteral("00/00/0000");
+        else
+          text = WFormat("%02d/%02d/%04d", int(r.day), int(r.month), int(r.year));
         return true;
       }
       if (!month && row.Size != 8) return false;
@@ -252,9 +262,12 @@ bool FormatFieldValue(const DLGFIELD_ROW &row, const void *variable, QString &te
         return true;
       }
       const int decimals = DecimalsOfFlags(row.Flags);
-      if (decimals == 0) text = RemoveTrailingZeros(WithUserSeparator(FormatDecimalPlain(v, 6)));
-      else if (row.Flags & DLGFIELD_TRIM) text = WithUserSeparator(FormatDecimalTrimmed(v, decimals, false, true));
-      else text = WithUserSeparator(FormatDecimalPlain(v, decimals));
+      if (decimals == 0)
+        text = RemoveTrailingZeros(WithUserSeparator(FormatDecimalPlain(v, 6)));
+      else if (row.Flags & DLGFIELD_TRIM)
+        text = WithUserSeparator(FormatDecimalTrimmed(v, decimals, false, true));
+      else
+        text = WithUserSeparator(FormatDecimalPlain(v, decimals));
       return true;
     }
     default:
@@ -266,11 +279,20 @@ void SetFieldDecimals(DLGFIELD_ROW &row) {
   if (row.Type != DLGFIELD_DOUBLE || !row.Variable) return;
   uint16_t flag = DLGFIELD_DECIMALS_1;
   switch (GetDecimalsForValue(*static_cast<const double *>(row.Variable))) {
-    case 5: flag = DLGFIELD_DECIMALS_5; break;
-    case 4: flag = DLGFIELD_DECIMALS_4; break;
-    case 3: flag = DLGFIELD_DECIMALS_3; break;
-    case 2: flag = DLGFIELD_DECIMALS_2; break;
-    default: break;
+    case 5:
+      flag = DLGFIELD_DECIMALS_5;
+      break;
+    case 4:
+      flag = DLGFIELD_DECIMALS_4;
+      break;
+    case 3:
+      flag = DLGFIELD_DECIMALS_3;
+      break;
+    case 2:
+      flag = DLGFIELD_DECIMALS_2;
+      break;
+    default:
+      break;
   }
   row.Flags = uint16_t((row.Flags & ~DLGFIELD_DECIMALS_MASK) | flag);
 }

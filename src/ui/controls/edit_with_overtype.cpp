@@ -1,12 +1,12 @@
 #include "ui/controls/edit_with_overtype.h"
 
-#include "foundation/cruntime.h"
-#include "foundation/locale_numbers.h"
-#include "ui/controls/field_feedback.h"
-
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+
+#include "foundation/cruntime.h"
+#include "foundation/locale_numbers.h"
+#include "ui/controls/field_feedback.h"
 
 namespace {
 
@@ -60,16 +60,19 @@ void EDIT_WITH_OVERTYPE::OnTextChanged() {
   // A text set from outside (not typed, pasted or undone by the user) starts at its beginning.
   if (m_InKey || isModified()) return;
   m_Position = 0;
-  if (hasFocus()) UpdateCaret();
-  else setCursorPosition(0);
+  if (hasFocus())
+    UpdateCaret();
+  else
+    setCursorPosition(0);
 }
 
 void EDIT_WITH_OVERTYPE::focusInEvent(QFocusEvent *event) {
   QLineEdit::focusInEvent(event);
   // Tabbing into a field selects all of it, as in every dialog; other ways in show the caret.
-  const bool selectsAll = (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                           event->reason() == Qt::ShortcutFocusReason) &&
-                          hasSelectedText();
+  const bool selectsAll =
+      (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
+       event->reason() == Qt::ShortcutFocusReason) &&
+      hasSelectedText();
   if (!selectsAll) UpdateCaret();
 }
 
@@ -153,14 +156,20 @@ bool EDIT_WITH_OVERTYPE::HandleNavigationKey(QKeyEvent *event) {
       return true;
     case Qt::Key_Left:
       if (m_Position > 0) --m_Position;
-      if (!InsertMode && m_Position < length) setSelection(m_Position, 1);
-      else setCursorPosition(m_Position);
+      if (!InsertMode && m_Position < length)
+        setSelection(m_Position, 1);
+      else
+        setCursorPosition(m_Position);
       return true;
     case Qt::Key_Right:
-      if (m_Position < length) ++m_Position;
-      else m_Position = int16_t(length);
-      if (!InsertMode && m_Position < length) setSelection(m_Position, 1);
-      else setCursorPosition(m_Position);
+      if (m_Position < length)
+        ++m_Position;
+      else
+        m_Position = int16_t(length);
+      if (!InsertMode && m_Position < length)
+        setSelection(m_Position, 1);
+      else
+        setCursorPosition(m_Position);
       return true;
     case Qt::Key_Insert:
       InsertMode = !InsertMode;
@@ -192,8 +201,10 @@ void EDIT_WITH_OVERTYPE::HandleCharacter(QKeyEvent *event, QChar c) {
         current.remove(separator);
         m_Position = int16_t(m_Position - before);
         setText(current);
-        if (!InsertMode) setSelection(m_Position, 1);
-        else setCursorPosition(m_Position);
+        if (!InsertMode)
+          setSelection(m_Position, 1);
+        else
+          setCursorPosition(m_Position);
       }
     } else if (!digit && c != QLatin1Char('-')) {
       FIELD_FEEDBACK::Beep();
@@ -204,8 +215,10 @@ void EDIT_WITH_OVERTYPE::HandleCharacter(QKeyEvent *event, QChar c) {
     TypeCharacter(event);
     ++m_Position;
     if (!InsertMode) {
-      if (m_Position < text().size()) setSelection(m_Position, 1);
-      else setCursorPosition(int(text().size()));
+      if (m_Position < text().size())
+        setSelection(m_Position, 1);
+      else
+        setCursorPosition(int(text().size()));
     }
   } else {
     QLineEdit::keyPressEvent(event);
@@ -216,7 +229,8 @@ void EDIT_WITH_OVERTYPE::TypeCharacter(QKeyEvent *event) { QLineEdit::keyPressEv
 
 // ---- EDIT_WITH_OVERTYPE_FOR_DECIMALS ----
 
-EDIT_WITH_OVERTYPE_FOR_DECIMALS::EDIT_WITH_OVERTYPE_FOR_DECIMALS(QWidget *parent) : EDIT_WITH_OVERTYPE(parent) {
+EDIT_WITH_OVERTYPE_FOR_DECIMALS::EDIT_WITH_OVERTYPE_FOR_DECIMALS(QWidget *parent)
+    : EDIT_WITH_OVERTYPE(parent) {
   m_NumericMode = 1;
 }
 

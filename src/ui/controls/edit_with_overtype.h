@@ -5,7 +5,6 @@
 // digits, '-' and the user's decimal separator, one separator at most, and a fixed number of
 // decimals rewritten when the focus leaves. Owned by their dialog (Qt parent). UI thread only.
 #include <QLineEdit>
-
 #include <cstdint>
 
 class EDIT_WITH_OVERTYPE : public QLineEdit {

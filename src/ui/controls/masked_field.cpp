@@ -1,13 +1,14 @@
 #include "ui/controls/masked_field.h"
 
-#include "foundation/cruntime.h"
-#include "ui/controls/field_feedback.h"
-
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+
+#include "foundation/cruntime.h"
+#include "ui/controls/app_message_box.h"
+#include "ui/controls/field_feedback.h"
 
 int ScanMaskParts(QStringView text, QChar separator, int *parts, int count) {
   qsizetype i = 0;
@@ -68,7 +69,8 @@ void MASKED_FIELD::keyPressEvent(QKeyEvent *event) {
 
   const QString typed = event->text();
   const bool commandHeld = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  const bool digit = !commandHeld && typed.size() == 1 && typed[0] >= QLatin1Char('0') && typed[0] <= QLatin1Char('9');
+  const bool digit =
+      !commandHeld && typed.size() == 1 && typed[0] >= QLatin1Char('0') && typed[0] <= QLatin1Char('9');
   if (digit) {
     if (m_Position < length) {
       QPointer<MASKED_FIELD> alive(this);
@@ -115,8 +117,10 @@ void MASKED_FIELD::keyPressEvent(QKeyEvent *event) {
     }
   }
   if (m_Position != start) {
-    if (m_Position < text().size()) setSelection(m_Position, 1);
-    else setCursorPosition(m_Position);
+    if (m_Position < text().size())
+      setSelection(m_Position, 1);
+    else
+      setCursorPosition(m_Position);
   }
 }
 
@@ -138,8 +142,10 @@ void MASKED_FIELD::TypeDigit(QChar digit) {
     return;
   }
   QPointer<MASKED_FIELD> alive(this);
-  if (m_ShowErrors) FIELD_FEEDBACK::MessageBox(this, ErrorText(), FIELD_FEEDBACK::MB_ICONEXCLAMATION);
-  else FIELD_FEEDBACK::Beep();
+  if (m_ShowErrors)
+    APP_MESSAGE_BOX::Show(ErrorText(), MB_ICONEXCLAMATION);
+  else
+    FIELD_FEEDBACK::Beep();
   if (!alive) return;
   setText(kept);
   setFocus(Qt::OtherFocusReason);
@@ -153,8 +159,9 @@ void MASKED_FIELD::contextMenuEvent(QContextMenuEvent *event) {
   // Only Copy and Select All of the edit's menu make sense for a mask.
   for (QAction *action : menu->actions()) {
     const QString name = action->objectName();
-    if (name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo") || name == QLatin1String("edit-cut") ||
-        name == QLatin1String("edit-paste") || name == QLatin1String("edit-delete"))
+    if (name == QLatin1String("edit-undo") || name == QLatin1String("edit-redo") ||
+        name == QLatin1String("edit-cut") || name == QLatin1String("edit-paste") ||
+        name == QLatin1String("edit-delete"))
       action->setEnabled(false);
   }
   QPointer<QMenu> guard(menu);

@@ -3,11 +3,10 @@
 // mask of digits and separators; every digit overtypes the selected character, and the digit that
 // completes a part is checked at once, a wrong one refused with the field's message. Owned by its
 // dialog (Qt parent). UI thread only.
-#include "ui/controls/blank_field.h"
-
 #include <QLineEdit>
-
 #include <cstdint>
+
+#include "ui/controls/blank_field.h"
 
 class MASKED_FIELD : public QLineEdit, public BLANK_FIELD {
   Q_OBJECT

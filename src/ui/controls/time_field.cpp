@@ -1,13 +1,15 @@
 #include "ui/controls/time_field.h"
 
 #include "foundation/date_parse.h"
-#include "foundation/win_types.h"
 #include "foundation/dates.h"
 #include "foundation/wformat.h"
+#include "foundation/win_types.h"
 
 TIME_FIELD::TIME_FIELD(QWidget *parent) : MASKED_FIELD(parent) {}
 
-QString TIME_FIELD::BlankMask() const { return m_Flag ? QStringLiteral("00:00:00") : QStringLiteral("00:00"); }
+QString TIME_FIELD::BlankMask() const {
+  return m_Flag ? QStringLiteral("00:00:00") : QStringLiteral("00:00");
+}
 
 void TIME_FIELD::SetTime(TIME64 time) {
   std::tm local{};
@@ -15,8 +17,10 @@ void TIME_FIELD::SetTime(TIME64 time) {
     setText(BlankMask());
     return;
   }
-  if (m_Flag) setText(WFormat("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec));
-  else setText(WFormat("%02d:%02d", local.tm_hour, local.tm_min));
+  if (m_Flag)
+    setText(WFormat("%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec));
+  else
+    setText(WFormat("%02d:%02d", local.tm_hour, local.tm_min));
 }
 
 int64_t TIME_FIELD::GetTime() const {

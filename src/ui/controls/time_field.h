@@ -2,9 +2,9 @@
 // TIME_FIELD: the masked time field, HH:MM or with seconds HH:MM:SS. Digits are typed into the
 // mask one at a time; an hour above 23 or a minute or second above 59 is refused with
 // "Invalid time.". Owned by its dialog (Qt parent). UI thread only.
-#include "ui/controls/masked_field.h"
-
 #include <cstdint>
+
+#include "ui/controls/masked_field.h"
 
 // Kept out of this header so that moc need not read the time types.
 struct TIME64;
