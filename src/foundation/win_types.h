@@ -2,7 +2,6 @@
 // The fixed-width types the system's records and settings are defined in: a "long" is 32-bit,
 // DWORD and COLORREF are unsigned 32-bit, a time value is a distinct 64-bit type, and the
 // 16-byte date record has exactly the layout of the ODBC timestamp structure.
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,8 +26,14 @@ struct TIME64 {
   int64_t Seconds = 0;
   constexpr TIME64() = default;
   constexpr explicit TIME64(int64_t seconds) : Seconds(seconds) {}
-  friend constexpr auto operator<=>(TIME64, TIME64) = default;
-  friend constexpr bool operator==(TIME64, TIME64) = default;
+  // Plain comparisons rather than <=>: Qt's moc cannot read <compare>, and this header reaches
+  // Q_OBJECT headers.
+  friend constexpr bool operator==(TIME64 a, TIME64 b) { return a.Seconds == b.Seconds; }
+  friend constexpr bool operator!=(TIME64 a, TIME64 b) { return a.Seconds != b.Seconds; }
+  friend constexpr bool operator<(TIME64 a, TIME64 b) { return a.Seconds < b.Seconds; }
+  friend constexpr bool operator<=(TIME64 a, TIME64 b) { return a.Seconds <= b.Seconds; }
+  friend constexpr bool operator>(TIME64 a, TIME64 b) { return a.Seconds > b.Seconds; }
+  friend constexpr bool operator>=(TIME64 a, TIME64 b) { return a.Seconds >= b.Seconds; }
   constexpr TIME64 operator+(int64_t seconds) const { return TIME64(Seconds + seconds); }
   constexpr TIME64 operator-(int64_t seconds) const { return TIME64(Seconds - seconds); }
   constexpr int64_t operator-(TIME64 other) const { return Seconds - other.Seconds; }

@@ -4,10 +4,7 @@
 // check box, open a menu or a web address, and can take over a plain QPushButton of a dialog
 // (SubclassWindow). Owned by its parent widget (or, when it serves another button, by whoever
 // created it, e.g. BUTTON_SHADER). UI thread only.
-// moc of Qt 6.4 cannot parse the C++20 library headers win_types.h pulls in.
-#ifndef Q_MOC_RUN
 #include "foundation/win_types.h"
-#endif
 
 #include <QImage>
 #include <QPointer>

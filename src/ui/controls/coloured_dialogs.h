@@ -3,9 +3,7 @@
 // dialogs painted in the application's background colour, with edit fields and lists kept
 // white, and their push buttons shaded in the shaded themes. One set of colouring settings is
 // shared by the three classes. Local objects of their callers; UI thread only.
-#ifndef Q_MOC_RUN
 #include "foundation/win_types.h"
-#endif
 
 #include <QColorDialog>
 #include <QFontDialog>

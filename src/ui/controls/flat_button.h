@@ -2,10 +2,7 @@
 // FLAT_BUTTON: an owner-drawn push button with its own border styles, caption, image, hot look
 // and cursor (the message box's copy and pin buttons). URLLINK_BUTTON: a FLAT_BUTTON that looks
 // and acts as a hyperlink (the About box's links). Owned by their parent widget; UI thread only.
-// moc of Qt 6.4 cannot parse the C++20 library headers win_types.h pulls in.
-#ifndef Q_MOC_RUN
 #include "foundation/win_types.h"
-#endif
 
 #include <QFont>
 #include <QImage>

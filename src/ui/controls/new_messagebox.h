@@ -4,10 +4,7 @@
 // box that remembers an answer, copying its text and pinning it in a window of its own. A local
 // object of its caller, shown once with DoModal. UI thread only; the shared settings are written
 // at start-up and on theme changes.
-// moc of Qt 6.4 cannot parse the C++20 library headers win_types.h pulls in.
-#ifndef Q_MOC_RUN
 #include "foundation/win_types.h"
-#endif
 #include "ui/controls/msgbox_styles.h"
 
 #include <QDialog>
