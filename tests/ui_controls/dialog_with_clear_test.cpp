@@ -229,7 +229,11 @@ TEST(DialogWithClear, ArrowsF7AndListSearch) {
   EXPECT_EQ(dlg.focusWidget(), dlg.List);
 
   // Cancel leaves "FindStr" alone; an empty text keeps the search dialog open.
-  QTimer::singleShot(0, [] {
+  QApplication::setActiveWindow(&dlg);
+  dlg.List->setFocus();
+  bool searched = false;
+  QTimer::singleShot(0, [&searched] {
+    searched = true;
     auto *find = qobject_cast<FIND_DIALOG *>(QApplication::activeModalWidget());
     ASSERT_NE(find, nullptr);
     auto *edit = qobject_cast<QLineEdit *>(FindControl(find, IDC_FIND_TEXT));
@@ -240,6 +244,7 @@ TEST(DialogWithClear, ArrowsF7AndListSearch) {
     find->OnCancel();
   });
   Press(&dlg, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(searched);
   REGKEY(HKEY_CURRENT_USER, QStringLiteral("Software\\Zentu\\ZEP")).ReadString(QStringLiteral("FindStr"), stored);
   EXPECT_EQ(stored, QStringLiteral("M8"));
 }
