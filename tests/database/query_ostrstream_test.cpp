@@ -2,6 +2,8 @@
 // which depend on the local time zone (fixed to UTC here).
 #include "database/query_ostrstream.h"
 
+#include "support/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,10 +20,7 @@ struct BUILDER_CASE {
 
 class UtcZone : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
+  TEST_ENV::TIME_ZONE_GUARD Zone{"UTC"};
 };
 
 TEST_F(UtcZone, BuilderEdgeCases) {

@@ -1,5 +1,7 @@
 #include "foundation/date_parse.h"
 
+#include "support/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,22 +28,9 @@ constexpr int64_t Jan1st1970Noon = 39600;
 
 class DateParse : public testing::Test {
  protected:
-  void SetUp() override {
-    if (const char *old = getenv("TZ")) OldTz = old, HadTz = true;
-    setenv("TZ", "Europe/Berlin", 1);
-    tzset();
-    CLOCK::SetFakeNow(TIME64(Today));
-  }
-  void TearDown() override {
-    if (HadTz)
-      setenv("TZ", OldTz.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-    CLOCK::ClearFake();
-  }
-  bool HadTz = false;
-  std::string OldTz;
+  void SetUp() override { CLOCK::SetFakeNow(TIME64(Today)); }
+  void TearDown() override { CLOCK::ClearFake(); }
+  TEST_ENV::TIME_ZONE_GUARD Zone{"Europe/Berlin"};
 };
 
 TEST_F(DateParse, TimeOfDay) {

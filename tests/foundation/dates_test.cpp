@@ -1,5 +1,7 @@
 #include "foundation/dates.h"
 
+#include "support/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -28,25 +30,12 @@ const ZONE_CASE Zones[] = {
 
 class DatesInZone : public testing::TestWithParam<ZONE_CASE> {
  protected:
-  void SetUp() override {
-    const char *old = getenv("TZ");
-    HadTz = old != nullptr;
-    if (old) OldTz = old;
-    setenv("TZ", GetParam().Tz, 1);
-    tzset();
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-  }
+  void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
   void TearDown() override {
-    if (HadTz)
-      setenv("TZ", OldTz.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
     CLOCK::ClearFake();
     QLocale::setDefault(QLocale::system());
   }
-  bool HadTz = false;
-  std::string OldTz;
+  TEST_ENV::TIME_ZONE_GUARD Zone{GetParam().Tz};
 };
 
 DATE_RECORD Record(int y, int m, int d, int h = 0, int mi = 0, int s = 0) {

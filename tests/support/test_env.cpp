@@ -63,3 +63,24 @@ bool SetCommaDecimalLocale() {
 void RestoreCLocale() { std::setlocale(LC_ALL, "C"); }
 
 }  // namespace TEST_ENV
+
+#include <ctime>
+
+namespace TEST_ENV {
+
+TIME_ZONE_GUARD::TIME_ZONE_GUARD(const char *zone) {
+  HadZone = qEnvironmentVariableIsSet("TZ");
+  OldZone = qgetenv("TZ");
+  setenv("TZ", zone, 1);
+  tzset();
+}
+
+TIME_ZONE_GUARD::~TIME_ZONE_GUARD() {
+  if (HadZone)
+    setenv("TZ", OldZone.constData(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace TEST_ENV

@@ -21,3 +21,19 @@ namespace TEST_ENV {
 bool SetCommaDecimalLocale();
 void RestoreCLocale();
 }  // namespace TEST_ENV
+
+namespace TEST_ENV {
+// Sets TZ for the life of the object and puts the old value back (each test process runs one
+// test, but a guard keeps tests of one suite from leaking a zone into the next when run together).
+class TIME_ZONE_GUARD {
+ public:
+  explicit TIME_ZONE_GUARD(const char *zone);
+  ~TIME_ZONE_GUARD();
+  TIME_ZONE_GUARD(const TIME_ZONE_GUARD &) = delete;
+  TIME_ZONE_GUARD &operator=(const TIME_ZONE_GUARD &) = delete;
+
+ private:
+  bool HadZone = false;
+  QByteArray OldZone;
+};
+}  // namespace TEST_ENV
