@@ -20,6 +20,8 @@ struct STATEMENT_HANDLE {
 
 struct DATABASE::RUN {
   enum FORM { EXECUTE, DIRECT, ROW_COUNT, PARAMETERS, VALUE };
+  RUN(FORM form, const QString &statement, const QString &tag, bool commit)
+      : Form(form), Statement(statement), Tag(tag), Commit(commit) {}
   FORM Form = EXECUTE;
   QString Statement;
   QString Tag;
@@ -151,11 +153,7 @@ bool DATABASE::Run(RUN &run) {
 }
 
 bool DATABASE::Execute(const QString &statement, const QString &tag, bool commit) {
-  RUN run;
-  run.Form = RUN::EXECUTE;
-  run.Statement = statement;
-  run.Tag = tag;
-  run.Commit = commit;
+  RUN run(RUN::EXECUTE, statement, tag, commit);
   return Run(run);
 }
 
@@ -164,11 +162,7 @@ bool DATABASE::Execute(const QUERY_OSTRSTREAM &statement, const QString &tag, bo
 }
 
 bool DATABASE::ExecuteDirect(const QString &statement, const QString &tag, bool commit) {
-  RUN run;
-  run.Form = RUN::DIRECT;
-  run.Statement = statement;
-  run.Tag = tag;
-  run.Commit = commit;
+  RUN run(RUN::DIRECT, statement, tag, commit);
   return Run(run);
 }
 
@@ -177,11 +171,7 @@ bool DATABASE::ExecuteDirect(const QUERY_OSTRSTREAM &statement, const QString &t
 }
 
 bool DATABASE::ExecuteRowCount(const QString &statement, int32_t &rowCount, const QString &tag, bool commit) {
-  RUN run;
-  run.Form = RUN::ROW_COUNT;
-  run.Statement = statement;
-  run.Tag = tag;
-  run.Commit = commit;
+  RUN run(RUN::ROW_COUNT, statement, tag, commit);
   run.RowCount = &rowCount;
   return Run(run);
 }
@@ -194,11 +184,7 @@ bool DATABASE::ExecuteRowCount(const QUERY_OSTRSTREAM &statement, int32_t &rowCo
 bool DATABASE::ExecuteWithParameters(const QString &statement, const QString &tag,
                                      const std::vector<SQL_PARAMETER> &params, bool commit) {
   int32_t rowCount = 0;
-  RUN run;
-  run.Form = RUN::PARAMETERS;
-  run.Statement = statement;
-  run.Tag = tag;
-  run.Commit = commit;
+  RUN run(RUN::PARAMETERS, statement, tag, commit);
   run.RowCount = &rowCount;
   run.Params = &params;
   return Run(run);
@@ -211,11 +197,7 @@ bool DATABASE::ExecuteWithParameters(const QUERY_OSTRSTREAM &statement, const QS
 
 bool DATABASE::ExecuteWithParameters(const QUERY_OSTRSTREAM &statement, int32_t &rowCount, const QString &tag,
                                      const std::vector<SQL_PARAMETER> &params, bool commit) {
-  RUN run;
-  run.Form = RUN::PARAMETERS;
-  run.Statement = statement.str();
-  run.Tag = tag;
-  run.Commit = commit;
+  RUN run(RUN::PARAMETERS, statement.str(), tag, commit);
   run.RowCount = &rowCount;
   run.Params = &params;
   return Run(run);
@@ -223,11 +205,7 @@ bool DATABASE::ExecuteWithParameters(const QUERY_OSTRSTREAM &statement, int32_t 
 
 bool DATABASE::ExecuteWithTypedParameters(const QUERY_OSTRSTREAM &statement, int32_t &rowCount, const QString &tag,
                                           const std::vector<SQL_PARAMETER> &params, bool commit) {
-  RUN run;
-  run.Form = RUN::PARAMETERS;
-  run.Statement = statement.str();
-  run.Tag = tag;
-  run.Commit = commit;
+  RUN run(RUN::PARAMETERS, statement.str(), tag, commit);
   run.RowCount = &rowCount;
   run.Params = &params;
   run.Typed = true;
@@ -241,11 +219,7 @@ template <typename T, typename C>
 bool DATABASE::QueryScalar(const QString &statement, T &value, SQLSMALLINT cType, const QString &tag, bool commit) {
   value = T();
   bool found = false;
-  RUN run;
-  run.Form = RUN::VALUE;
-  run.Statement = statement;
-  run.Tag = tag;
-  run.Commit = commit;
+  RUN run(RUN::VALUE, statement, tag, commit);
   run.ReadValue = [&](SQLHSTMT h) {
     C v{};
     SQLLEN indicator = 0;
@@ -282,11 +256,7 @@ bool DATABASE::QueryDouble(const QUERY_OSTRSTREAM &statement, double &value, con
 bool DATABASE::QueryText(const QString &statement, QString &value, const QString &tag, bool commit) {
   value.clear();
   bool found = false;
-  RUN run;
-  run.Form = RUN::VALUE;
-  run.Statement = statement;
-  run.Tag = tag;
-  run.Commit = commit;
+  RUN run(RUN::VALUE, statement, tag, commit);
   run.ReadValue = [&](SQLHSTMT h) {
     QByteArray bytes;
     bool isNull = false;
