@@ -1,8 +1,11 @@
 #include "foundation/cruntime.h"
 
+#include <locale.h>
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -24,8 +27,10 @@ bool ScanInteger(QStringView t, bool &negative, uint64_t &magnitude, bool &overf
   overflow = false;
   while (i < t.size() && t[i].unicode() >= '0' && t[i].unicode() <= '9') {
     const unsigned d = t[i].unicode() - '0';
-    if (magnitude > (std::numeric_limits<uint64_t>::max() - d) / 10) overflow = true;
-    else magnitude = magnitude * 10 + d;
+    if (magnitude > (std::numeric_limits<uint64_t>::max() - d) / 10)
+      overflow = true;
+    else
+      magnitude = magnitude * 10 + d;
     ++i;
   }
   end = i;
@@ -68,6 +73,12 @@ T ToSaturated(QStringView text) {
   return T(mag);
 }
 
+// The "C" locale, made once, for the C runtime's readers.
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  return c;
+}
+
 }  // namespace
 
 int32_t WToI(QStringView text) { return ToSaturated<int32_t>(text); }
@@ -98,10 +109,12 @@ double WcsToD(QStringView t, qsizetype *consumed) {
   auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
   if (r.ptr == ascii.data()) return 0.0;
   if (r.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone: decide between overflow and underflow by the exponent.
-    const auto e = ascii.find_first_of("eE");
-    const bool tiny = e != std::string::npos && e + 1 < ascii.size() && ascii[e + 1] == '-';
-    value = tiny ? 0.0 : HUGE_VAL;
+    // from_chars leaves the value alone. Whether the number is too large or too small shows only
+    // in the number itself (digits before the point count as much as the exponent), so the C
+    // runtime reads the same characters again: HUGE_VAL or 0, as it rounds.
+    ascii.resize(size_t(r.ptr - ascii.data()));
+    const locale_t c = CLocale();
+    value = c ? strtod_l(ascii.c_str(), nullptr, c) : std::strtod(ascii.c_str(), nullptr);
   }
   if (consumed) *consumed = i + (r.ptr - ascii.data());
   return negative ? -value : value;

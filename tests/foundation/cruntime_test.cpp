@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <string>
 
 namespace {
 
@@ -55,6 +60,32 @@ TEST(CRuntime, WcsToD) {
   }
   EXPECT_TRUE(std::isinf(CRT::WcsToD(u"1e999")));
   EXPECT_EQ(CRT::WcsToD(u"1e-999"), 0.0);
+}
+
+// Out of range is decided by the number, not by the look of its exponent: the C runtime's own
+// reader in the C locale is the oracle for value and length read.
+TEST(CRuntime, WcsToDOutOfRangeAsTheCRuntime) {
+  const std::string zeros330(330, '0'), zeros400(400, '0'), nines(400, '9');
+  const std::string cases[] = {
+      "0." + zeros330 + "1",  "-0." + zeros330 + "1",   "1" + zeros400 + "e-10", "-1" + zeros400 + "e-10",
+      "1" + zeros400,         "0." + zeros330 + "1e400", "1" + zeros400 + "e-700", nines + "e-90",
+      "." + zeros330 + "5x",  "1e999",                   "-1e999",                "1e-999",
+      "1e+99999999999999999", "1e-99999999999999999",    "4.9e-324",              "2e-324",
+      "3e-324",               "1.7976931348623157e308",  "1.7976931348623159e308", "2.2250738585072011e-308",
+      "0.0e-999",             "000" + zeros400 + "e999", "12.5e3 N",               " +7.25e-2,5",
+  };
+  locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+  ASSERT_NE(c, locale_t(0));
+  for (const std::string &text : cases) {
+    char *end = nullptr;
+    const double want = strtod_l(text.c_str(), &end, c);
+    qsizetype used = -1;
+    const double got = CRT::WcsToD(QString::fromLatin1(text), &used);
+    const std::string shown = text.size() > 40 ? text.substr(0, 20) + "..." + text.substr(text.size() - 12) : text;
+    EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << shown << ": " << got << " want " << want;
+    EXPECT_EQ(used, end - text.c_str()) << shown;
+  }
+  freelocale(c);
 }
 
 TEST(CRuntime, AsciiCaseFolding) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +217,116 @@ TEST(FileUtils, CopyFileWithTimes) {
   EXPECT_EQ(concerned, dir + QStringLiteral("/none"));
   EXPECT_EQ(CopyFileWithTimes(src, dir + QStringLiteral("/no/such/dir"), 0, &concerned), ENOENT);
   EXPECT_EQ(concerned, dir + QStringLiteral("/no/such/dir"));
+}
+
+TEST(FileUtils, MakeTempFilePathTakesOneNameInTheFolder) {
+  // Something of the user's beside the private folder, where "../" would lead.
+  const QString outside = QFileInfo(GetTempFolder() + QStringLiteral("..")).canonicalFilePath();
+  const QString victim = outside + QStringLiteral("/victim.htm");
+  WriteFile(victim, "keep");
+  const QString sub = TEST_ENV::MakeTempDir(QStringLiteral("sub"));
+  WriteFile(sub + QStringLiteral("/data.htm"), "keep");
+  const QString relSub = QStringLiteral("../") + QDir(outside).relativeFilePath(sub);
+  struct CASE {
+    QString name, extension;
+  } refused[] = {
+      {QStringLiteral("../victim"), QStringLiteral("htm")},
+      {relSub + QStringLiteral("/data"), QStringLiteral("htm")},
+      {QStringLiteral("page"), QStringLiteral("htm/../../victim.htm")},
+      {QStringLiteral("a/b"), QStringLiteral("htm")},
+      {QStringLiteral("."), QString()},
+      {QStringLiteral(".."), QStringLiteral("htm")},
+      {QStringLiteral("."), QStringLiteral("htm")},
+      {QStringLiteral("page") + QChar(0) + QStringLiteral("/../victim"), QStringLiteral("htm")},
+  };
+  for (const CASE &c : refused) {
+    for (const bool unique : {false, true}) {
+      EXPECT_TRUE(MakeTempFilePath(c.name, c.extension, unique).isEmpty()) << qPrintable(c.name) << unique;
+    }
+  }
+  EXPECT_EQ(ReadFile(victim), QByteArray("keep"));
+  EXPECT_EQ(ReadFile(sub + QStringLiteral("/data.htm")), QByteArray("keep"));
+  // Names that only look odd are one component and stay usable.
+  for (const char *name : {"..page", "a b:c\\d", "-"}) {
+    const QString path = MakeTempFilePath(QString::fromLatin1(name), QStringLiteral("csv"), false);
+    EXPECT_EQ(path, GetTempFolder() + QString::fromLatin1(name) + QStringLiteral(".csv"));
+  }
+}
+
+namespace {
+
+// Files in a folder other than the ones named: what a failed copy may have left behind.
+QStringList Leftovers(const QString &dir, const QStringList &expected) {
+  QStringList found = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString &name : expected) found.removeAll(name);
+  return found;
+}
+
+}  // namespace
+
+TEST(FileUtils, CopyFileWithTimesLeavesTheTargetWholeOnFailure) {
+  const QString dir = TEST_ENV::MakeTempDir(QStringLiteral("copyfail"));
+  const QString src = dir + QStringLiteral("/src.bin");
+  const QString dst = dir + QStringLiteral("/dst.bin");
+  const QByteArray data(5000, 'd');
+  WriteFile(src, data);
+  WriteFile(dst, "keep");
+  ASSERT_EQ(::chmod(QFile::encodeName(dst).constData(), 0640), 0);
+  const QStringList files = {QStringLiteral("src.bin"), QStringLiteral("dst.bin")};
+
+  // A source that opens but cannot be read (a folder).
+  QString concerned;
+  for (const int flags : {0, COPY_APPEND, COPY_WITH_TIMES}) {
+    EXPECT_EQ(CopyFileWithTimes(dir, dst, flags, &concerned), EISDIR) << flags;
+    EXPECT_EQ(ReadFile(dst), QByteArray("keep")) << flags;
+  }
+
+  // The same file under its own path, a hard link or a symbolic link, either way round.
+  const QString hard = dir + QStringLiteral("/hard.bin");
+  const QString soft = dir + QStringLiteral("/soft.bin");
+  ASSERT_EQ(::link(QFile::encodeName(dst).constData(), QFile::encodeName(hard).constData()), 0);
+  ASSERT_EQ(::symlink("dst.bin", QFile::encodeName(soft).constData()), 0);
+  const std::pair<QString, QString> same[] = {{dst, dst}, {hard, dst}, {dst, hard}, {soft, dst}, {dst, soft}};
+  for (const auto &[from, to] : same) {
+    for (const int flags : {0, COPY_APPEND}) {
+      EXPECT_EQ(CopyFileWithTimes(from, to, flags, &concerned), EINVAL) << qPrintable(from + " " + to);
+      EXPECT_EQ(concerned, to);
+      EXPECT_EQ(ReadFile(dst), QByteArray("keep"));
+    }
+  }
+  ::unlink(QFile::encodeName(hard).constData());
+  ::unlink(QFile::encodeName(soft).constData());
+
+  // A write that fails part way (the file size limit stands in for a full disk).
+  struct rlimit old {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto previous = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 2048;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int full = CopyFileWithTimes(src, dst, 0, &concerned);
+  const int fullAppend = CopyFileWithTimes(src, dst, COPY_APPEND, &concerned);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  ::signal(SIGXFSZ, previous);
+  EXPECT_EQ(full, EFBIG);
+  EXPECT_EQ(fullAppend, EFBIG);
+  EXPECT_EQ(concerned, dst);
+  EXPECT_EQ(ReadFile(dst), QByteArray("keep"));
+  EXPECT_EQ(Leftovers(dir, files), QStringList());
+
+  // A good copy replaces the file whole and keeps its permissions; through a link it replaces the
+  // file the link names and leaves the link.
+  EXPECT_EQ(CopyFileWithTimes(src, dst, COPY_APPEND), 0);
+  EXPECT_EQ(ReadFile(dst), QByteArray("keep") + data);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(dst).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  ASSERT_EQ(::symlink("dst.bin", QFile::encodeName(soft).constData()), 0);
+  WriteFile(src, "new");
+  EXPECT_EQ(CopyFileWithTimes(src, soft, 0), 0);
+  EXPECT_TRUE(QFileInfo(soft).isSymLink());
+  EXPECT_EQ(ReadFile(dst), QByteArray("new"));
+  EXPECT_EQ(Leftovers(dir, files + QStringList{QStringLiteral("soft.bin")}), QStringList());
 }
 
 TEST(FileUtils, PurgeAndMoveByAge) {

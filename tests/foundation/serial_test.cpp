@@ -13,6 +13,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <string>
 #include <unistd.h>
@@ -189,6 +192,65 @@ TEST(Serial, OpensAPseudoTerminalAsAComPort) {
   EXPECT_FALSE(missing.Open("/dev/no-such-port:9600,N,8,1", 1024, 1024));
   EXPECT_EQ(missing.GetLastError(), ENOENT);
   ResetComPortDefaults();
+}
+
+// A line whose other end went away is a failed read (the platform's error in the last error),
+// not silence; silence stays a plain 0 with no error.
+TEST(Serial, ReadReportsALineThatWentAway) {
+  char buffer[64];
+  for (const int timeoutMs : {0, 5000}) {
+    SCOPED_TRACE(timeoutMs);
+    auto pty = std::make_unique<PTY_PAIR>();
+    ASSERT_TRUE(pty->Ready());
+    SERIAL port;
+    ASSERT_TRUE(port.Open(pty->A + ":9600,N,8,1", 1024, 1024)) << port.GetLastError();
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(port.GetLastError(), 0);
+
+    // The instrument's last words still arrive after it has gone.
+    const int peer = ::open(pty->B.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(peer, 0);
+    ASSERT_EQ(::write(peer, "OK\r", 3), 3);
+    ::close(peer);
+    QByteArray got;
+    QDeadlineTimer limit(20000);
+    while (got.size() < 3 && !limit.hasExpired()) got.append(buffer, port.Read(buffer, sizeof buffer));
+    EXPECT_EQ(got, QByteArray("OK\r"));
+    EXPECT_EQ(port.GetLastError(), 0);
+
+    pty.reset();  // socat ends: the other side of our pseudo-terminal is closed
+    port.SetReadTimeout(unsigned(timeoutMs));
+    int failures = 0;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
+      if (port.GetLastError() == EIO) ++failures;
+    }
+    EXPECT_EQ(failures, 3);
+    EXPECT_TRUE(port.IsOpen());  // a failed read does not close the port
+  }
+}
+
+// A tty that was hung up (as when a USB adapter is pulled) reads as end of file: a failure too.
+TEST(Serial, ReadReportsAHungUpTty) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const QString path = QString::fromLocal8Bit(::ttyname(slave));
+  ::close(slave);
+  SERIAL port;
+  ASSERT_TRUE(port.Open(path + ":9600,N,8,1", 1024, 1024)) << port.GetLastError();
+  char buffer[16];
+  EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
+  EXPECT_EQ(port.GetLastError(), 0);
+  // Opening the held tty again and hanging it up both take the administrator's right.
+  const int other = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  const bool hungUp = other >= 0 && ::ioctl(other, TIOCVHANGUP) == 0;
+  if (other >= 0) ::close(other);
+  if (hungUp) {
+    EXPECT_EQ(port.Read(buffer, sizeof buffer), 0);
+    EXPECT_EQ(port.GetLastError(), EIO);
+  }
+  ::close(master);
+  if (!hungUp) GTEST_SKIP() << "no right to hang up a tty here";
 }
 
 TEST(Serial, LineSettingsForEachLetter) {

@@ -164,6 +164,45 @@ TEST(Picture, AnimationComposesFramesOnTheUserInterfaceThread) {
   EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 0, 0));
 }
 
+// A 2 x 2 logical screen whose first frame (disposal 3, "restore to previous") declares itself
+// 16384 x 16384; the second frame is an ordinary 2 x 2 one at the origin.
+QByteArray OversizedFrameGif() {
+  const unsigned char bytes[] = {
+      'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x80, 0, 0,  // screen 2 x 2, 2-colour table
+      255, 0, 0, 0, 0, 255,                                   // red, blue
+      0x21, 0xF9, 4, 3 << 2, 10, 0, 0, 0,                     // control: restore to previous
+      0x2C, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40, 0,            // image 16384 x 16384 at 0,0
+      2, 2, 0x44, 0x01, 0,                                    // clear, index 0, end
+      0x21, 0xF9, 4, 1 << 2, 10, 0, 0, 0,                     // control: leave in place
+      0x2C, 0, 0, 0, 0, 2, 0, 2, 0, 0,                        // image 2 x 2 at 0,0
+      2, 2, 0x44, 0x01, 0,                                    // clear, index 0, end
+      0x3B,
+  };
+  return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
+}
+
+TEST(Picture, FrameRectanglesStayOnTheLogicalScreen) {
+  const QByteArray gif = OversizedFrameGif();
+  ASSERT_EQ(gif.size(), 66);
+  PICTURE picture;
+  ASSERT_TRUE(picture.Load(gif));
+  ASSERT_TRUE(picture.IsAnimated());
+  const QRect screen(QPoint(0, 0), picture.GetSize());
+  EXPECT_EQ(screen.size(), QSize(2, 2));
+  // Every rectangle the animation saves, restores, fills or draws is a frame's: all on the screen,
+  // each frame's pixels no larger than its rectangle.
+  for (const PICTURE::TFrame &frame : picture.GetFrames()) {
+    ASSERT_TRUE(screen.contains(QRect(frame.Position, frame.Size))) << frame.Size.width();
+    EXPECT_EQ(frame.Picture.size(), frame.Size);
+  }
+  EXPECT_FALSE(picture.Render());
+  EXPECT_EQ(picture.GetOffscreen().size(), QSize(2, 2));
+  EXPECT_EQ(picture.GetOffscreen().pixelColor(0, 0), QColor(255, 0, 0));
+  // Round the loop: the first frame's area goes back to what it held before, then it is drawn again.
+  QTest::qWait(250);
+  EXPECT_EQ(picture.GetOffscreen().size(), QSize(2, 2));
+}
+
 TEST(Picture, UnloadDuringALongDelayStopsAtOnce) {
   {
     PICTURE picture;
