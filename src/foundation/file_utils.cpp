@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -165,66 +167,165 @@ QString CreateTempFile(const QString &prefix) {
   return {};
 }
 
+namespace {
+
+// One name inside a folder: no '/', no NUL, and not "." or "..".
+bool IsOneComponent(const QString &name) {
+  return !name.contains(u'/') && !name.contains(QChar(0)) && name != QLatin1String(".") &&
+         name != QLatin1String("..");
+}
+
+}  // namespace
+
 QString MakeTempFilePath(const QString &name, const QString &extension, bool unique) {
+  // The name may come from data (an export takes a window title) and whatever is at the path is
+  // removed: it must name something inside the private folder and nothing else.
+  if (!IsOneComponent(name) || !IsOneComponent(extension + u'x')) return {};
   const QString folder = GetTempFolder();
   if (folder.isEmpty()) return {};
-  QString path;
+  QString file;
   if (unique) {
     const uint32_t tick = uint32_t(CLOCK::TickMs());
     struct stat st;
     // The tick may not move between tries (or at all under a fixed clock): count on from it.
     for (uint32_t n = 0;; ++n) {
-      path = folder + name + QString::number(tick + n) + u'.' + extension;
-      if (::lstat(QFile::encodeName(path).constData(), &st) != 0) break;
+      file = name + QString::number(tick + n) + u'.' + extension;
+      if (::lstat(QFile::encodeName(folder + file).constData(), &st) != 0) break;
     }
   } else {
-    path = folder + name + u'.' + extension;
+    file = name + u'.' + extension;
   }
+  if (!IsOneComponent(file)) return {};
+  const QString path = folder + file;
   ::unlink(QFile::encodeName(path).constData());  // removes a link itself, never its target
   return path;
 }
 
-int CopyFileWithTimes(const QString &source, const QString &destination, int flags,
-                      QString *pathConcerned) {
-  if (pathConcerned) *pathConcerned = source;
-  const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return errno;
-  if (pathConcerned) *pathConcerned = destination;
-  const int mode = O_WRONLY | O_CREAT | O_CLOEXEC | ((flags & COPY_APPEND) ? O_APPEND : O_TRUNC);
-  const int out = ::open(QFile::encodeName(destination).constData(), mode, 0666);
-  if (out < 0) {
-    const int e = errno;
-    ::close(in);
-    return e;
-  }
-  int error = 0;
+namespace {
+
+// Copies what is left of one open file onto another in blocks of 1,024 bytes; 0 or the errno.
+int CopyRest(int in, int out) {
   char buffer[1024];
   for (;;) {
     const ssize_t got = ::read(in, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      error = errno;
-      break;
-    }
-    if (got == 0) break;
-    ssize_t done = 0;
-    while (done < got) {
+    if (got < 0) return errno;
+    if (got == 0) return 0;
+    for (ssize_t done = 0; done < got;) {
       const ssize_t put = ::write(out, buffer + done, size_t(got - done));
       if (put < 0 && errno == EINTR) continue;
-      if (put < 0) break;
+      if (put < 0) return errno;
+      if (put == 0) return EIO;
       done += put;
     }
-    if (done < got) {
-      error = errno ? errno : EIO;
-      break;
-    }
   }
-  struct stat st;
-  if (!error && (flags & COPY_WITH_TIMES) && ::fstat(in, &st) == 0) {
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+}
+
+// The file a copy replaces: the destination, or the file its link names. exists tells whether
+// there is one (st then describes it); 0 or the errno.
+int FindTarget(const QString &destination, QString &target, struct stat &st, bool &exists) {
+  target = destination;
+  exists = false;
+  const QByteArray native = QFile::encodeName(destination);
+  if (::lstat(native.constData(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISLNK(st.st_mode)) {
+    char *real = ::realpath(native.constData(), nullptr);
+    if (!real) return errno;
+    target = QFile::decodeName(real);
+    ::free(real);
+    if (::stat(QFile::encodeName(target).constData(), &st) != 0) return errno;
+  }
+  exists = true;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  // A device or pipe is no file to replace.
+  if (!S_ISREG(st.st_mode)) return EINVAL;
+  // Replacing goes through the folder; the file's own permission still decides, as for a write.
+  return ::access(QFile::encodeName(target).constData(), W_OK) == 0 ? 0 : errno;
+}
+
+// A new, empty file beside the target with the permissions a new file gets; its descriptor, or
+// the negated errno.
+int CreateBeside(const QString &folder, QString &path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = folder + QStringLiteral(".copy-%1.tmp")
+                        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) return -errno;
+  }
+  return -EEXIST;
+}
+
+// Fills the new file: the target's old bytes first when appending, then the source; it takes the
+// target's owner and permissions, the source's times when asked, and is on disk before it counts.
+int FillReplacement(int in, const struct stat &source, int out, const QString &target, bool exists,
+                    const struct stat &old, int flags) {
+  if (exists) {
+    // Only the administrator gives files away; otherwise the copy is the caller's own.
+    [[maybe_unused]] const int owned = ::fchown(out, old.st_uid, old.st_gid);
+    if (::fchmod(out, old.st_mode & 07777) != 0) return errno;
+  }
+  if (exists && (flags & COPY_APPEND)) {
+    const int previous = ::open(QFile::encodeName(target).constData(), O_RDONLY | O_CLOEXEC);
+    if (previous < 0) return errno;
+    const int error = CopyRest(previous, out);
+    ::close(previous);
+    if (error) return error;
+  }
+  if (const int error = CopyRest(in, out)) return error;
+  if (flags & COPY_WITH_TIMES) {
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
     ::futimens(out, times);
   }
-  ::close(in);
+  return ::fsync(out) == 0 ? 0 : errno;
+}
+
+void SyncFolder(const QString &folder) {
+  const int fd = ::open(folder.isEmpty() ? "." : QFile::encodeName(folder).constData(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Writes a whole new file beside the target and renames it over the target, so the target is
+// either the old file or the finished copy, never part of one.
+int ReplaceWithCopy(int in, const QString &destination, int flags) {
+  struct stat source {};
+  if (::fstat(in, &source) != 0) return errno;
+  QString target;
+  struct stat old {};
+  bool exists = false;
+  const int found = FindTarget(destination, target, old, exists);
+  // The same file under another name (a link, a hard link) would be emptied by its own copy.
+  if (exists && old.st_dev == source.st_dev && old.st_ino == source.st_ino) return EINVAL;
+  if (found) return found;
+  const QString folder = target.left(target.lastIndexOf(u'/') + 1);
+  QString temp;
+  const int out = CreateBeside(folder, temp);
+  if (out < 0) return -out;
+  int error = FillReplacement(in, source, out, target, exists, old, flags);
   if (::close(out) != 0 && !error) error = errno;
+  if (!error && ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+    error = errno;
+  }
+  if (error) {
+    ::unlink(QFile::encodeName(temp).constData());
+    return error;
+  }
+  SyncFolder(folder);
+  return 0;
+}
+
+}  // namespace
+
+int CopyFileWithTimes(const QString &source, const QString &destination, int flags, QString *pathConcerned) {
+  if (pathConcerned) *pathConcerned = source;
+  const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  if (pathConcerned) *pathConcerned = destination;
+  const int error = ReplaceWithCopy(in, destination, flags);
+  ::close(in);
   return error;
 }

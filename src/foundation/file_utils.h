@@ -33,7 +33,8 @@ bool MakePrivateFolder(const QString &path);
 QString CreateTempFile(const QString &prefix);
 // A path in the private temporary folder: unique, "<name><tick>.<extension>" formed again until
 // nothing has that path; otherwise "<name>.<extension>". Whatever was at the returned path is
-// removed first (a link is removed itself, never followed).
+// removed first (a link is removed itself, never followed). Empty, with nothing removed, when the
+// name is not one file name (it holds '/' or NUL, or is "." or "..") or the extension holds '/'.
 QString MakeTempFilePath(const QString &name, const QString &extension, bool unique);
 
 // True when the bytes (the first 1,024 of a file, or fewer) are UTF-16 little-endian text;
@@ -47,6 +48,11 @@ constexpr int COPY_APPEND = 2;      // append to the destination instead of repl
 constexpr int COPY_WITH_TIMES = 4;  // give the destination the source's access and write times
 // Copies source to destination; 0 on success, else the errno of the failure. pathConcerned
 // receives the source path when the source cannot be opened, otherwise the destination path.
+// The copy is written to a new file beside the destination (or beside the file a link there
+// names), flushed to disk and renamed over it, keeping the old file's permissions: on any failure
+// the destination is as it was. Appending copies the old bytes first. Source and destination
+// being one file (by path, hard link or symbolic link) is refused with EINVAL; a destination that
+// is a folder gives EISDIR, one that is a device or pipe EINVAL.
 int CopyFileWithTimes(const QString &source, const QString &destination, int flags,
                       QString *pathConcerned = nullptr);
 

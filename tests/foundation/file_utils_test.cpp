@@ -241,7 +241,7 @@ TEST(FileUtils, MakeTempFilePathTakesOneNameInTheFolder) {
   };
   for (const CASE &c : refused) {
     for (const bool unique : {false, true}) {
-      EXPECT_TRUE(MakeTempFilePath(c.name, c.extension, unique).isEmpty()) << qPrintable(c.name) << unique;
+      EXPECT_TRUE(MakeTempFilePath(c.name, c.extension, unique).isEmpty()) << qPrintable(c.name) << " unique " << unique;
     }
   }
   EXPECT_EQ(ReadFile(victim), QByteArray("keep"));
