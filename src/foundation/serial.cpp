@@ -110,6 +110,8 @@ int SERIAL::WriteFormatted(const QString &text) {
 int SERIAL::Read(char *buffer, int maxCount) {
   if (!IsOpen() || buffer == nullptr || maxCount <= 0) return 0;
   const int64_t n = Line->Read(buffer, maxCount, ReadTimeoutMs);
+  // A failed line answers 0 bytes like silence; the last error tells them apart.
+  LastError = n < 0 ? int(-n) : 0;
   return n > 0 ? int(n) : 0;
 }
 

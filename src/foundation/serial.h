@@ -36,7 +36,9 @@ class SERIAL {
   virtual int Write(const char *data, int count);
   virtual int ReadByte(char *byte);
   // What has arrived, up to maxCount bytes (waiting at most the read time-out for a first one);
-  // 0 when closed, when nothing came or when the read fails.
+  // 0 when closed, when nothing came or when the read fails. A read of an open port sets the last
+  // error: the platform's error code when it failed (EIO when the line is gone: the other end of a
+  // pseudo-terminal closed, a USB adapter pulled out), else 0. A failed read does not close the port.
   virtual int Read(char *buffer, int maxCount);
 
   // Formats like printf (the format is a literal of the program; numbers never follow the

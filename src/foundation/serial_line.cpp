@@ -178,7 +178,7 @@ bool TERMIOS_LINE::Drain() {
 }
 
 int64_t TERMIOS_LINE::Read(char *data, int64_t count, int timeoutMs) {
-  if (Fd < 0) return -1;
+  if (Fd < 0) return -EBADF;
   if (count <= 0) return 0;
   if (timeoutMs > 0) {
     QElapsedTimer clock;
@@ -187,17 +187,20 @@ int64_t TERMIOS_LINE::Read(char *data, int64_t count, int timeoutMs) {
       const int left = int(qMax<qint64>(0, timeoutMs - clock.elapsed()));
       pollfd p{Fd, POLLIN, 0};
       const int ready = poll(&p, 1, left);
-      if (ready > 0) break;
+      if (ready > 0) break;  // bytes, or a line that went away: the read tells which
       if (ready == 0) return 0;
-      if (errno != EINTR) return -1;
+      if (errno != EINTR) return -errno;
     }
   }
   for (;;) {
     const ssize_t n = ::read(Fd, data, size_t(count));
-    if (n >= 0) return n;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN) return 0;
-    // A pty whose other end is gone reports EIO: nothing arrived.
-    return errno == EIO ? 0 : -1;
+    if (n > 0) return n;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return -errno;  // EIO: the device failed
+    // Nothing came. A tty that was hung up (the other end of a pseudo-terminal closed, a USB
+    // adapter pulled out) reads as empty too, for good: only poll tells it from silence.
+    pollfd p{Fd, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return -EIO;
+    return 0;
   }
 }

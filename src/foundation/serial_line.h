@@ -33,7 +33,8 @@ class SERIAL_LINE {
   // Waits until every written byte has left the transmitter.
   virtual bool Drain() = 0;
   // Reads what has arrived, waiting up to timeoutMs for a first byte (0: not at all); the count,
-  // 0 when nothing came, -1 on failure.
+  // 0 when nothing came, or the negated errno when the read fails (-EIO for a line whose other
+  // end is gone or that was hung up).
   virtual int64_t Read(char *data, int64_t count, int timeoutMs) = 0;
 };
 

@@ -66,6 +66,7 @@ TEST(CRuntime, WcsToD) {
 // reader in the C locale is the oracle for value and length read.
 TEST(CRuntime, WcsToDOutOfRangeAsTheCRuntime) {
   const std::string zeros330(330, '0'), zeros400(400, '0'), nines(400, '9');
+  // clang-format off
   const std::string cases[] = {
       "0." + zeros330 + "1",  "-0." + zeros330 + "1",   "1" + zeros400 + "e-10", "-1" + zeros400 + "e-10",
       "1" + zeros400,         "0." + zeros330 + "1e400", "1" + zeros400 + "e-700", nines + "e-90",
@@ -74,6 +75,7 @@ TEST(CRuntime, WcsToDOutOfRangeAsTheCRuntime) {
       "3e-324",               "1.7976931348623157e308",  "1.7976931348623159e308", "2.2250738585072011e-308",
       "0.0e-999",             "000" + zeros400 + "e999", "12.5e3 N",               " +7.25e-2,5",
   };
+  // clang-format on
   locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
   ASSERT_NE(c, locale_t(0));
   for (const std::string &text : cases) {
@@ -81,7 +83,8 @@ TEST(CRuntime, WcsToDOutOfRangeAsTheCRuntime) {
     const double want = strtod_l(text.c_str(), &end, c);
     qsizetype used = -1;
     const double got = CRT::WcsToD(QString::fromLatin1(text), &used);
-    const std::string shown = text.size() > 40 ? text.substr(0, 20) + "..." + text.substr(text.size() - 12) : text;
+    const std::string shown =
+        text.size() > 40 ? text.substr(0, 20) + "..." + text.substr(text.size() - 12) : text;
     EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << shown << ": " << got << " want " << want;
     EXPECT_EQ(used, end - text.c_str()) << shown;
   }

@@ -241,7 +241,8 @@ TEST(FileUtils, MakeTempFilePathTakesOneNameInTheFolder) {
   };
   for (const CASE &c : refused) {
     for (const bool unique : {false, true}) {
-      EXPECT_TRUE(MakeTempFilePath(c.name, c.extension, unique).isEmpty()) << qPrintable(c.name) << " unique " << unique;
+      EXPECT_TRUE(MakeTempFilePath(c.name, c.extension, unique).isEmpty())
+          << qPrintable(c.name) << " unique " << unique;
     }
   }
   EXPECT_EQ(ReadFile(victim), QByteArray("keep"));
@@ -257,7 +258,8 @@ namespace {
 
 // Files in a folder other than the ones named: what a failed copy may have left behind.
 QStringList Leftovers(const QString &dir, const QStringList &expected) {
-  QStringList found = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  QStringList found =
+      QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QString &name : expected) found.removeAll(name);
   return found;
 }

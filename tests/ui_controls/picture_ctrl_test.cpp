@@ -167,6 +167,7 @@ TEST(Picture, AnimationComposesFramesOnTheUserInterfaceThread) {
 // A 2 x 2 logical screen whose first frame (disposal 3, "restore to previous") declares itself
 // 16384 x 16384; the second frame is an ordinary 2 x 2 one at the origin.
 QByteArray OversizedFrameGif() {
+  // clang-format off
   const unsigned char bytes[] = {
       'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0x80, 0, 0,  // screen 2 x 2, 2-colour table
       255, 0, 0, 0, 0, 255,                                   // red, blue
@@ -178,6 +179,7 @@ QByteArray OversizedFrameGif() {
       2, 2, 0x44, 0x01, 0,                                    // clear, index 0, end
       0x3B,
   };
+  // clang-format on
   return QByteArray(reinterpret_cast<const char *>(bytes), sizeof bytes);
 }
 
