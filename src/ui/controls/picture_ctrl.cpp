@@ -58,6 +58,32 @@ bool ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray &out) {
   return file.error() == QFileDevice::NoError && out.size() <= maxBytes;
 }
 
+// The frame as the animation draws it: its rectangle cut to the logical screen, its pixels to that
+// rectangle.
+PICTURE::TFrame ClipFrame(const GIF_DECODER::FRAME &extracted, const QImage &image, const QRect &screen) {
+  // A frame's rectangle is what the animation saves, restores, fills and draws: only the part
+  // on the logical screen counts (a declared 65535 x 65535 on a small screen is that screen).
+  const QSize declared =
+      extracted.Size.isValid() && !extracted.Size.isEmpty() ? extracted.Size : image.size();
+  const QRect declaredArea(extracted.Position, declared);
+  const QRect area = declaredArea & screen;
+  PICTURE::TFrame frame;
+  frame.Position = area.isEmpty() ? QPoint(0, 0) : area.topLeft();
+  frame.Size = area.isEmpty() ? QSize(0, 0) : area.size();
+  frame.Delay = extracted.Delay;
+  frame.Disposal = extracted.Disposal;
+  if (area.isEmpty()) return frame;
+  if (image.size() == screen.size()) {
+    // Qt hands back the frame on the whole logical screen: keep only the frame's own area.
+    frame.Picture = image.copy(area);
+  } else if (image.size() == declared) {
+    frame.Picture = image.copy(area.translated(-declaredArea.topLeft()));
+  } else {
+    frame.Picture = image.scaled(area.size());
+  }
+  return frame;
+}
+
 }  // namespace
 
 PICTURE::PICTURE() : m_BackgroundColour(WindowColour()) {
@@ -123,24 +149,16 @@ bool PICTURE::LoadGif(const QByteArray &data) {
     return !m_Picture.isNull();
   }
   gif.Rewind();
+  const QRect screen(0, 0, m_Width, m_Height);
   qint64 pixels = 0;
   GIF_DECODER::FRAME extracted;
   while (gif.ExtractNextFrame(extracted)) {
     QImage image = DecodeImage(extracted.Gif);
     if (image.isNull()) continue;
-    // Qt hands back the frame on the whole logical screen; keep only the frame's own area.
-    const QRect area(extracted.Position, extracted.Size);
-    if (image.size() != extracted.Size && area.isValid() && image.rect().contains(area)) {
-      image = image.copy(area);
-    }
-    pixels += qint64(image.width()) * image.height();
+    TFrame frame = ClipFrame(extracted, image, screen);
+    // A frame costs its area on the screen (its pixels are that large), whatever size it declares.
+    pixels += qint64(frame.Size.width()) * frame.Size.height();
     if (pixels > MAX_FRAME_PIXELS) break;
-    TFrame frame;
-    frame.Picture = image;
-    frame.Size = extracted.Size.isValid() && !extracted.Size.isEmpty() ? extracted.Size : image.size();
-    frame.Position = extracted.Position;
-    frame.Delay = extracted.Delay;
-    frame.Disposal = extracted.Disposal;
     m_Frames.append(frame);
   }
   return !m_Frames.isEmpty();
@@ -206,14 +224,15 @@ int PICTURE::FrameWaitMs(const TFrame &frame) {
 void PICTURE::DisposeFrame(const TFrame &frame) {
   // What a frame asks to be done with its area before the next one is drawn.
   const QRect area(frame.Position, frame.Size);
-  if (frame.Disposal == 2) {
+  const bool restore = frame.Disposal == 3 && !m_Saved.isNull();
+  if (!area.isEmpty() && (frame.Disposal == 2 || restore)) {
     QPainter painter(&m_Offscreen);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area, ToQColor(m_BackgroundColour));
-  } else if (frame.Disposal == 3 && !m_Saved.isNull()) {
-    QPainter painter(&m_Offscreen);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(area.topLeft(), m_Saved);
+    if (frame.Disposal == 2) {
+      painter.fillRect(area, ToQColor(m_BackgroundColour));
+    } else {
+      painter.drawImage(area.topLeft(), m_Saved);
+    }
   }
   m_Saved = QImage();
 }
@@ -224,20 +243,19 @@ void PICTURE::DrawNextFrame() {
   const int i = m_CurrentFrame;
   const int previous = i == 0 ? count - 1 : i - 1;
   const TFrame &frame = m_Frames.at(i);
-  int wait = 100;
-  if (!frame.Picture.isNull()) {
-    DisposeFrame(m_Frames.at(previous));
-    if (frame.Disposal == 3) m_Saved = m_Offscreen.copy(QRect(frame.Position, frame.Size));
-    {
-      QPainter painter(&m_Offscreen);
-      painter.drawImage(QRect(frame.Position, frame.Size), frame.Picture);
-    }
-    // The window repaints from the off-screen image through Paint, like any other paint.
-    if (m_TargetWindow && m_TargetWindow->isVisible()) m_TargetWindow->update(m_TargetRect);
-    wait = FrameWaitMs(frame);
+  // Every rectangle here is on the logical screen (ClipFrame); a frame wholly off it draws
+  // nothing but keeps its place and time in the loop.
+  const QRect area(frame.Position, frame.Size);
+  DisposeFrame(m_Frames.at(previous));
+  if (!area.isEmpty()) {
+    if (frame.Disposal == 3) m_Saved = m_Offscreen.copy(area);
+    QPainter painter(&m_Offscreen);
+    painter.drawImage(area, frame.Picture);
   }
+  // The window repaints from the off-screen image through Paint, like any other paint.
+  if (m_TargetWindow && m_TargetWindow->isVisible()) m_TargetWindow->update(m_TargetRect);
   m_CurrentFrame = (i + 1) % count;
-  m_Animation.start(wait);
+  m_Animation.start(FrameWaitMs(frame));
 }
 
 void PICTURE::StopAnimation() { m_Animation.stop(); }
