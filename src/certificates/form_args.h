@@ -1,0 +1,25 @@
+#pragma once
+// FORM_ARGS: the arguments of one form statement, cut at ',' and trimmed. A statement that reads
+// more arguments than were given gets the last given one again for each missing one (the
+// tokenizer keeps its last token); Has tells the statements with optional arguments what was
+// given. Made per statement by FORM; one thread.
+#include <QString>
+#include <QStringList>
+
+#include "foundation/strtok.h"
+#include "foundation/strutil.h"
+
+class FORM_ARGS {
+ public:
+  explicit FORM_ARGS(const QString &value) {
+    for (STRTOK tok(value, u","); !tok.IsEnd(); tok.Next()) Items << TrimSpaceView(tok.GetToken()).toString();
+  }
+  QString operator[](qsizetype index) const {
+    if (Items.isEmpty()) return QString();
+    return index < Items.size() ? Items[index] : Items.back();
+  }
+  bool Has(qsizetype index) const { return index < Items.size(); }
+
+ private:
+  QStringList Items;
+};
