@@ -1,5 +1,8 @@
 #include "certificates/configfile.h"
 
+#include <QFile>
+#include <algorithm>
+
 #include "foundation/cp1252.h"
 #include "foundation/file_utils.h"
 #include "foundation/strtok.h"
@@ -15,28 +18,24 @@ QString DecodeUtf16Le(QByteArrayView bytes) {
   return text;
 }
 
-// Reads one UTF-16LE line up to and including its LF code unit, whatever its length; false at
-// the end of the file. A lone last byte is not a character and is dropped.
-bool ReadUtf16Line(QFile &file, QByteArray &bytes) {
-  bytes.clear();
-  for (;;) {
-    const QByteArray chunk = file.peek(8192);
-    if (chunk.size() < 2) {
-      file.read(chunk.size());
-      return !bytes.isEmpty();
-    }
-    qsizetype take = chunk.size() & ~qsizetype(1);
-    bool lineEnd = false;
-    for (qsizetype i = 0; i < take; i += 2) {
-      if (chunk[i] == '\n' && chunk[i + 1] == '\0') {
-        take = i + 2;
-        lineEnd = true;
-        break;
-      }
-    }
-    bytes += file.read(take);
-    if (lineEnd) return true;
+// The next line of the file's bytes from offset, up to and including its line feed (the LF code
+// unit in UTF-16), whatever its length; false at the end. A lone last byte of a UTF-16 file is
+// not a character and is dropped.
+bool NextLine(const QByteArray &data, qsizetype &offset, bool utf16, QByteArrayView &line) {
+  const qsizetype start = offset;
+  if (!utf16) {
+    if (start >= data.size()) return false;
+    const qsizetype lf = data.indexOf('\n', start);
+    offset = lf < 0 ? data.size() : lf + 1;
+  } else {
+    const qsizetype end = start + ((data.size() - start) & ~qsizetype(1));
+    if (start >= end) return false;
+    qsizetype i = start;
+    while (i < end && !(data[i] == '\n' && data[i + 1] == '\0')) i += 2;
+    offset = i < end ? i + 2 : end;
   }
+  line = QByteArrayView(data).sliced(start, offset - start);
+  return true;
 }
 
 // The lines a cached file keeps: right-trimmed, neither empty nor starting with '#'.
@@ -138,9 +137,13 @@ bool CONFIGFILE::Open(const QString &path, bool useCache) {
   if (useCache) {
     if (!GetCachedFileLines(path, &CachedLines)) return false;
   } else {
+    // The whole file is read at once: a template is small, and a loop's jump back to its start
+    // is then a change of offset rather than a seek and a new read from the disk.
     Utf16 = IsUnicodeTextFile(path, &ByteOrderMark);
-    File.setFileName(path);
-    if (!File.open(QIODevice::ReadOnly)) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    FileData = file.readAll();
+    FileOpen = true;
   }
   Rewind();
   return !End;
@@ -151,8 +154,8 @@ void CONFIGFILE::Rewind() {
     LineNumber = 0;
     End = false;
     TEXT_FILE_CACHE::Instance().Convert(CachedLines, SemicolonComments);
-  } else if (File.isOpen()) {
-    File.seek(Utf16 && ByteOrderMark ? 2 : 0);
+  } else if (FileOpen) {
+    FileOffset = Utf16 && ByteOrderMark ? 2 : 0;
     LineNumber = 0;
     End = false;
   } else {
@@ -167,7 +170,7 @@ void CONFIGFILE::ReadNext() {
   Value.clear();
   if (CachedLines) {
     ReadNextFromCache();
-  } else if (File.isOpen()) {
+  } else if (FileOpen) {
     ReadNextFromFile();
   } else {
     End = true;
@@ -186,29 +189,19 @@ void CONFIGFILE::ReadNextFromCache() {
   ++LineNumber;
 }
 
-bool CONFIGFILE::ReadFileLine(QString &line) {
-  if (Utf16) {
-    QByteArray bytes;
-    if (!ReadUtf16Line(File, bytes)) return false;
-    line = DecodeUtf16Le(bytes);
-    return true;
-  }
-  if (File.atEnd()) return false;
-  line = CP1252::Decode(File.readLine());
-  return true;
-}
-
 void CONFIGFILE::ReadNextFromFile() {
-  QString line;
+  QByteArrayView bytes;
   CONFIG_STATEMENT statement;
   for (;;) {
-    StatementPosition = File.pos();
-    if (!ReadFileLine(line)) {
+    StatementPosition = FileOffset;
+    if (!NextLine(FileData, FileOffset, Utf16, bytes)) {
       End = true;
       return;
     }
     ++LineNumber;
-    if (SplitConfigLine(line, SemicolonComments, false, statement)) break;
+    if (SplitConfigLine(Utf16 ? DecodeUtf16Le(bytes) : CP1252::Decode(bytes), SemicolonComments, false,
+                        statement))
+      break;
   }
   Key = std::move(statement.Key);
   Value = std::move(statement.Value);
@@ -218,12 +211,13 @@ void CONFIGFILE::Seek(int64_t position) {
   if (End) return;
   if (CachedLines) {
     LineNumber = position < 0 || position > INT32_MAX ? INT32_MAX : int32_t(position);
-  } else if (File.isOpen()) {
-    File.seek(position);
+  } else if (FileOpen) {
+    FileOffset = std::clamp<int64_t>(position, 0, FileData.size());
   }
 }
 
 void CONFIGFILE::Close() {
-  if (File.isOpen()) File.close();
+  FileData.clear();
+  FileOpen = false;
   End = true;
 }

@@ -3,7 +3,7 @@
 // key=value statements, one a line, skipping comments ('#', ';'), [sections] and other lines
 // without '='. It reads straight from the file or from TEXT_FILE_CACHE, and can jump back to a
 // statement it read before. Owned by its caller (FORM derives from it); one thread at a time.
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -82,7 +82,6 @@ class CONFIGFILE {
   int32_t GetLineNumber() const { return LineNumber; }
 
  private:
-  bool ReadFileLine(QString &line);
   void ReadNextFromFile();
   void ReadNextFromCache();
 
@@ -90,7 +89,9 @@ class CONFIGFILE {
   QString Key;
   QString Value;
   int64_t StatementPosition = 0;
-  QFile File;
+  QByteArray FileData;  // the whole file while it is open
+  qsizetype FileOffset = 0;
+  bool FileOpen = false;
   bool End = true;
   bool Utf16 = false;
   bool ByteOrderMark = false;

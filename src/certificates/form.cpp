@@ -60,13 +60,13 @@ void FORM::OnTemplateStopped(const QString &) {}
 // ---- The run ----
 
 bool FORM::IsTextStatement(QStringView key, TEXT_KIND &kind) {
-  if (CRT::EqualsNoCase(key, u"text")) {
+  if (IsKeyword(key, QStringView(u"text"))) {
     kind = TEXT_PLAIN;
-  } else if (CRT::EqualsNoCase(key, u"limittext")) {
+  } else if (IsKeyword(key, QStringView(u"limittext"))) {
     kind = TEXT_LIMIT;
-  } else if (CRT::EqualsNoCase(key, u"fittext")) {
+  } else if (IsKeyword(key, QStringView(u"fittext"))) {
     kind = TEXT_FIT;
-  } else if (CRT::EqualsNoCase(key, u"wordwraptext")) {
+  } else if (IsKeyword(key, QStringView(u"wordwraptext"))) {
     kind = TEXT_WRAP;
   } else {
     return false;
@@ -123,7 +123,7 @@ bool FORM::ExecuteStatement() {
     stop = Dispatch(args);
   }
   if (IsEnd()) return true;
-  if (CRT::EqualsNoCase(GetKey(), u"section")) SkippingSection = !CRT::EqualsNoCase(args[0], u"end");
+  if (IsKeyword(GetKey(), QStringView(u"section"))) SkippingSection = !CRT::EqualsNoCase(args[0], u"end");
   return stop;
 }
 
@@ -135,7 +135,7 @@ bool FORM::Dispatch(const FORM_ARGS &args) {
   if (CRT::CompareNoCaseN(key, u"var ", 4) == 0)
     return DoVar(TrimSpaceView(QStringView(key).mid(4)).toString());
   for (const STATEMENT_ENTRY &entry : Statements)
-    if (CRT::EqualsNoCase(key, entry.Keyword)) return (this->*entry.Handler)(args);
+    if (IsKeyword(key, entry.Keyword)) return (this->*entry.Handler)(args);
   return false;
 }
 

@@ -44,7 +44,7 @@ class FORM : public CONFIGFILE {
   static constexpr int32_t MAX_PAGES = 500;
   // Statements read in one document before it is taken as never ending (a loop that nobody
   // finishes). A certificate needs a few ten thousand.
-  static constexpr int64_t DEFAULT_STATEMENT_BUDGET = 2'000'000;
+  static constexpr int64_t DEFAULT_STATEMENT_BUDGET = 1'000'000;
 
   FORM();
   // Closes the output (finishing the jobs). A preview device must still exist then.
@@ -121,7 +121,7 @@ class FORM : public CONFIGFILE {
   enum TEXT_KIND { TEXT_PLAIN, TEXT_LIMIT, TEXT_FIT, TEXT_WRAP };
   using HANDLER = bool (FORM::*)(const FORM_ARGS &);
   struct STATEMENT_ENTRY {
-    const char16_t *Keyword;
+    QStringView Keyword;
     HANDLER Handler;
   };
   static const STATEMENT_ENTRY Statements[];

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "foundation/cruntime.h"
 #include "foundation/strtok.h"
 #include "foundation/strutil.h"
 
@@ -23,3 +24,9 @@ class FORM_ARGS {
  private:
   QStringList Items;
 };
+
+// A statement keyword compared ignoring ASCII case (the length first: this runs for every
+// statement against every keyword).
+inline bool IsKeyword(QStringView key, QStringView keyword) {
+  return key.size() == keyword.size() && CRT::CompareNoCase(key, keyword) == 0;
+}

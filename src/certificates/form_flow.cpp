@@ -164,7 +164,7 @@ bool FORM::EvaluateCondition(const QString &condition) {
 void FORM::SkipBlock(const QString &text, bool elseEnds) {
   while (NextStatement() && !IsEnd()) {
     const QString &key = GetKey();
-    if ((CRT::EqualsNoCase(key, u"endif") || (elseEnds && CRT::EqualsNoCase(key, u"else"))) &&
+    if ((IsKeyword(key, QStringView(u"endif")) || (elseEnds && IsKeyword(key, QStringView(u"else")))) &&
         CRT::EqualsNoCase(GetValue(), text))
       return;
   }

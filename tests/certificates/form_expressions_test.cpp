@@ -131,9 +131,9 @@ TEST(FormConditions, BlocksMatchByConditionText) {
 }
 
 TEST(FormConditions, MissingEndifEndsTheDocument) {
+  FORM_RECORDING_DEVICE device;
   TEST_FORM form;
   TEMPLATE_FILE file(u"text=before\nif=(1=2)\ntext=hidden\nnewpage=1\n"_qs);
-  FORM_RECORDING_DEVICE device;
   form.StartOnDC(&device, file.path());
   EXPECT_TRUE(form.IsDone());
   EXPECT_EQ(device.Filter({u"text"_qs}), QStringList{u"text 0 0 before"_qs});

@@ -1,6 +1,7 @@
 // The form run: passes, loops, sections, pages and the guards against templates that never end.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QStringDecoder>
 
 #include "form_test_support.h"
@@ -37,9 +38,9 @@ class FORM_LOOPS : public testing::TestWithParam<bool> {
  protected:
   QStringList RunLoopTemplate(const QString &source, int passes) {
     TEMPLATE_FILE file(source);
+    FORM_RECORDING_DEVICE device;
     TEST_FORM form;
     if (GetParam()) form.UseFileCache();
-    FORM_RECORDING_DEVICE device;
     form.StartOnDC(&device, file.path());
     RunLoop(form, passes);
     return device.Filter({u"text"_qs, u"box"_qs});
@@ -83,9 +84,9 @@ INSTANTIATE_TEST_SUITE_P(DirectAndCached, FORM_LOOPS, testing::Bool());
 
 TEST(FormRun, WithoutPageFilterEachRunStopsAtATextAndPassesOverIt) {
   TEMPLATE_FILE file(u"text=a\nbox=1,2,3\ntext=b\nline=0,0,10,10\n"_qs);
+  FORM_RECORDING_DEVICE device;
   TEST_FORM form;
   form.PageFilter = false;
-  FORM_RECORDING_DEVICE device;
   ASSERT_TRUE(form.StartOnDC(&device, file.path()));
   int runs = 1;
   for (; !form.IsDone(); ++runs) form.Run();
@@ -125,11 +126,36 @@ TEST(FormRun, EveryPageIsAPassFromTheFirstStatement) {
 
 TEST(FormRun, TemplateWithoutStatementsStartsNothing) {
   TEMPLATE_FILE file(u"# nothing here\n"_qs);
-  TEST_FORM form;
   FORM_RECORDING_DEVICE device;
+  TEST_FORM form;
   EXPECT_FALSE(form.StartOnDC(&device, file.path()));
   EXPECT_TRUE(form.IsDone());
   EXPECT_FALSE(form.StartOnDC(nullptr, file.path()));
+}
+
+TEST(FormRun, DrawingStatementsReachTheDeviceInTenthsOfAMillimetre) {
+  QTemporaryDir dir;
+  const QString picture = dir.filePath(u"logo.png"_qs);
+  ASSERT_TRUE(QImage(200, 100, QImage::Format_RGB32).save(picture));
+  TEMPLATE_FILE file(
+      u"origin=topleft\nfont=Liberation Sans,1,b\nfont=Liberation Sans,1\nfont=Missing Face,2\n"
+      "setfont=1,10\nlinewidth=5\nlinecolour=FF0000\nbox=100,100,600,400\nline=0,0,100,100\n"
+      "filledbox=0,0,10,10,00FF00\npos=1000,500\njustify=c\ntext=abcd\npicture="_qs +
+      picture + u",500,900\ntext=%FontStatus~ %PictureWidth~ %PictureHeight~\n"_qs);
+  FORM_RECORDING_DEVICE device;
+  device.MissingFaces << u"missing face"_qs;
+  TEST_FORM form;
+  form.StartOnDC(&device, file.path());
+  form.CloseOutput(true);
+  // Size 10 is a cell 35 high; the first definition of a number wins (bold); the box keeps the
+  // black linewidth pen, the line takes the line colour; texts centre on x 1000.
+  EXPECT_EQ(device.Lines,
+            (QStringList{u"startpage"_qs, u"font Liberation Sans 35 700 0 0 0"_qs, u"pen 000000 5"_qs,
+                         u"box 100 -100 600 -400"_qs, u"pen FF0000 5"_qs, u"line 0 0 100 -100"_qs,
+                         u"pen 000000 5"_qs, u"fill 0 0 10 -10 00FF00"_qs, u"text 960 -500 abcd"_qs,
+                         u"picture "_qs + picture + u" 710 -500 1210 -750"_qs, u"text 870 -500 0 500 250"_qs,
+                         u"pen 000000 0"_qs, u"font default"_qs}));
+  EXPECT_EQ(form.MissingFonts, QStringList{u"Missing Face"_qs});
 }
 
 // The guards: each stop writes one log line and calls the owner's hook once.
@@ -171,10 +197,10 @@ TEST_F(FORM_GUARDS, UnconditionalNewpageStopsAtThePageCap) {
 
 TEST_F(FORM_GUARDS, LoopNobodyFinishesStopsAtTheStatementBudget) {
   TEMPLATE_FILE file(u"loop=10,0\ntext=x\nloop=end\n"_qs);
+  FORM_RECORDING_DEVICE device;
   TEST_FORM form;
   form.Visible = false;
   form.SetLog(&Log);
-  FORM_RECORDING_DEVICE device;
   form.StartOnDC(&device, file.path());
   form.RunToEnd();
   ASSERT_EQ(form.Stops.size(), 1);

@@ -24,6 +24,7 @@ class TEST_FORM : public FORM {
   }
   bool TestCondition(const QString &condition) override { return Conditions.contains(condition); }
   void OnTemplateStopped(const QString &message) override { Stops << message; }
+  void OnFontMissing(const QString &face) override { MissingFonts << face; }
 
   // Runs to the end of the document, as an owner without loops does.
   void RunToEnd() {
@@ -35,6 +36,7 @@ class TEST_FORM : public FORM {
   QHash<QString, QString> OwnerVariables;
   QStringList Conditions;
   QStringList Stops;
+  QStringList MissingFonts;
 };
 
 // Writes a template (code page 1252 bytes of Latin-1 text, CR LF lines) into a temporary folder.
