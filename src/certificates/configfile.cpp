@@ -90,7 +90,8 @@ const XCACHE_DATA *TEXT_FILE_CACHE::GetLines(const QString &path) {
   auto entry = std::make_unique<XCACHE_DATA>();
   entry->Path = path;
   if (utf16) {
-    KeepCachedLines(DecodeUtf16Le(QByteArrayView(bytes).sliced(byteOrderMark ? 2 : 0)), entry->Lines);
+    const qsizetype skip = byteOrderMark ? std::min<qsizetype>(2, bytes.size()) : 0;
+    KeepCachedLines(DecodeUtf16Le(QByteArrayView(bytes).sliced(skip)), entry->Lines);
   } else {
     KeepCachedLines(CP1252::Decode(bytes), entry->Lines);
   }
