@@ -7,7 +7,6 @@
 #include "ui/lists/list_control_sort.h"
 
 #include <algorithm>
-#include <numeric>
 
 QStringList LIST_CONTROL::SplitRow(const QString &text) const {
   QStringList fields = text.split(QLatin1Char('\t'));
@@ -221,10 +220,7 @@ void LIST_CONTROL::Sort() {
   m_SortColumn = std::clamp(m_SortColumn, 0, columns - 1);
   const LIST_ROW_COMPARER comparer(*this, m_SortColumn, GetEffectiveSort(m_SortColumn), m_SortAscending,
                                    m_EmptyCellsLast);
-  std::vector<int> order(static_cast<size_t>(GetItemCount()));
-  std::iota(order.begin(), order.end(), 0);
-  StableSortIndexes(order, comparer);
-  m_Model->Permute(order);
+  m_Model->Permute(comparer.SortedOrder());
   SetHeaderImage(m_SortColumn, m_SortAscending ? 0 : 1);
   UpdateSelectedColumn();
 }

@@ -3,7 +3,8 @@
 // reads every cell of the sort column once, before the sort, into a key; its order is a strict
 // weak order for the built-in kinds: totals rows after data rows in adding order, empty cells
 // at one end in both directions, integers by 64-bit value, dates that do not read after the
-// dates that do (ordered among themselves by text), decimals with a not-a-number last. UI thread.
+// dates that do (ordered among themselves by text), decimals that are not a number with
+// the unreadable dates. UI thread.
 #include <QStringView>
 
 #include <cstdint>
@@ -17,30 +18,32 @@ class LIST_ROW_COMPARER {
   // empty cells go.
   LIST_ROW_COMPARER(LIST_CONTROL &list, int column, int kind, bool ascending, bool emptyLast);
   // <0 when row a goes before row b, >0 after, 0 when they are equivalent.
-  int Compare(int a, int b) const;
+  int Compare(int a, int b) const { return Compare(m_Keys[size_t(a)], m_Keys[size_t(b)]); }
   bool Less(int a, int b) const { return Compare(a, b) < 0; }
+  // The rows in this order, by a stable merge sort that stays within its arrays whatever a
+  // derived list's comparison answers: new row k is old row result[k].
+  std::vector<int> SortedOrder() const;
 
  private:
+  // Ranks that decide before the cells do, in both directions.
+  enum RANK : int8_t { EMPTY_FIRST = -1, VALUE = 0, UNREADABLE = 1, EMPTY_LAST = 2, TOTALS = 3 };
   struct KEY {
     QStringView Text;
-    int64_t Integer = 0;  // integers, date keys, adding order
-    double Decimal = 0;
-    int32_t Order = 0;
-    bool Totals = false;
-    bool Empty = false;
-    bool Valid = true;  // a date that reads; a decimal that is a number
+    union {
+      int64_t Integer;  // integers, date keys, adding order
+      double Decimal;
+    };
+    int32_t Order;
+    int32_t Index;
+    int8_t Rank;
   };
-  int CompareCells(int a, int b, const KEY &ka, const KEY &kb) const;
+  int Compare(const KEY &a, const KEY &b) const;
+  int CompareValues(const KEY &a, const KEY &b) const;
+  void MergeSort(std::vector<KEY> &keys) const;
 
   LIST_CONTROL &m_List;
   int m_Column;
   int m_Kind;
   bool m_Ascending;
-  bool m_EmptyLast;
-  bool m_HasTotals;
   std::vector<KEY> m_Keys;
 };
-
-// A stable merge sort of row indexes that stays within its arrays whatever the comparison
-// answers (a derived list's comparison may not be a strict weak order).
-void StableSortIndexes(std::vector<int> &indexes, const LIST_ROW_COMPARER &comparer);
