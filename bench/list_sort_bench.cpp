@@ -2,18 +2,17 @@
 // integers with thousands separators, dates with times, decimals) and sorted by each column, as a
 // user clicking the headers would; beside it, the same cells sorted as plain QString rows by
 // std::stable_sort on keys read before the clock starts. ZEP_BENCH_SMOKE=1 runs a tiny size.
-#include "foundation/locale_numbers.h"
-#include "ui/lists/list_control.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QDateTime>
 #include <QLocale>
-
 #include <algorithm>
 #include <memory>
 #include <random>
+
+#include "foundation/locale_numbers.h"
+#include "ui/lists/list_control.h"
 
 namespace {
 
@@ -33,12 +32,14 @@ const CELLS &Cells() {
     const char *words[] = {"wrench", "Driver", "clicker", "Dial", "gauge", "Beam", "slipper", "Screwdriver"};
     std::uniform_int_distribution<int> word(0, 7), code(1, 99999), step(1, 9);
     std::uniform_int_distribution<long long> integer(-5000000000LL, 5000000000LL);
-    std::uniform_int_distribution<qint64> second(QDateTime(QDate(2019, 1, 1), QTime(0, 0)).toSecsSinceEpoch(),
-                                                 QDateTime(QDate(2025, 1, 1), QTime(0, 0)).toSecsSinceEpoch());
+    std::uniform_int_distribution<qint64> second(
+        QDateTime(QDate(2019, 1, 1), QTime(0, 0)).toSecsSinceEpoch(),
+        QDateTime(QDate(2025, 1, 1), QTime(0, 0)).toSecsSinceEpoch());
     std::uniform_real_distribution<double> decimal(-20000.0, 20000.0);
     for (int i = 0; i < RowCount(); ++i) {
       QStringList row;
-      row << QString::fromLatin1(words[word(random)]) + QLatin1Char(' ') + QString::fromLatin1(words[word(random)]);
+      row << QString::fromLatin1(words[word(random)]) + QLatin1Char(' ') +
+                 QString::fromLatin1(words[word(random)]);
       row << QStringLiteral("T%1-%2").arg(code(random)).arg(step(random));
       row << FormatInt64WithThousands(integer(random), true);
       row << QDateTime::fromSecsSinceEpoch(second(random)).toString(QStringLiteral("dd/MM/yyyy HH:mm"));

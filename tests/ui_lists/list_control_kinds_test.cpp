@@ -1,12 +1,12 @@
 #include "ui/lists/list_control_kinds.h"
 
-#include "foundation/dates.h"
-#include "list_control_test_support.h"
-#include "ui/lists/list_control.h"
-
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+
+#include "foundation/dates.h"
+#include "list_control_test_support.h"
+#include "ui/lists/list_control.h"
 
 namespace {
 
@@ -18,10 +18,11 @@ QString CellText(const char *spec) {
   const QString text = QString::fromUtf8(spec);
   if (!text.startsWith(QLatin1Char('@'))) return text;
   const bool withTime = text.size() > 11;
-  const QDateTime at = QDateTime::fromString(text.mid(1), withTime ? QStringLiteral("yyyy-MM-dd HH:mm")
-                                                                   : QStringLiteral("yyyy-MM-dd"));
-  const TIME64 time = MakeLocalTime(int16_t(at.date().year()), int16_t(at.date().month()), int16_t(at.date().day()),
-                                    int16_t(at.time().hour()), int16_t(at.time().minute()), 0);
+  const QDateTime at = QDateTime::fromString(
+      text.mid(1), withTime ? QStringLiteral("yyyy-MM-dd HH:mm") : QStringLiteral("yyyy-MM-dd"));
+  const TIME64 time =
+      MakeLocalTime(int16_t(at.date().year()), int16_t(at.date().month()), int16_t(at.date().day()),
+                    int16_t(at.time().hour()), int16_t(at.time().minute()), 0);
   return TimeToShortDateString(time, withTime, false);
 }
 
@@ -62,7 +63,8 @@ TEST(ListControlKinds, ColumnsTakeTheirKindFromTheCellsAdded) {
       added << CellText(cell);
       list.AddRow(added.last());
     }
-    EXPECT_EQ(list.GetColumnSort(0), c.Expected) << c.Locale << ": " << added.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(list.GetColumnSort(0), c.Expected)
+        << c.Locale << ": " << added.join(QLatin1Char('|')).toStdString();
   }
 }
 
@@ -102,7 +104,8 @@ TEST(ListControlKinds, NaturalOrderComparesDigitRunsAsNumbers) {
       {QStringLiteral("x2y10"), QStringLiteral("x2y9"), 1},
       {QString(), QStringLiteral("a"), -1},
       {QStringLiteral("R") + twentyNineNines, QStringLiteral("R") + thirtyDigits, -1},
-      {QStringLiteral("R") + thirtyDigits + QStringLiteral("1"), QStringLiteral("R") + thirtyDigits + QStringLiteral("2"), -1},
+      {QStringLiteral("R") + thirtyDigits + QStringLiteral("1"),
+       QStringLiteral("R") + thirtyDigits + QStringLiteral("2"), -1},
       {QStringLiteral("\u00c4rger"), QStringLiteral("\u00e4rger"), 0},
       {QStringLiteral("9"), QStringLiteral(":"), -1},
       {QStringLiteral("100"), QStringLiteral("/"), 1},

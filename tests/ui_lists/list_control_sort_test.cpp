@@ -1,16 +1,15 @@
 #include "ui/lists/list_control_sort.h"
 
-#include "list_control_test_support.h"
-#include "ui/lists/header_ctrl.h"
-#include "ui/lists/list_control.h"
-#include "ui/lists/list_control_model.h"
-
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 #include <QTest>
-
 #include <random>
+
+#include "list_control_test_support.h"
+#include "ui/lists/header_ctrl.h"
+#include "ui/lists/list_control.h"
+#include "ui/lists/list_control_model.h"
 
 namespace {
 
@@ -99,9 +98,7 @@ class FIXED_LIST : public LIST_CONTROL {
   int GetFixedColumnSort(int column) const override {
     return column == 0 ? SORT_ADDING_ORDER : column == 1 ? SORT_CUSTOM_ROW : SORT_CUSTOM_TEXT;
   }
-  int CompareRows(int, int row1, int row2) override {
-    return int(GetItemData(row1) - GetItemData(row2));
-  }
+  int CompareRows(int, int row1, int row2) override { return int(GetItemData(row1) - GetItemData(row2)); }
   int CompareTexts(int, QStringView a, QStringView b) override { return int(a.size() - b.size()); }
 };
 
@@ -128,7 +125,8 @@ TEST(ListControlSort, HeaderClicksToggleTheDirectionAndMoveTheMark) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
   QHeaderView *header = list.header();
   auto click = [&](int column) {
-    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                    header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
   };
   click(1);
@@ -179,7 +177,8 @@ void ExpectStrictWeakOrder(const LIST_ROW_COMPARER &order, int rows, std::mt1993
 TEST(ListControlSort, RandomDatesWithUnreadableOnesSortByAStrictWeakOrder) {
   LOCALE_GUARD locale("en_GB");
   std::mt19937 random(20240315);
-  const QStringList unreadable{"31/02/2024 10:00", "n/a", "", "99/99/9999", "garbage 12", "15/13/2024", "00/00/00"};
+  const QStringList unreadable{"31/02/2024 10:00", "n/a",        "",        "99/99/9999",
+                               "garbage 12",       "15/13/2024", "00/00/00"};
   LIST_CONTROL list;
   list.InsertColumns(QStringLiteral("Time\tId"));
   const std::vector<int> kinds{SORT_DATETIME, SORT_INTEGER};
@@ -189,9 +188,9 @@ TEST(ListControlSort, RandomDatesWithUnreadableOnesSortByAStrictWeakOrder) {
   std::uniform_int_distribution<qint64> second(QDateTime(QDate(2020, 1, 1), QTime(0, 0)).toSecsSinceEpoch(),
                                                QDateTime(QDate(2025, 1, 1), QTime(0, 0)).toSecsSinceEpoch());
   for (int i = 0; i < rows; ++i) {
-    const QString time = coin(random) == 0
-                             ? unreadable[bad(random)]
-                             : QDateTime::fromSecsSinceEpoch(second(random) / 60 * 60).toString(QStringLiteral("dd/MM/yyyy HH:mm"));
+    const QString time = coin(random) == 0 ? unreadable[bad(random)]
+                                           : QDateTime::fromSecsSinceEpoch(second(random) / 60 * 60)
+                                                 .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
     list.AddRow(time + QLatin1Char('\t') + QString::number(i));
   }
   for (const bool ascending : {true, false}) {
@@ -209,7 +208,8 @@ TEST(ListControlSort, RandomDatesWithUnreadableOnesSortByAStrictWeakOrder) {
           EXPECT_LT(list.GetItemText(row, 1).toInt(), list.GetItemText(row + 1, 1).toInt());
       }
       // Qt's own reading of the readable dates agrees with the order.
-      const QDateTime at = QDateTime::fromString(list.GetItemText(row, 0), QStringLiteral("dd/MM/yyyy HH:mm"));
+      const QDateTime at =
+          QDateTime::fromString(list.GetItemText(row, 0), QStringLiteral("dd/MM/yyyy HH:mm"));
       if (!at.isValid()) continue;
       if (previous.isValid()) EXPECT_TRUE(ascending ? previous <= at : previous >= at) << "row " << row;
       previous = at;

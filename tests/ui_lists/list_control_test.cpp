@@ -1,11 +1,5 @@
 #include "ui/lists/list_control.h"
 
-#include "foundation/app_services.h"
-#include "list_control_test_support.h"
-#include "ui/controls/dialog_with_clear.h"
-#include "ui/lists/header_ctrl.h"
-#include "ui/lists/list_control_model.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +8,12 @@
 #include <QTest>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include "foundation/app_services.h"
+#include "list_control_test_support.h"
+#include "ui/controls/dialog_with_clear.h"
+#include "ui/lists/header_ctrl.h"
+#include "ui/lists/list_control_model.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ TEST(ListHeader, TipsFallBackFromTipToDescriptionToTitle) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
   LIST_HEADER_CONTROL *header = list.GetHeaderCtrl();
   const QString expected[] = {QStringLiteral("Serial number of the tool"),
-                              QStringLiteral("Date the next calibration is due"), QStringLiteral("Department")};
+                              QStringLiteral("Date the next calibration is due"),
+                              QStringLiteral("Department")};
   for (int column = 0; column < 3; ++column) {
     QString tip;
     ASSERT_TRUE(header->GetTipText(SectionCentre(header, column), tip));
@@ -94,7 +95,8 @@ TEST(ListControlInDialog, GetsItsStylesAndHeaderImagesAndDoubleClickIsOk) {
   EXPECT_EQ(list->GetHeaderImage(0), 0);
   const QVariant mark = list->Model()->headerData(0, Qt::Horizontal, Qt::DecorationRole);
   ASSERT_TRUE(mark.canConvert<QIcon>());
-  EXPECT_EQ(mark.value<QIcon>().availableSizes().value(0) / qMax(1.0, list->devicePixelRatioF()), QSize(7, 4));
+  EXPECT_EQ(mark.value<QIcon>().availableSizes().value(0) / qMax(1.0, list->devicePixelRatioF()),
+            QSize(7, 4));
   EXPECT_FALSE(list->LoadColumnLayout(dialog.GetRegistryKey()));
 
   const QPoint row = list->visualRect(list->Model()->index(1, 0)).center();

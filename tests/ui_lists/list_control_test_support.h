@@ -1,10 +1,10 @@
 #pragma once
 // Helpers of the list control tests: a locale for the duration of a test, and reading a column.
-#include "foundation/locale_numbers.h"
-#include "ui/lists/list_control.h"
-
 #include <QLocale>
 #include <QStringList>
+
+#include "foundation/locale_numbers.h"
+#include "ui/lists/list_control.h"
 
 namespace LIST_TEST {
 

@@ -1,10 +1,5 @@
 #include "ui/lists/list_drag.h"
 
-#include "foundation/app_services.h"
-#include "list_control_test_support.h"
-#include "ui/controls/dialog_with_clear.h"
-#include "ui/lists/list_control_model.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,8 +8,12 @@
 #include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <memory>
+
+#include "foundation/app_services.h"
+#include "list_control_test_support.h"
+#include "ui/controls/dialog_with_clear.h"
+#include "ui/lists/list_control_model.h"
 
 namespace {
 
@@ -145,7 +144,8 @@ TEST_F(ListDrag, ADisabledListMovesNothing) {
 
 class DRAG_LIST_DIALOG : public SIZEABLE_DIALOG_WITH_LIST_CONTROL {
  public:
-  explicit DRAG_LIST_DIALOG(LIST_CONTROL_WITH_DRAG *list) : SIZEABLE_DIALOG_WITH_LIST_CONTROL(4101, nullptr, list) {
+  explicit DRAG_LIST_DIALOG(LIST_CONTROL_WITH_DRAG *list)
+      : SIZEABLE_DIALOG_WITH_LIST_CONTROL(4101, nullptr, list) {
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLineEdit(this));
     list->setParent(this);

@@ -1,11 +1,11 @@
 #include "ui/lists/header_ctrl.h"
 
-#include "ui/lists/list_control.h"
-
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+
+#include "ui/lists/list_control.h"
 
 LIST_HEADER_CONTROL::LIST_HEADER_CONTROL(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {
   setMouseTracking(true);

@@ -2,15 +2,15 @@
 // Rows, selection and sorting are in list_control_rows.cpp.
 #include "ui/lists/list_control.h"
 
+#include <QContextMenuEvent>
+#include <QMetaMethod>
+#include <QtMath>
+
 #include "foundation/app_services.h"
 #include "foundation/strutil.h"
 #include "ui/controls/sys_colours.h"
 #include "ui/lists/header_ctrl.h"
 #include "ui/lists/list_control_model.h"
-
-#include <QContextMenuEvent>
-#include <QMetaMethod>
-#include <QtMath>
 
 namespace {
 
@@ -41,7 +41,8 @@ LIST_CONTROL::LIST_CONTROL(QWidget *parent) : QTreeView(parent), m_Model(new LIS
   m_Header->setSortIndicatorShown(false);
   m_Header->setMinimumSectionSize(0);
   connect(m_Header, &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
-  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &LIST_CONTROL::HandleSelectionChanged);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &LIST_CONTROL::HandleSelectionChanged);
   ApplyStandardStyles();
 }
 
@@ -84,7 +85,8 @@ void LIST_CONTROL::OnCustomDraw(int row, int column, LIST_CELL_STYLE &style) con
   if (m_HasTotals && IsTotalsRow(row)) style.Font.setWeight(QFont::Bold);
   if (!m_RowColours.empty()) {
     style.BackgroundColour = SYS_COLOURS::ToQColor(m_RowColours[size_t(row) % m_RowColours.size()]);
-    style.TextColour = ReadableOn(SYS_COLOURS::SysQColour(COLOR_WINDOWTEXT, palette()), style.BackgroundColour);
+    style.TextColour =
+        ReadableOn(SYS_COLOURS::SysQColour(COLOR_WINDOWTEXT, palette()), style.BackgroundColour);
   } else if (column == m_SelectedColumn) {
     // The sort column is shaded a little, as the marked column of a report list is.
     const QColor base = palette().color(QPalette::Base);
@@ -173,7 +175,8 @@ void LIST_CONTROL::InsertColumns(const QString &titles) {
 
 int LIST_CONTROL::InsertColumn(int index, const QString &title, int format, int width) {
   const int at = m_Model->InsertColumn(index, LIST_COLUMN{title, format, -1});
-  if (at < int(m_Kinds.size())) m_Kinds.insert(m_Kinds.begin() + at, m_DetectKinds ? SORT_INTEGER : SORT_NOT_FIXED);
+  if (at < int(m_Kinds.size()))
+    m_Kinds.insert(m_Kinds.begin() + at, m_DetectKinds ? SORT_INTEGER : SORT_NOT_FIXED);
   m_Header->resizeSection(at, width);
   return at;
 }

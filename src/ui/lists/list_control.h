@@ -4,16 +4,15 @@
 // added and sorts by it; totals rows are bold and always sort last; rows may take alternating
 // colours. It is itself the item view (over a table model of its own) and serves the dialog base
 // through LIST_CONTROL_SERVICES. Owned by its parent widget; UI thread only.
-#include "foundation/win_types.h"
-#include "ui/controls/list_services.h"
-#include "ui/lists/list_control_kinds.h"
-
 #include <QColor>
 #include <QFont>
 #include <QTreeView>
-
 #include <cstdint>
 #include <vector>
+
+#include "foundation/win_types.h"
+#include "ui/controls/list_services.h"
+#include "ui/lists/list_control_kinds.h"
 
 class LIST_CONTROL_MODEL;
 class LIST_HEADER_CONTROL;

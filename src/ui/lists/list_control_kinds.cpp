@@ -1,14 +1,13 @@
 #include "ui/lists/list_control_kinds.h"
 
+#include <QVarLengthArray>
+#include <ctime>
+
 #include "foundation/cruntime.h"
 #include "foundation/date_parse.h"
 #include "foundation/dates.h"
 #include "foundation/locale_numbers.h"
 #include "foundation/strutil.h"
-
-#include <QVarLengthArray>
-
-#include <ctime>
 
 namespace {
 
@@ -245,8 +244,8 @@ double ReadCellDecimal(QStringView cell) {
   QVarLengthArray<char16_t, 64> text;
   qsizetype i = 0;
   while (i < cell.size() && CRT::IsSpace(cell[i])) ++i;
-  if (i < cell.size() && (cell[i] == QLatin1Char('-') || cell[i] == QLatin1Char('+')) && i + 1 < cell.size() &&
-      IsCurrency(cell[i + 1].unicode())) {
+  if (i < cell.size() && (cell[i] == QLatin1Char('-') || cell[i] == QLatin1Char('+')) &&
+      i + 1 < cell.size() && IsCurrency(cell[i + 1].unicode())) {
     text.append(cell[i].unicode());
     i += 2;
   } else if (i < cell.size() && IsCurrency(cell[i].unicode())) {

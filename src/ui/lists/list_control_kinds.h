@@ -5,7 +5,6 @@
 // it was made with. Any thread.
 #include <QLocale>
 #include <QString>
-
 #include <cstdint>
 #include <vector>
 

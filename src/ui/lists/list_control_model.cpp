@@ -1,10 +1,9 @@
 #include "ui/lists/list_control_model.h"
 
-#include "ui/lists/list_control.h"
-
 #include <QIcon>
-
 #include <algorithm>
+
+#include "ui/lists/list_control.h"
 
 namespace {
 
@@ -23,7 +22,9 @@ Qt::Alignment AlignmentOf(int format) {
 
 LIST_CONTROL_MODEL::LIST_CONTROL_MODEL(LIST_CONTROL *owner) : QAbstractTableModel(owner), m_Owner(owner) {}
 
-int LIST_CONTROL_MODEL::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : RowCount(); }
+int LIST_CONTROL_MODEL::rowCount(const QModelIndex &parent) const {
+  return parent.isValid() ? 0 : RowCount();
+}
 
 int LIST_CONTROL_MODEL::columnCount(const QModelIndex &parent) const {
   return parent.isValid() ? 0 : ColumnCount();
@@ -202,7 +203,8 @@ void LIST_CONTROL_MODEL::SetColumnFormat(int column, int format) {
   if (!HasColumn(column)) return;
   m_Columns[size_t(column)].Format = format;
   emit headerDataChanged(Qt::Horizontal, column, column);
-  if (RowCount() > 0) emit dataChanged(index(0, column), index(RowCount() - 1, column), {Qt::TextAlignmentRole});
+  if (RowCount() > 0)
+    emit dataChanged(index(0, column), index(RowCount() - 1, column), {Qt::TextAlignmentRole});
 }
 
 void LIST_CONTROL_MODEL::SetColumnImage(int column, int image) {

@@ -6,17 +6,16 @@
 #include <QAbstractTableModel>
 #include <QPixmap>
 #include <QStringList>
-
 #include <cstdint>
 #include <vector>
 
 class LIST_CONTROL;
 
 struct LIST_ROW {
-  QStringList Cells;      // may be shorter than the column count: the missing cells are empty
-  int64_t ItemData = 0;   // the caller's value (record ids, times, owned records)
-  int32_t Order = 0;      // data rows 0, 1, 2 ... in adding order; totals rows -1, -2 ...
-  bool Totals = false;    // drawn in bold, sorted after the data rows
+  QStringList Cells;     // may be shorter than the column count: the missing cells are empty
+  int64_t ItemData = 0;  // the caller's value (record ids, times, owned records)
+  int32_t Order = 0;     // data rows 0, 1, 2 ... in adding order; totals rows -1, -2 ...
+  bool Totals = false;   // drawn in bold, sorted after the data rows
   bool Checked = false;
 };
 

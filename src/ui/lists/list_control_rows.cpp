@@ -1,12 +1,12 @@
 // LIST_CONTROL: rows, their records, selection and sorting.
+#include <algorithm>
+
 #include "foundation/app_services.h"
 #include "foundation/cruntime.h"
 #include "foundation/locale_numbers.h"
 #include "ui/lists/list_control.h"
 #include "ui/lists/list_control_model.h"
 #include "ui/lists/list_control_sort.h"
-
-#include <algorithm>
 
 QStringList LIST_CONTROL::SplitRow(const QString &text) const {
   QStringList fields = text.split(QLatin1Char('\t'));
@@ -25,7 +25,8 @@ int LIST_CONTROL::AddRow(const QString &text, bool totalsRow, int) {
   if (m_DetectKinds && !totalsRow) {
     const qsizetype detect = std::min<qsizetype>(row.Cells.size(), columns);
     for (qsizetype i = 0; i < detect; ++i)
-      if (!row.Cells[i].isEmpty()) m_Kinds[size_t(i)] = UpdateColumnKind(m_Kinds[size_t(i)], row.Cells[i], m_DateReader);
+      if (!row.Cells[i].isEmpty())
+        m_Kinds[size_t(i)] = UpdateColumnKind(m_Kinds[size_t(i)], row.Cells[i], m_DateReader);
   }
   row.Totals = totalsRow;
   row.Order = totalsRow ? m_NextTotalsNumber-- : m_NextRowNumber++;
@@ -50,9 +51,13 @@ bool LIST_CONTROL::SetRow(int index, const QString &text) {
 
 QString LIST_CONTROL::GetItemText(int row, int column) const { return m_Model->Cell(row, column).toString(); }
 
-bool LIST_CONTROL::SetItemText(int row, int column, const QString &text) { return m_Model->SetCell(row, column, text); }
+bool LIST_CONTROL::SetItemText(int row, int column, const QString &text) {
+  return m_Model->SetCell(row, column, text);
+}
 
-int64_t LIST_CONTROL::GetItemData(int row) const { return m_Model->HasRow(row) ? m_Model->Row(row).ItemData : 0; }
+int64_t LIST_CONTROL::GetItemData(int row) const {
+  return m_Model->HasRow(row) ? m_Model->Row(row).ItemData : 0;
+}
 
 bool LIST_CONTROL::SetItemData(int row, int64_t data) { return m_Model->SetItemData(row, data); }
 
@@ -117,8 +122,9 @@ double LIST_CONTROL::GetCellDouble(int row, int column) const {
 bool LIST_CONTROL::FindAndSelectItem(int column, const QString &text, bool exact) {
   for (int row = 0; row < GetItemCount(); ++row) {
     const QStringView cell = m_Model->Cell(row, column);
-    const bool match = exact ? CRT::EqualsNoCase(cell, text)
-                             : cell.size() >= text.size() && CRT::CompareNoCaseN(cell, text, text.size()) == 0;
+    const bool match = exact
+                           ? CRT::EqualsNoCase(cell, text)
+                           : cell.size() >= text.size() && CRT::CompareNoCaseN(cell, text, text.size()) == 0;
     if (!match) continue;
     const QModelIndex at = m_Model->index(row, 0);
     selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -147,7 +153,8 @@ int LIST_CONTROL::GetFocusedRow() const {
 }
 
 void LIST_CONTROL::SetFocusedRow(int row) {
-  if (m_Model->HasRow(row)) selectionModel()->setCurrentIndex(m_Model->index(row, 0), QItemSelectionModel::NoUpdate);
+  if (m_Model->HasRow(row))
+    selectionModel()->setCurrentIndex(m_Model->index(row, 0), QItemSelectionModel::NoUpdate);
 }
 
 bool LIST_CONTROL::IsItemSelected(int row) const {
@@ -156,9 +163,9 @@ bool LIST_CONTROL::IsItemSelected(int row) const {
 
 void LIST_CONTROL::SelectItem(int row, bool select) {
   if (!m_Model->HasRow(row)) return;
-  selectionModel()->select(m_Model->index(row, 0),
-                           (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                               QItemSelectionModel::Rows);
+  selectionModel()->select(
+      m_Model->index(row, 0),
+      (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
 }
 
 void LIST_CONTROL::UnselectItem(int row) { SelectItem(row, false); }

@@ -1,9 +1,9 @@
 #include "ui/lists/list_control_sort.h"
 
+#include <cmath>
+
 #include "ui/lists/list_control.h"
 #include "ui/lists/list_control_model.h"
-
-#include <cmath>
 
 namespace {
 

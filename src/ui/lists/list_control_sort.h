@@ -6,7 +6,6 @@
 // dates that do (ordered among themselves by text), decimals that are not a number with
 // the unreadable dates. UI thread.
 #include <QStringView>
-
 #include <cstdint>
 #include <vector>
 

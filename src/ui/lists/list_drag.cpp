@@ -1,7 +1,5 @@
 #include "ui/lists/list_drag.h"
 
-#include "ui/lists/list_control_model.h"
-
 #include <QAtomicInteger>
 #include <QCursor>
 #include <QDrag>
@@ -11,9 +9,10 @@
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QScrollBar>
-
 #include <algorithm>
 #include <numeric>
+
+#include "ui/lists/list_control_model.h"
 
 namespace {
 
@@ -61,7 +60,8 @@ bool LIST_CONTROL_DROP_TARGET::OnDrop(const QMimeData *data, const QPoint &point
 
 // ---- LIST_CONTROL_WITH_DRAG ----
 
-LIST_CONTROL_WITH_DRAG::LIST_CONTROL_WITH_DRAG(QWidget *parent) : LIST_CONTROL(parent), m_Token(NextListToken()) {
+LIST_CONTROL_WITH_DRAG::LIST_CONTROL_WITH_DRAG(QWidget *parent)
+    : LIST_CONTROL(parent), m_Token(NextListToken()) {
   Model()->SetRowsDraggable(true);
   setDragEnabled(true);
   setAcceptDrops(true);
@@ -190,7 +190,8 @@ void LIST_CONTROL_WITH_DRAG::ScrollDuringDrag() {
   }
   const QPoint pointer = QCursor::pos();
   const QRect list(mapToGlobal(QPoint(0, 0)), size());
-  const QRect head = header()->isVisible() ? QRect(header()->mapToGlobal(QPoint(0, 0)), header()->size()) : QRect();
+  const QRect head =
+      header()->isVisible() ? QRect(header()->mapToGlobal(QPoint(0, 0)), header()->size()) : QRect();
   if (pointer.y() > list.bottom())
     ScrollByPixels(20);
   else if ((head.contains(pointer) || pointer.y() < list.top()) && verticalScrollBar()->value() >= 1)

@@ -3,10 +3,10 @@
 // list, by dragging them or with Alt+Up and Alt+Down; LIST_CONTROL_DROP_TARGET decides where a
 // drag may drop. The drag data names the list it came from by a token no other list (in this or
 // another process) has, so a list takes only its own rows. Owned by its parent; UI thread only.
-#include "ui/lists/list_control.h"
-
 #include <QBasicTimer>
 #include <QByteArray>
+
+#include "ui/lists/list_control.h"
 
 class QMimeData;
 class LIST_CONTROL_WITH_DRAG;
