@@ -204,14 +204,17 @@ TEST(ListControlSort, RandomDatesWithUnreadableOnesSortByAStrictWeakOrder) {
       if (row + 1 < rows) {
         ASSERT_FALSE(order.Less(row + 1, row)) << "rows " << row << " and " << row + 1;
         // Equivalent rows keep the order of the sort before (adding order the first time).
-        if (!order.Less(row, row + 1))
+        if (!order.Less(row, row + 1)) {
           EXPECT_LT(list.GetItemText(row, 1).toInt(), list.GetItemText(row + 1, 1).toInt());
+        }
       }
       // Qt's own reading of the readable dates agrees with the order.
       const QDateTime at =
           QDateTime::fromString(list.GetItemText(row, 0), QStringLiteral("dd/MM/yyyy HH:mm"));
       if (!at.isValid()) continue;
-      if (previous.isValid()) EXPECT_TRUE(ascending ? previous <= at : previous >= at) << "row " << row;
+      if (previous.isValid()) {
+        EXPECT_TRUE(ascending ? previous <= at : previous >= at) << "row " << row;
+      }
       previous = at;
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), rows);
