@@ -337,7 +337,8 @@ bool DIALOG_WITH_CLEAR::HandleDialogKey(QObject *, int key, Qt::KeyboardModifier
     SearchList(focus);
     return true;
   }
-  if (ctrl || shift) return false;
+  // Alt combinations (system keys) belong to the focused control, as the row moves of a list.
+  if (ctrl || shift || (mods & Qt::AltModifier)) return false;
   switch (key) {
     case Qt::Key_F2:
       ClearFields();

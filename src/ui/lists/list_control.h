@@ -1,0 +1,228 @@
+#pragma once
+// LIST_CONTROL: the report list of every list window and list dialog. Rows arrive as TAB-separated
+// texts; each column takes a kind (text, integer, date/time, decimal) from its cells as they are
+// added and sorts by it; totals rows are bold and always sort last; rows may take alternating
+// colours. It is itself the item view (over a table model of its own) and serves the dialog base
+// through LIST_CONTROL_SERVICES. Owned by its parent widget; UI thread only.
+#include <QColor>
+#include <QFont>
+#include <QTreeView>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/win_types.h"
+#include "ui/controls/list_services.h"
+#include "ui/lists/list_control_kinds.h"
+
+class LIST_CONTROL_MODEL;
+class LIST_HEADER_CONTROL;
+class QPainter;
+class WINPRINT;
+
+// The look of one cell, filled by LIST_CONTROL::OnCustomDraw. An invalid colour leaves the
+// view's own.
+struct LIST_CELL_STYLE {
+  QFont Font;
+  QColor TextColour;
+  QColor BackgroundColour;
+};
+
+// One step of the header's drawing, handed to LIST_CONTROL::OnHeaderCustomDraw.
+struct LIST_HEADER_DRAW {
+  enum STAGE : int { ITEM_PREPAINT = 0x10001, ITEM_POSTPAINT = 0x10002 };
+  enum RESULT : int { DO_DEFAULT = 0, SKIP_DEFAULT = 4, NOTIFY_POSTPAINT = 0x10 };
+  int Stage = ITEM_PREPAINT;
+  int Item = -1;  // the column
+  QPainter *Painter = nullptr;
+  QRect Rect;
+};
+
+class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
+  Q_OBJECT
+ public:
+  using COLUMN_SORT = LIST_SORT_KIND;
+  enum FORMAT : int { FORMAT_LEFT = 0, FORMAT_RIGHT = 1, FORMAT_CENTRE = 2 };
+
+  explicit LIST_CONTROL(QWidget *parent = nullptr);
+  ~LIST_CONTROL() override;
+
+  // ---- overridable operations ----
+  // Adds a row at the end; returns its index. Data rows update the column kinds while detection
+  // is on. The group id is kept for callers only: this list builds no groups.
+  virtual int AddRow(const QString &text, bool totalsRow = false, int groupId = -1);
+  // An empty row at the index, then SetRow; no kind detection. Returns the row's index.
+  virtual int InsertRow(int index, const QString &text);
+  // Cell i takes TAB field i, for the columns that exist; false for a row that does not exist.
+  virtual bool SetRow(int index, const QString &text);
+  virtual int AddTotalsRow(const QString &text);
+  // After a paint, when nothing is connected to Painted().
+  virtual void OnPainted();
+  virtual void OnSelectionChanged();
+  // The kind a derived list fixes for a column, or SORT_NOT_FIXED to use the detected kind.
+  virtual int GetFixedColumnSort(int column) const;
+  // <0, 0, >0 for kinds SORT_CUSTOM_ROW and SORT_CUSTOM_TEXT. Rows are indexes as they stood
+  // before the sort began.
+  virtual int CompareRows(int column, int row1, int row2);
+  virtual int CompareTexts(int column, QStringView text1, QStringView text2);
+  // Printing (the list printing code calls these).
+  virtual int GetPrintTitleSize() const;
+  virtual int GetPrintTextSize() const;
+  virtual QString GetPrintJobName() const;
+  virtual QString GetPrintTitle() const;
+  virtual int GetPrintOrientation() const;  // 1 landscape
+  virtual void PrintAfterRows(int rowCount, WINPRINT &printer);
+  virtual bool PrintMetric() const;
+  virtual bool PrintEmptyColumns() const;
+  virtual bool PrintGrid() const;
+  virtual int GetPrintColumnPosition(int column) const;
+  virtual QString GetCellText(int row, int column) const;
+  virtual QString GetPrintColumnTitle(int column, const QString &title) const;
+  // A longer text for the header tip of a column; empty for none.
+  virtual QString GetColumnDescription(const QString &title) const;
+  // Returns a LIST_HEADER_DRAW::RESULT; the default draws nothing of its own.
+  virtual int OnHeaderCustomDraw(LIST_HEADER_DRAW &draw);
+  virtual void OnColumnClick(int column);
+  virtual void ShowContextMenu(QWidget *window, int x, int y);
+  virtual bool KeepColumnHidden(int column) const;
+  // The style of one cell. The base gives totals rows the bold font and, with row colours, the
+  // row's background; derived lists run it first and then change what they need.
+  virtual void OnCustomDraw(int row, int column, LIST_CELL_STYLE &style) const;
+
+  // ---- LIST_CONTROL_SERVICES ----
+  void SetupStyles() override;
+  void SetHeaderImageList(int bitmapId, int imageWidth) override;
+  // Copying, finding, layouts and printing come with the list commands; until then they do
+  // nothing and LoadColumnLayout answers false.
+  bool LoadColumnLayout(const QString &keyPath) override;
+  void SaveColumnLayout(const QString &keyPath) override;
+  void CopyToClipboard(bool selectedOnly, bool visibleColumnsOnly) override;
+  void Print(const QString &title, int value1, int value2, bool selectedOnly, bool flag,
+             const QString &extraText) override;
+  void FindText(const QString &text) override;
+  void FindNext() override;
+  int GetItemCount() const override;
+  int GetFirstSelected() const override;
+  void SetRedraw(bool redraw) override;
+
+  // ---- columns ----
+  void SetFullRowSelect();
+  // One column per TAB-separated title, width 50; a title starting with CR is right-aligned,
+  // with BEL centred.
+  void InsertColumns(const QString &titles);
+  int InsertColumn(int index, const QString &title, int format = FORMAT_LEFT, int width = 50);
+  int GetColumnCount() const;
+  QString GetColumnTitle(int column) const;
+  void SetColumnTitle(int column, const QString &text);
+  void SetColumnFormat(int column, int format);
+  int GetColumnFormat(int column) const;
+  int GetColumnWidth(int column) const;
+  void SetColumnWidth(int column, int width);
+  bool DeleteColumn(int column);
+  // With kinds: every column's kind from them and detection off; with null: kinds cleared and
+  // detection on.
+  void SetColumnSorts(const std::vector<int> *kinds);
+  void SetColumnSort(int column, int kind);
+  int GetColumnSort(int column) const;  // SORT_NOT_FIXED for a column without a kind
+  void SetEmptyCellsLast(bool last) { m_EmptyCellsLast = last; }
+
+  // ---- look ----
+  void SetRowColours(const std::vector<COLORREF> &colours);
+  const std::vector<COLORREF> &GetRowColours() const { return m_RowColours; }
+  void DisableSortHighlight();
+  int GetSelectedColumn() const { return m_SelectedColumn; }
+  void SetHeaderImage(int column, int image);
+  int GetHeaderImage(int column) const;
+  void SetHeaderTips(const QString &tips);
+  QString GetHeaderTip(int column) const;
+  LIST_HEADER_CONTROL *GetHeaderCtrl() const { return m_Header; }
+  void SetCheckBoxes(bool on);
+  bool HasCheckBoxes() const;
+  void SetSingleSelection(bool single);
+
+  // ---- sorting ----
+  void SortBy(int column, bool ascending);
+  void Sort();
+  int GetSortColumn() const { return m_SortColumn; }
+  bool IsSortAscending() const { return m_SortAscending; }
+  // The kind the sort uses for a column: the fixed kind, else the detected one, else text.
+  int GetEffectiveSort(int column) const;
+  bool HasTotalsRows() const { return m_HasTotals; }
+  bool GetEmptyCellsLast() const { return m_EmptyCellsLast; }
+
+  // ---- rows ----
+  QString GetItemText(int row, int column) const;
+  bool SetItemText(int row, int column, const QString &text);
+  int64_t GetItemData(int row) const;
+  bool SetItemData(int row, int64_t data);
+  bool IsTotalsRow(int row) const;
+  int GetAddingOrder(int row) const;
+  bool GetCheck(int row) const;
+  bool SetCheck(int row, bool checked);
+  bool DeleteItem(int row);
+  // All cells of the row in column order joined by TAB; false for a row past the end.
+  bool GetRowText(int row, QString &text) const;
+  bool IsColumnEmpty(int column, bool skipTotalsRows) const;
+  int32_t GetCellInt(int row, int column) const;
+  double GetCellDouble(int row, int column) const;
+  bool FindAndSelectItem(int column, const QString &text, bool exact);
+  // Empties the list: numbering, totals and the find position start again; columns, kinds and
+  // the sort stay.
+  void ResetList();
+
+  // ---- selection ----
+  int GetFocusedRow() const;
+  void SetFocusedRow(int row);
+  bool IsItemSelected(int row) const;
+  void SelectItem(int row, bool select);
+  void UnselectItem(int row);
+  void ClearSelection();
+  void ClearItemState(int row);
+  int GetSelectedCount() const;
+  std::vector<int> GetSelectedRows() const;  // ascending
+  void EnsureVisible(int row);
+
+  // Groups are not built: both answer false.
+  bool EnableGroupView(bool enable);
+  bool InsertGroup(const QString &header, int groupId);
+
+  // For the model and the header.
+  LIST_CONTROL_MODEL *Model() const { return m_Model; }
+  LIST_CELL_STYLE CellStyle(int row, int column) const;
+  void RowCheckChanged(int row);
+
+ signals:
+  // After every paint of the rows.
+  void Painted();
+
+ protected:
+  void paintEvent(QPaintEvent *event) override;
+  void contextMenuEvent(QContextMenuEvent *event) override;
+  void changeEvent(QEvent *event) override;
+
+ private:
+  void ApplyStandardStyles();
+  void HandleSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
+  void UpdateSelectedColumn();
+  void ApplyRowColourBackground();
+  QStringList SplitRow(const QString &text) const;
+
+  LIST_CONTROL_MODEL *m_Model = nullptr;
+  LIST_HEADER_CONTROL *m_Header = nullptr;
+  int32_t m_NextRowNumber = 0;
+  int32_t m_NextTotalsNumber = -1;
+  int m_SortColumn = 0;
+  bool m_SortAscending = true;
+  bool m_EmptyCellsLast = true;
+  std::vector<int> m_Kinds;
+  bool m_DetectKinds = true;
+  bool m_HighlightSortColumn = true;
+  int m_SelectedColumn = -1;
+  int m_PrintTitleSize = 0;
+  int m_PrintTextSize = 0;
+  std::vector<COLORREF> m_RowColours;
+  bool m_HasTotals = false;
+  int m_FoundRow = -1;
+  int m_FoundColumnPosition = -1;
+  QStringList m_HeaderTips;
+  LIST_DATE_READER m_DateReader;
+};
