@@ -50,6 +50,8 @@ class APP : public QObject {
   static bool IsZep() { return EDITION::IsZep(); }
   static bool IsWev() { return EDITION::IsWev(); }
   static QString GetSettingsUserId();
+  // Takes the edition's settings (registry root, names, title strings) from the current edition.
+  void ChooseEdition();
 
   // Start-up (arguments: the command line after the program's name) and shut-down. When the
   // start-up answers false the program ends with StartExitCode (0 when it ended on purpose:
@@ -142,8 +144,6 @@ class APP : public QObject {
   QString AppName;
 
  private:
-  friend struct APP_STARTUP;
-  void ChooseEdition();
   void BuildFonts();
   void SetUpDialogLibrary();
   void OpenLogs();

@@ -75,25 +75,29 @@ bool DefineDataSource() {
   return read && !failed;
 }
 
-// The integrity check. A file the check cannot read at all (not an SQLite database) is no
-// database to start on: false. A readable file that reports problems keeps the corrupt-file
-// message, since its data may still be viewed, and the set-up goes on.
-bool CheckIntegrity(DATABASE &db) {
-  RECORDSET rs(db, true);
-  if (!rs.OpenForwardOnly(QStringLiteral("pragma integrity_check"), QStringLiteral("MYDB-3"))) return false;
-  QString answer;
-  const bool ok = !rs.IsEOF() && rs.GetFieldText(0, answer, true) &&
-                  answer.compare(QStringLiteral("ok"), Qt::CaseInsensitive) == 0;
-  rs.Close();
-  if (!ok) ShowMessage(IDS_DATABASE_CORRUPT);
-  return true;
-}
-
 // The first 16 bytes of every SQLite 3 database file.
 bool HasSqliteHeader(const QString &path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return false;
   return file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+// The integrity check of the SQLite file. A file that is no SQLite database at all is nothing to
+// start on: false. An SQLite file with problems, whether the check lists them or fails on them,
+// keeps the corrupt-file message, since its data may still be viewed, and the set-up goes on.
+bool CheckIntegrity(DATABASE &db, const QString &path) {
+  RECORDSET rs(db, true);
+  bool ok = false;
+  if (rs.OpenForwardOnly(QStringLiteral("pragma integrity_check"), QStringLiteral("MYDB-3"))) {
+    QString answer;
+    ok = !rs.IsEOF() && rs.GetFieldText(0, answer, true) &&
+         answer.compare(QStringLiteral("ok"), Qt::CaseInsensitive) == 0;
+    rs.Close();
+  }
+  if (ok) return true;
+  if (!HasSqliteHeader(path)) return false;
+  ShowMessage(IDS_DATABASE_CORRUPT);
+  return true;
 }
 
 }  // namespace
@@ -182,7 +186,7 @@ bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback) {
   db.SetErrorCallback(callback);
   db.SetUtf8(true);
   if (!db.OpenConnection(QStringLiteral("DSN=") + dsn)) return false;
-  if (db.Dialect() == SQL_DIALECT::SQLITE && !CheckIntegrity(db)) {
+  if (db.Dialect() == SQL_DIALECT::SQLITE && !CheckIntegrity(db, path)) {
     db.Disconnect();
     return false;
   }

@@ -22,8 +22,8 @@ int Show(const QString &text, uint32_t style, uint32_t helpId) {
   return box.DoModal();
 }
 
-int ShowWithMemory(const QString &text, uint32_t style, const QString &keyPath,
-                   const QString &valueName, const QString &checkText, const QString &caption) {
+int ShowWithMemory(const QString &text, uint32_t style, const QString &keyPath, const QString &valueName,
+                   const QString &checkText, const QString &caption) {
   const QString name = valueName.isEmpty() ? QStringLiteral("MessageResult") : valueName;
   REGKEY key(HKEY_CURRENT_USER, keyPath);
   DWORD remembered = 0;

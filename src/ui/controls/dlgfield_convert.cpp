@@ -62,7 +62,9 @@ QString WithUserSeparator(QString text) {
 
 const DLGFIELD_ROW DLGFIELD_SKIP[1] = {};
 
-QString LoadFieldErrorString(uint32_t id) { return id > uint32_t(INT32_MAX) ? QString() : LoadString(int(id)); }
+QString LoadFieldErrorString(uint32_t id) {
+  return id > uint32_t(INT32_MAX) ? QString() : LoadString(int(id));
+}
 
 void DLGFIELD::SetErrorCallback(DLGFIELD_ERROR_CALLBACK callback) { Callback() = std::move(callback); }
 
