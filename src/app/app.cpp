@@ -36,6 +36,7 @@ APP::MESSAGE_BOX_HOOK &MessageBoxHook() {
 // The "DATABASE ERROR" box: the platform's box, modal for the whole program and kept in front,
 // with no owner window (it may come before the main window exists or after it has gone).
 void ShowDatabaseErrorBox(const QString &text) {
+  if (const APP *app = APP::Get(); app && app->Stopping) return;
   if (DatabaseErrorBoxHook()) {
     DatabaseErrorBoxHook()(text);
     return;
@@ -135,6 +136,7 @@ QString APP::ReplaceDeptWords(const QString &text) const {
 
 int APP::DoMessageBox(const QString &prompt, uint32_t style, uint32_t helpId) {
   const QString text = ReplaceDeptWords(prompt);
+  if (Stopping) return IDCANCEL;
   if (MessageBoxHook()) return MessageBoxHook()(text, AppName, style);
   QWidget *owner = MainFrame && MainFrame->isVisible() ? MainFrame.data() : QApplication::activeWindow();
   NEW_MESSAGEBOX box(owner, text, AppName, style, 0);

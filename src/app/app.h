@@ -142,6 +142,8 @@ class APP : public QObject {
   int ThemeYear = 2003;
   // The title string: the application's name in window and message-box titles.
   QString AppName;
+  // A stop was asked for (SIGTERM and the like): no further boxes are shown, the program ends.
+  bool Stopping = false;
 
  private:
   void BuildFonts();

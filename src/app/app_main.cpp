@@ -26,7 +26,9 @@ void InstallStopSignals(QObject *parent) {
   QObject::connect(notifier, &QSocketNotifier::activated, parent, [] {
     char byte = 0;
     [[maybe_unused]] const ssize_t n = ::read(SignalPipe[0], &byte, 1);
-    if (APP *app = APP::Get(); app && app->MainFrame) app->MainFrame->close();
+    if (APP *app = APP::Get()) app->Stopping = true;
+    // Closing every window also ends a box that is open (during the start-up, too).
+    QApplication::closeAllWindows();
     QCoreApplication::quit();
   });
   struct sigaction action = {};
@@ -43,7 +45,8 @@ int RunApp(APP &app, const QStringList &arguments) {
     app.ExitInstance();
     return app.StartExitCode();
   }
-  const int code = QApplication::exec();
+  // A stop asked for during the start-up ends the program before its event loop runs.
+  const int code = app.Stopping ? 0 : QApplication::exec();
   const int exitCode = app.ExitInstance();
   return code != 0 ? code : exitCode;
 }
