@@ -50,6 +50,26 @@ TEST(AppSettings, MissingAndEmptyParametersGiveTheDefaults) {
   EXPECT_TRUE(app.AutomaticSync);
   EXPECT_EQ(LoadDeptString(203), QStringLiteral("New Shelf"));
   EXPECT_EQ(LoadDeptString(132), QStringLiteral("Shelves"));
+
+  // The bench testers are made to take their lists again; other testers keep their marks.
+  const QString stamps = QStringLiteral(
+      "'2024-01-02 03:04:05', '2024-01-02 03:04:05', '2024-01-02 03:04:05', '2024-01-02 03:04:05'");
+  Sqlite(file,
+         QStringLiteral(
+             "insert into Test_Devices (Serial_Number, Model, Received_Tools, Received_Targets, "
+             "Received_Templates, Received_Transducers) values ('R1', 'Z-Rig', %1), ('R2', 'Z-RigXL', %1), "
+             "('T1', 'Other', %1)")
+             .arg(stamps));
+  APP::ClearZRigReceivedTools();
+  APP::ClearZRigReceivedTargets();
+  APP::ClearZRigReceivedTemplates();
+  APP::ClearZRigReceivedTransducers();
+  EXPECT_EQ(
+      Sqlite(file, QStringLiteral("select Serial_Number, count(Received_Tools) + count(Received_Targets) + "
+                                  "count(Received_Templates) + count(Received_Transducers) from Test_Devices "
+                                  "group by Serial_Number order by Serial_Number")),
+      QByteArray("R1|0\nR2|0\nT1|4"));
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
   app.ExitInstance();
   EXPECT_TRUE(boxes.Messages.isEmpty()) << boxes.Messages.join(u'\n').toStdString();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
@@ -15,6 +16,7 @@
 #include "database/pg_test_db.h"
 #include "database/query_ostrstream.h"
 #include "foundation/app_services.h"
+#include "foundation/file_utils.h"
 #include "foundation/regkey.h"
 #include "foundation/version_info.h"
 #include "support/test_env.h"
@@ -174,6 +176,25 @@ TEST(AppStart, UninstallDeletesOnlyTheProgramsOwnFile) {
                            QStringLiteral(" is not the program's database file; it was left.")))
       << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("Uninstall: ") + own + QStringLiteral(" deleted.")));
+}
+
+TEST(AppStart, CommunicationsLogIsTheApplicationsOutsideTheWevProduct) {
+  RECORDED_BOXES boxes;
+  const QString comms = QDir(GetTempFolder())
+                            .filePath(QStringLiteral("vexa-comms-%1.log"))
+                            .arg(QDate::currentDate().day(), 2, 10, QLatin1Char('0'));
+  for (EDITION::PRODUCT product : {EDITION::PRODUCT::WEV, EDITION::PRODUCT::ZEP}) {
+    EDITION::Set(EDITION::BRAND::QUORIN, product);
+    APP app;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("/C")}));
+    EXPECT_EQ(app.CommsLog.IsOpen(), product != EDITION::PRODUCT::WEV);
+    app.ExitInstance();
+    EXPECT_EQ(QFile::exists(comms), product != EDITION::PRODUCT::WEV);
+  }
+  EDITION::Reset();
+  const QStringList lines = ReadLogWithPython(comms);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" Log Closed")));
 }
 
 TEST(AppStart, ServerDataSourceFromTheCommandLine) {
