@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QThread>
 #include <QWidget>
+#include <algorithm>
+#include <span>
 
 #include "app/single_instance.h"
 #include "database/app_database.h"
@@ -65,15 +67,15 @@ void ShowDatabaseErrorBoxOnUiThread(const QString &text) {
 }
 
 // The three command lists of the products (the Quorin, Zentu and Vorn brands share them).
-const std::vector<int> kVexaCommands = {33991, 34018, 33993, 33996, 34034, 34041, 34019, 34010, 34013};
-const std::vector<int> kWevCommands = {33991, 34013, 34010, 34064};
-const std::vector<int> kZepCommands = {34068, 34034, 34041, 34019, 34069};
+constexpr int kVexaCommands[] = {33991, 34018, 33993, 33996, 34034, 34041, 34019, 34010, 34013};
+constexpr int kWevCommands[] = {33991, 34013, 34010, 34064};
+constexpr int kZepCommands[] = {34068, 34034, 34041, 34019, 34069};
 
-bool Contains(const std::vector<int> &list, int id) {
+bool Contains(std::span<const int> list, int id) {
   return std::find(list.begin(), list.end(), id) != list.end();
 }
 
-const std::vector<int> &EditionCommands() {
+std::span<const int> EditionCommands() {
   if (EDITION::IsVexa()) return kVexaCommands;
   if (EDITION::IsWev()) return kWevCommands;
   return kZepCommands;
@@ -182,8 +184,9 @@ bool APP::IsCommandInEdition(int commandId) {
 }
 
 void APP::PruneMenuForEdition(MENU &menu) const {
-  for (const std::vector<int> *list : {&kVexaCommands, &kWevCommands, &kZepCommands}) {
-    for (int id : *list) {
+  for (std::span<const int> list : {std::span<const int>(kVexaCommands), std::span<const int>(kWevCommands),
+                                    std::span<const int>(kZepCommands)}) {
+    for (int id : list) {
       if (!IsCommandInEdition(id)) menu.DeleteCommand(id);
     }
   }

@@ -4,8 +4,8 @@
 #include <QLocalSocket>
 
 namespace {
-const QByteArray kRaiseRequest = "raise\n";
-const QByteArray kRaisedAnswer = "raised\n";
+constexpr QByteArrayView kRaiseRequest = "raise\n";
+constexpr QByteArrayView kRaisedAnswer = "raised\n";
 constexpr int kAnswerWaitMs = 3000;
 }  // namespace
 
@@ -44,7 +44,7 @@ bool SINGLE_INSTANCE::AskOtherToRaise() {
   QLocalSocket socket;
   socket.connectToServer(SocketPath);
   if (!socket.waitForConnected(kAnswerWaitMs)) return false;
-  socket.write(kRaiseRequest);
+  socket.write(kRaiseRequest.data(), kRaiseRequest.size());
   if (!socket.waitForBytesWritten(kAnswerWaitMs)) return false;
   QByteArray answer;
   while (!answer.endsWith('\n') && answer.size() < 64 && socket.waitForReadyRead(kAnswerWaitMs))
@@ -64,7 +64,7 @@ void SINGLE_INSTANCE::OnNewConnection() {
       const QByteArray request = socket->readLine(64);
       if (request == kRaiseRequest) {
         if (Raise) Raise();
-        socket->write(kRaisedAnswer);
+        socket->write(kRaisedAnswer.data(), kRaisedAnswer.size());
         socket->flush();
       }
       socket->disconnectFromServer();
