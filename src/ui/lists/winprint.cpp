@@ -349,6 +349,7 @@ void WINPRINT::Close() {
   Title.clear();
   RightText.clear();
   Font.reset();
+  FontCache.clear();
   Printer = nullptr;
   Dialog.reset();
   OwnedPrinter.reset();
@@ -363,35 +364,41 @@ double WINPRINT::ToLogicalY(double px) const { return Metric ? px * UNITS_PER_IN
 
 // ---- fonts ----
 
-void WINPRINT::SetFont(int size, int style, bool force, const QString &face) {
-  if (!Printer) return;
-  if (!force && Font && size == FontSize && style == FontStyle && face == FontFace) return;
-  FlushText();
-  if (!Printer) return;
+const WINPRINT_FONT *WINPRINT::FontFor(int size, int style, const QString &face) {
+  if (!Printer) return nullptr;
   const QString key = QString::number(size) + QLatin1Char('|') + QString::number(style) + QLatin1Char('|') + face;
   auto it = FontCache.find(key);
   if (it == FontCache.end()) {
     const QFont qfont = WINPRINT_DEVICE::BuildFont(Printer, Metric, size, style, face);
-    auto font = std::make_shared<WINPRINT_FONT>(WINPRINT_FONT{qfont, QFontMetricsF(qfont, Printer),
-                                                              WINPRINT_DEVICE::Measure(qfont, Printer, Metric), key});
-    it = FontCache.insert(key, font);
+    it = FontCache.insert(key, std::make_shared<WINPRINT_FONT>(WINPRINT_FONT{
+                                   qfont, QFontMetricsF(qfont, Printer),
+                                   WINPRINT_DEVICE::Measure(qfont, Printer, Metric), key}));
   }
-  Font = *it;
+  return it->get();
+}
+
+void WINPRINT::SetFont(int size, int style, bool force, const QString &face) {
+  if (!Printer) return;
+  if (!force && Font && size == FontSize && style == FontStyle && face == FontFace) return;
+  FlushText();
+  if (!FontFor(size, style, face)) return;
+  Font = FontCache.value(QString::number(size) + QLatin1Char('|') + QString::number(style) + QLatin1Char('|') + face);
   FontSize = size;
   FontStyle = style;
   FontFace = face;
   LineHeight = Font->Metrics.LineHeight;
 }
 
-int WINPRINT::TextWidth(QStringView text) const {
-  if (!Font || text.isEmpty()) return 0;
-  return int(std::ceil(ToLogicalX(Font->Fm.horizontalAdvance(text.toString())) - 1e-6));
+int WINPRINT::TextWidth(const WINPRINT_FONT *font, QStringView text) const {
+  if (!font || text.isEmpty()) return 0;
+  // Rounded up: a text never ends past the width it was given.
+  return int(std::ceil(ToLogicalX(font->Fm.horizontalAdvance(text.toString())) - 1e-6));
 }
 
-int WINPRINT::TextWidth(QStringView text, int size, int style, const QString &face) const {
-  if (!Printer || text.isEmpty()) return 0;
-  const QFontMetricsF m(WINPRINT_DEVICE::BuildFont(Printer, Metric, size, style, face), Printer);
-  return int(std::ceil(ToLogicalX(m.horizontalAdvance(text.toString())) - 1e-6));
+int WINPRINT::TextWidth(QStringView text) const { return TextWidth(Font.get(), text); }
+
+int WINPRINT::TextWidth(QStringView text, int size, int style, const QString &face) {
+  return TextWidth(FontFor(size, style, face), text);
 }
 
 int WINPRINT::LinesPerPage() {

@@ -152,7 +152,7 @@ class WINPRINT {
   // Width of a text in the current font, logical units.
   int TextWidth(QStringView text) const;
   // Width of a text in the given font, logical units, measured on the printer.
-  int TextWidth(QStringView text, int size, int style, const QString &face) const;
+  int TextWidth(QStringView text, int size, int style, const QString &face);
 
  protected:
   virtual void PageHeader();
@@ -162,6 +162,9 @@ class WINPRINT {
   // Draws a text with its top at y, anchored at x by alignment ('R' right, 'C' centre, else
   // left). Logical units of the engine's frame.
   void DrawTextAt(int x, int y, QStringView text, QChar alignment);
+  // A font of the job, built and measured on the printer once.
+  const WINPRINT_FONT *FontFor(int size, int style, const QString &face);
+  int TextWidth(const WINPRINT_FONT *font, QStringView text) const;
 
   // Layout state read by derived page headers.
   int X = 0, Y = 0;
