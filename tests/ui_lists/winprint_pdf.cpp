@@ -1,14 +1,13 @@
 #include "winprint_pdf.h"
 
-#include "foundation/regkey.h"
-#include "support/test_env.h"
-
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <map>
+
+#include "foundation/regkey.h"
+#include "support/test_env.h"
 
 namespace WINPRINT_PDF {
 
@@ -16,13 +15,15 @@ QStringList PDF_PAGE::Lines() const {
   std::map<long, std::vector<const PDF_WORD *>> rows;
   for (const PDF_WORD &w : Words) {
     long key = std::lround(w.YMin);
-    auto near = std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return std::abs(r.first - key) <= 1; });
+    auto near =
+        std::find_if(rows.begin(), rows.end(), [&](const auto &r) { return std::abs(r.first - key) <= 1; });
     if (near != rows.end()) key = near->first;
     rows[key].push_back(&w);
   }
   QStringList lines;
   for (auto &[y, words] : rows) {
-    std::sort(words.begin(), words.end(), [](const PDF_WORD *a, const PDF_WORD *b) { return a->XMin < b->XMin; });
+    std::sort(words.begin(), words.end(),
+              [](const PDF_WORD *a, const PDF_WORD *b) { return a->XMin < b->XMin; });
     QStringList texts;
     for (const PDF_WORD *w : words) texts << w->Text;
     lines << texts.join(u' ');
@@ -63,11 +64,11 @@ int PageCount(const QString &path) {
 }
 
 std::vector<PDF_PAGE> Words(const QString &path) {
-  const QString html =
-      QString::fromUtf8(TEST_ENV::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+  const QString html = QString::fromUtf8(
+      TEST_ENV::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
   static const QRegularExpression pageRe(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\">"));
-  static const QRegularExpression wordRe(
-      QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+  static const QRegularExpression wordRe(QStringLiteral(
+      "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
   std::vector<PDF_PAGE> pages;
   for (const QString &chunk : html.split(QStringLiteral("</page>"))) {
     const auto pm = pageRe.match(chunk);
@@ -78,10 +79,12 @@ std::vector<PDF_PAGE> Words(const QString &path) {
     for (auto it = wordRe.globalMatch(chunk); it.hasNext();) {
       const auto m = it.next();
       QString text = m.captured(5);
-      text.replace(QStringLiteral("&amp;"), QStringLiteral("&")).replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-      text.replace(QStringLiteral("&gt;"), QStringLiteral(">")).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-      page.Words.push_back({text, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                            m.captured(4).toDouble()});
+      text.replace(QStringLiteral("&amp;"), QStringLiteral("&"))
+          .replace(QStringLiteral("&lt;"), QStringLiteral("<"));
+      text.replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+          .replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+      page.Words.push_back({text, m.captured(1).toDouble(), m.captured(2).toDouble(),
+                            m.captured(3).toDouble(), m.captured(4).toDouble()});
     }
     pages.push_back(page);
   }
@@ -99,18 +102,24 @@ QString Fonts(const QString &path, int firstPage, int lastPage) {
 QImage Render(const QString &path, int page, int dpi) {
   const QString base = path + QStringLiteral("-p%1").arg(page);
   TEST_ENV::RunTool(QStringLiteral("pdftoppm"),
-                    {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
-                     QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
-                     QStringLiteral("-png"), path, base});
+                    {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi),
+                     QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"), QString::number(page),
+                     QStringLiteral("-singlefile"), QStringLiteral("-png"), path, base});
   return QImage(base + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
 }
 
 void StoreMargins(bool currentUser, int left, int right, int top, int bottom) {
-  REGKEY key(currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE, QStringLiteral("Software\\Pemberlyx\\Winprint"));
+  REGKEY key(currentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
+             QStringLiteral("Software\\Pemberlyx\\Winprint"));
   key.WriteInt(QStringLiteral("Extra X Left"), left);
   key.WriteInt(QStringLiteral("Extra X Right"), right);
   key.WriteInt(QStringLiteral("Extra Y Top"), top);
   key.WriteInt(QStringLiteral("Extra Y Bottom"), bottom);
+}
+
+void ClearMargins() {
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+    REGKEY(root, QStringLiteral("Software\\Pemberlyx")).DeleteKeyTree(QStringLiteral("Winprint"));
 }
 
 }  // namespace WINPRINT_PDF

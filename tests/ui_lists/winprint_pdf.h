@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPrinter>
 #include <QString>
-
 #include <memory>
 #include <vector>
 
@@ -37,5 +36,7 @@ QImage Render(const QString &path, int page, int dpi);
 inline double Mm(double points) { return points * 25.4 / 72.0; }
 // Stores the extra margins (millimetres) under a root's printing key.
 void StoreMargins(bool currentUser, int left, int right, int top, int bottom);
+// Removes the printing key from both roots.
+void ClearMargins();
 
 }  // namespace WINPRINT_PDF

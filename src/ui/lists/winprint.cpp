@@ -1,11 +1,5 @@
 #include "ui/lists/winprint.h"
 
-#include "foundation/app_services.h"
-#include "foundation/locale_numbers.h"
-#include "foundation/regkey.h"
-#include "ui/controls/coloured_dialogs.h"
-#include "ui/lists/winprint_device.h"
-
 #include <QAbstractItemView>
 #include <QDir>
 #include <QFileInfo>
@@ -13,9 +7,14 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
-
 #include <cerrno>
 #include <cmath>
+
+#include "foundation/app_services.h"
+#include "foundation/locale_numbers.h"
+#include "foundation/regkey.h"
+#include "ui/controls/coloured_dialogs.h"
+#include "ui/lists/winprint_device.h"
 
 namespace {
 
@@ -27,9 +26,9 @@ const QString DefaultFace = QStringLiteral("Times New Roman");
 void ReadExtraMargins(int values[4]) {
   static const char *const Names[4] = {"Extra X Left", "Extra X Right", "Extra Y Top", "Extra Y Bottom"};
   int probe = 0;
-  const HKEY root =
-      REGKEY(HKEY_CURRENT_USER, MarginKey).ReadInt(QStringLiteral("Extra X Left"), probe) ? HKEY_CURRENT_USER
-                                                                                          : HKEY_LOCAL_MACHINE;
+  const HKEY root = REGKEY(HKEY_CURRENT_USER, MarginKey).ReadInt(QStringLiteral("Extra X Left"), probe)
+                        ? HKEY_CURRENT_USER
+                        : HKEY_LOCAL_MACHINE;
   REGKEY key(root, MarginKey);
   for (int i = 0; i < 4; ++i) {
     values[i] = 0;
@@ -42,7 +41,8 @@ void ReadExtraMargins(int values[4]) {
 double CellToEmRatio(const QFont &font, const QPaintDevice *device) {
   static QHash<QString, double> cache;
   const QString key = font.family() + QLatin1Char('|') + QString::number(font.bold()) +
-                      QString::number(font.italic()) + QLatin1Char('|') + QString::number(device->logicalDpiY());
+                      QString::number(font.italic()) + QLatin1Char('|') +
+                      QString::number(device->logicalDpiY());
   auto it = cache.constFind(key);
   if (it != cache.constEnd()) return *it;
   QFont ref(font);
@@ -59,7 +59,8 @@ double CellToEmRatio(const QFont &font, const QPaintDevice *device) {
 
 // ---- fonts ----
 
-QFont WINPRINT_DEVICE::BuildFont(const QPaintDevice *device, bool metric, int size, int style, QStringView face) {
+QFont WINPRINT_DEVICE::BuildFont(const QPaintDevice *device, bool metric, int size, int style,
+                                 QStringView face) {
   QFont font(face.isEmpty() ? DefaultFace : face.toString());
   font.setBold((style & WINPRINT::STYLE_BOLD) != 0);
   font.setItalic((style & WINPRINT::STYLE_ITALIC) != 0);
@@ -95,7 +96,8 @@ WINPRINT_DEVICE::FONT_METRICS WINPRINT_DEVICE::Measure(const QFont &font, const 
 
 int GetFontLineHeight(const QPaintDevice *device, int size, int style, const QString &face, bool metric) {
   if (!device) return 0;
-  return WINPRINT_DEVICE::Measure(WINPRINT_DEVICE::BuildFont(device, metric, size, style, face), device, metric)
+  return WINPRINT_DEVICE::Measure(WINPRINT_DEVICE::BuildFont(device, metric, size, style, face), device,
+                                  metric)
       .LineHeight;
 }
 
@@ -366,13 +368,14 @@ double WINPRINT::ToLogicalY(double px) const { return Metric ? px * UNITS_PER_IN
 
 const WINPRINT_FONT *WINPRINT::FontFor(int size, int style, const QString &face) {
   if (!Printer) return nullptr;
-  const QString key = QString::number(size) + QLatin1Char('|') + QString::number(style) + QLatin1Char('|') + face;
+  const QString key =
+      QString::number(size) + QLatin1Char('|') + QString::number(style) + QLatin1Char('|') + face;
   auto it = FontCache.find(key);
   if (it == FontCache.end()) {
     const QFont qfont = WINPRINT_DEVICE::BuildFont(Printer, Metric, size, style, face);
-    it = FontCache.insert(key, std::make_shared<WINPRINT_FONT>(WINPRINT_FONT{
-                                   qfont, QFontMetricsF(qfont, Printer),
-                                   WINPRINT_DEVICE::Measure(qfont, Printer, Metric), key}));
+    it = FontCache.insert(key, std::make_shared<WINPRINT_FONT>(
+                                   WINPRINT_FONT{qfont, QFontMetricsF(qfont, Printer),
+                                                 WINPRINT_DEVICE::Measure(qfont, Printer, Metric), key}));
   }
   return it->get();
 }
@@ -382,7 +385,8 @@ void WINPRINT::SetFont(int size, int style, bool force, const QString &face) {
   if (!force && Font && size == FontSize && style == FontStyle && face == FontFace) return;
   FlushText();
   if (!FontFor(size, style, face)) return;
-  Font = FontCache.value(QString::number(size) + QLatin1Char('|') + QString::number(style) + QLatin1Char('|') + face);
+  Font = FontCache.value(QString::number(size) + QLatin1Char('|') + QString::number(style) +
+                         QLatin1Char('|') + face);
   FontSize = size;
   FontStyle = style;
   FontFace = face;

@@ -5,20 +5,19 @@
 // growing downwards. Drawing is QPainter on a QPrinter (a CUPS printer or a PDF file). The job
 // begins with the first page that is drawn, so a caller may measure and change the orientation
 // first without aborting anything. Local object of its caller; UI thread only.
-#include "foundation/arrays.h"
-#include "foundation/win_types.h"
-#include "foundation/wformat.h"
-
 #include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include "foundation/arrays.h"
+#include "foundation/wformat.h"
+#include "foundation/win_types.h"
 
 class QAbstractItemView;
 class QImage;
@@ -236,8 +235,8 @@ class WINPRINT {
   bool NoTopBorder = false, NoBottomBorder = false;
   bool GridBoxes = false;
   std::vector<int> Boundaries;  // from the left margin
-  bool HeaderDone = false;  // the open page got its header
-  int DevicePages = 1;  // pages of the job so far, the open one included
+  bool HeaderDone = false;      // the open page got its header
+  int DevicePages = 1;          // pages of the job so far, the open one included
   std::shared_ptr<WINPRINT_FONT> Font;
   QHash<QString, std::shared_ptr<WINPRINT_FONT>> FontCache;
   QString PainterFontKey;

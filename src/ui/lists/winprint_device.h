@@ -10,8 +10,8 @@ class QPaintDevice;
 namespace WINPRINT_DEVICE {
 
 struct FONT_METRICS {
-  int CellHeight = 0;  // ascent + descent, logical units
-  int LineHeight = 0;  // cell height + internal + external leading, logical units
+  int CellHeight = 0;   // ascent + descent, logical units
+  int LineHeight = 0;   // cell height + internal + external leading, logical units
   double AscentPx = 0;  // device pixels
 };
 

@@ -1,13 +1,13 @@
 #include "ui/lists/winprint_table.h"
 
+#include <QPrinter>
+
 #include "foundation/app_services.h"
 #include "foundation/dates.h"
 #include "foundation/field_split.h"
 #include "foundation/line_splitter.h"
 #include "foundation/wformat.h"
 #include "ui/lists/winprint_device.h"
-
-#include <QPrinter>
 
 namespace {
 
@@ -32,7 +32,8 @@ bool WINPRINT_AUTOSIZE::IsColumnShown(int column) const {
   return column >= 0 && size_t(column) < Columns.size() && Columns[size_t(column)].Shown;
 }
 
-bool WINPRINT_AUTOSIZE::Prepare(const STRING_ARRAY &table, const QString &face, bool pageNumbers, int orientation) {
+bool WINPRINT_AUTOSIZE::Prepare(const STRING_ARRAY &table, const QString &face, bool pageNumbers,
+                                int orientation) {
   if (table.GetSize() < 2) return false;
   Face = face.isEmpty() ? QStringLiteral("Times New Roman") : face;
   PageNumbers = pageNumbers;
@@ -40,10 +41,10 @@ bool WINPRINT_AUTOSIZE::Prepare(const STRING_ARRAY &table, const QString &face, 
   return true;
 }
 
-bool WINPRINT_AUTOSIZE::PrintTable(QWidget *parent, STRING_ARRAY &table, bool gridLines, bool printEmptyColumns,
-                                   const QString &title, const QString &jobTitle, int columnMode,
-                                   bool inverseNegatives, const QString &face, int minimumFontSize,
-                                   bool pageNumbers, int orientation) {
+bool WINPRINT_AUTOSIZE::PrintTable(QWidget *parent, STRING_ARRAY &table, bool gridLines,
+                                   bool printEmptyColumns, const QString &title, const QString &jobTitle,
+                                   int columnMode, bool inverseNegatives, const QString &face,
+                                   int minimumFontSize, bool pageNumbers, int orientation) {
   if (!Prepare(table, face, pageNumbers, orientation)) return false;
   if (!OpenPrinterWithDialog(parent, jobTitle, true, orientation)) return false;
   Table = &table;
@@ -53,9 +54,10 @@ bool WINPRINT_AUTOSIZE::PrintTable(QWidget *parent, STRING_ARRAY &table, bool gr
 }
 
 bool WINPRINT_AUTOSIZE::PrintTableOnPrinter(const QString &printerName, STRING_ARRAY &table, bool gridLines,
-                                            bool printEmptyColumns, const QString &title, const QString &jobTitle,
-                                            int columnMode, bool inverseNegatives, const QString &face,
-                                            int minimumFontSize, bool pageNumbers, int orientation) {
+                                            bool printEmptyColumns, const QString &title,
+                                            const QString &jobTitle, int columnMode, bool inverseNegatives,
+                                            const QString &face, int minimumFontSize, bool pageNumbers,
+                                            int orientation) {
   if (!Prepare(table, face, pageNumbers, orientation)) return false;
   if (!OpenNamedPrinter(printerName, jobTitle, true, orientation)) return false;
   Table = &table;
@@ -86,8 +88,8 @@ void WINPRINT_AUTOSIZE::SplitRows() {
 void WINPRINT_AUTOSIZE::LayOutAndPrint(const OPTIONS &options) {
   TableFontSize = BodyFontSize();
   QString now;
-  SetHeader(options.Title, NowToShortDateText(now, true, false), HeaderFontSize(), STYLE_BOLD | STYLE_ITALIC, Face,
-            2);
+  SetHeader(options.Title, NowToShortDateText(now, true, false), HeaderFontSize(), STYLE_BOLD | STYLE_ITALIC,
+            Face, 2);
   Columns.clear();
   for (const QString &title : Table->GetAt(0).split(Tab)) {
     COLUMN column;
@@ -131,7 +133,8 @@ void WINPRINT_AUTOSIZE::LayOutAndPrint(const OPTIONS &options) {
   LONG_ARRAY boundaries;
   PlaceColumns(options, boundaries);
   const int last = boundaries.GetAt(boundaries.GetSize() - 1);
-  if (!PortraitRequested && GetPhysicalHeight() > PortraitMargin && last <= GetPhysicalHeight() - PortraitMargin) {
+  if (!PortraitRequested && GetPhysicalHeight() > PortraitMargin &&
+      last <= GetPhysicalHeight() - PortraitMargin) {
     // Decided before anything is drawn: the same job turns to portrait, nothing is restarted.
     RestartWithOrientation(0);
     SetFont(TableFontSize, 0, false, Face);
@@ -165,7 +168,8 @@ int WINPRINT_AUTOSIZE::MeasureColumns(const OPTIONS &options) {
       COLUMN &column = Columns[c];
       column.Shown = true;
       if (cell.contains(u'\n')) {
-        for (const QString &line : cell.split(u'\n')) column.Width = std::max(column.Width, TextWidth(font, line));
+        for (const QString &line : cell.split(u'\n'))
+          column.Width = std::max(column.Width, TextWidth(font, line));
       } else {
         column.Width = std::max(column.Width, TextWidth(font, cell));
       }

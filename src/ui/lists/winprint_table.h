@@ -5,9 +5,9 @@
 // page header, pages are numbered "Page %hd of %d" from the real layout, and a table that fits
 // the portrait width is printed in portrait although landscape was asked for. One table per
 // object and job; local object of its caller; UI thread only.
-#include "ui/lists/winprint.h"
-
 #include <vector>
+
+#include "ui/lists/winprint.h"
 
 class WINPRINT_AUTOSIZE : public WINPRINT {
  public:
@@ -26,13 +26,14 @@ class WINPRINT_AUTOSIZE : public WINPRINT {
                   const QString &face, int minimumFontSize, bool pageNumbers, int orientation);
   // The same on a named printer, without a dialog.
   bool PrintTableOnPrinter(const QString &printerName, STRING_ARRAY &table, bool gridLines,
-                           bool printEmptyColumns, const QString &title, const QString &jobTitle, int columnMode,
-                           bool inverseNegatives, const QString &face, int minimumFontSize, bool pageNumbers,
-                           int orientation);
+                           bool printEmptyColumns, const QString &title, const QString &jobTitle,
+                           int columnMode, bool inverseNegatives, const QString &face, int minimumFontSize,
+                           bool pageNumbers, int orientation);
   // The same on a printer the caller prepared (a PDF file, a printer with its settings).
   bool PrintTableOnPrepared(QPrinter *printer, STRING_ARRAY &table, bool gridLines, bool printEmptyColumns,
-                            const QString &title, const QString &jobTitle, int columnMode, bool inverseNegatives,
-                            const QString &face, int minimumFontSize, bool pageNumbers, int orientation);
+                            const QString &title, const QString &jobTitle, int columnMode,
+                            bool inverseNegatives, const QString &face, int minimumFontSize, bool pageNumbers,
+                            int orientation);
 
   int LinesPerPage() override;
   // What the layout chose: the table's font size, the pages, a column's state.

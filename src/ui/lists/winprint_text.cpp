@@ -1,16 +1,15 @@
 // The printing engine's layout: the pending segment, tabs, line ends with grid boxes, page
 // breaks and headers, wrapped text, columns, pictures and framed text.
-#include "foundation/line_splitter.h"
-#include "ui/lists/winprint.h"
-#include "ui/lists/winprint_device.h"
-
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
 #include <QRect>
 #include <QVarLengthArray>
-
 #include <cmath>
+
+#include "foundation/line_splitter.h"
+#include "ui/lists/winprint.h"
+#include "ui/lists/winprint_device.h"
 
 namespace {
 const QColor InverseColour(255, 0, 0);  // COLORREF 255
@@ -26,10 +25,10 @@ struct WINPRINT::SNAPSHOT {
 };
 
 WINPRINT::SNAPSHOT WINPRINT::Save() const {
-  return SNAPSHOT{X,           Y,           LineHeight,     FontSize,    FontStyle,      PageNumber,
-                  DevicePages, FieldWidthValue, Precision,  FontFace,    Pending,        InHeader,
-                  LineStarted, InverseFlag, NoTopBorder,    NoBottomBorder, GridBoxes,   HeaderDone,
-                  Alignment,   Boundaries,  Font};
+  return SNAPSHOT{
+      X,         Y,          LineHeight, FontSize,   FontStyle,   PageNumber,  DevicePages, FieldWidthValue,
+      Precision, FontFace,   Pending,    InHeader,   LineStarted, InverseFlag, NoTopBorder, NoBottomBorder,
+      GridBoxes, HeaderDone, Alignment,  Boundaries, Font};
 }
 
 void WINPRINT::Restore(const SNAPSHOT &s) {
@@ -202,7 +201,9 @@ void WINPRINT::FillInverse(int textWidth, int anchorX, QChar alignment) {
   if (area.isNull()) {
     // Without a cell (no grid, or outside every column) the text gets the background itself,
     // so white text never lands on white paper.
-    const int left = alignment == u'R' ? anchorX - textWidth : alignment == u'C' ? anchorX - textWidth / 2 : anchorX;
+    const int left = alignment == u'R'   ? anchorX - textWidth
+                     : alignment == u'C' ? anchorX - textWidth / 2
+                                         : anchorX;
     area = QRectF(QPointF(ToDeviceX(left), ToDeviceY(Y)),
                   QPointF(ToDeviceX(left + textWidth), ToDeviceY(Y + Font->Metrics.CellHeight)));
   }
@@ -315,7 +316,8 @@ void WINPRINT::DrawTitleBox(int left, int top, int width, int height) {
   const int cell = std::max(1, Font->Metrics.CellHeight);
   const int maxLines = std::max(1, height / cell);
   QStringList lines;
-  for (LINE_SPLITTER s(Title, width, [this](QStringView t) { return TextWidth(t); }); !s.IsDone(); s.NextLine())
+  for (LINE_SPLITTER s(Title, width, [this](QStringView t) { return TextWidth(t); }); !s.IsDone();
+       s.NextLine())
     lines.append(s.GetLine());
   if (lines.size() > maxLines) {
     const QString rest = lines.mid(maxLines - 1).join(u' ');
@@ -367,7 +369,10 @@ void WINPRINT::PrintColumns(const QStringList &texts) {
       qsizetype low = std::min<qsizetype>(1, end - p), high = end - p;
       while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;
-        if (TextWidth(QStringView(t).mid(p, mid)) <= columnWidth) low = mid; else high = mid - 1;
+        if (TextWidth(QStringView(t).mid(p, mid)) <= columnWidth)
+          low = mid;
+        else
+          high = mid - 1;
       }
       qsizetype n = low;
       if (p + n < t.size() && !EndsSegment(t[p + n]) && t[p + n] != u' ') {
@@ -415,12 +420,13 @@ void WINPRINT::DrawBitmap(const QImage &image, int x, int y, int width, int heig
   int sw = image.width(), sh = image.height();
   if (maxSourceWidth > 0) sw = std::min(sw, maxSourceWidth);
   if (maxSourceHeight > 0) sh = std::min(sh, maxSourceHeight);
-  const QRectF target(QPointF(ToDeviceX(x), ToDeviceY(y)), QPointF(ToDeviceX(x + width), ToDeviceY(y + height)));
+  const QRectF target(QPointF(ToDeviceX(x), ToDeviceY(y)),
+                      QPointF(ToDeviceX(x + width), ToDeviceY(y + height)));
   Painter->drawImage(target, image, QRectF(0, 0, sw, sh));
 }
 
-void WINPRINT::DrawBitmapResource(const QString &name, int x, int y, int width, int height, int maxSourceWidth,
-                                  int maxSourceHeight) {
+void WINPRINT::DrawBitmapResource(const QString &name, int x, int y, int width, int height,
+                                  int maxSourceWidth, int maxSourceHeight) {
   DrawBitmap(QImage(name), x, y, width, height, maxSourceWidth, maxSourceHeight);
 }
 
