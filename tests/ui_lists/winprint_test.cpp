@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
 
+#include "foundation/locale_numbers.h"
 #include "foundation/regkey.h"
 #include "foundation/wformat.h"
 #include "support/test_env.h"
@@ -316,4 +322,47 @@ TEST_F(WinprintTest, NothingIsPrintedWhenTheJobCannotStart) {
   EXPECT_EQ(wp.GetPageNumber(), 0);
   EXPECT_FALSE(wp.OpenNamedPrinter(QStringLiteral("no such printer"), QStringLiteral("None"), true, 0));
   EXPECT_EQ(GetPrinterDevMode(QStringLiteral("no such printer"), 1), nullptr);
+}
+
+TEST_F(WinprintTest, TheDialogPrintsToTheChosenFileOrNothingWhenCancelled) {
+  const QString path = NewPdfPath(QStringLiteral("dialog"));
+  for (bool accept : {false, true}) {
+    QTimer::singleShot(0, [&] {
+      auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      if (!accept) return dialog->reject();
+      dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+      dialog->printer()->setOutputFileName(path);
+      dialog->printer()->setCopyCount(2);
+      dialog->done(QDialog::Accepted);
+    });
+    WINPRINT wp;
+    EXPECT_EQ(wp.OpenPrinterWithDialog(nullptr, QStringLiteral("Dialog job"), true, 1), accept);
+    if (!accept) continue;
+    EXPECT_EQ(wp.GetCopies(), 2);
+    wp << QStringLiteral("Chosen") << EndLine;
+    wp.Close();
+    EXPECT_EQ(InfoField(path, QStringLiteral("Title")), QStringLiteral("Dialog job"));
+    const auto pdf = Words(path);
+    ASSERT_EQ(pdf.size(), 1u);
+    EXPECT_GT(pdf[0].Width, pdf[0].Height);
+    EXPECT_NE(pdf[0].Find(QStringLiteral("Chosen")), nullptr);
+  }
+}
+
+TEST_F(WinprintTest, ListCellsReadAsNumbersWithTheUsersSeparators) {
+  QStandardItemModel model(1, 3);
+  model.setItem(0, 0, new QStandardItem(QStringLiteral("1.234,5")));
+  model.setItem(0, 1, new QStandardItem(QString()));
+  model.setItem(0, 2, new QStandardItem(QStringLiteral("-7,25 Nm")));
+  QTableView view;
+  view.setModel(&model);
+  SetDecimalSeparator(u',');
+  SetThousandsSeparator(u'.');
+  EXPECT_DOUBLE_EQ(GetListItemDouble(&view, 0, 0), 1234.5);
+  EXPECT_DOUBLE_EQ(GetListItemDouble(&view, 0, 1), 0.0);
+  EXPECT_DOUBLE_EQ(GetListItemDouble(&view, 0, 2), -7.25);
+  EXPECT_DOUBLE_EQ(GetListItemDouble(&view, 5, 0), 0.0);
+  SetDecimalSeparator(u'.');
+  SetThousandsSeparator(u',');
 }
