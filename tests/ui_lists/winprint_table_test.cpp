@@ -271,3 +271,23 @@ TEST_F(WinprintTableTest, FewerThanTwoRowsPrintNothing) {
                                        QString(), 0, true, 0));
   EXPECT_FALSE(QFile::exists(path));
 }
+
+TEST_F(WinprintTableTest, ThePageNumberEndsAtTheRightMarginWithAnExtraLeftMargin) {
+  StoreMargins(true, 20, 0, 0, 0);
+  STRING_ARRAY table;
+  table.Add(QStringLiteral("Serial\tModel"));
+  table.Add(QStringLiteral("SN1\tM1"));
+  const QString path = Print(table, WINPRINT_AUTOSIZE::SHRINK, 0, 0);
+  const auto pdf = WINPRINT_PDF::Words(path);
+  ASSERT_EQ(pdf.size(), 1u);
+  const PDF_WORD *of = pdf[0].Find(QStringLiteral("of"));
+  ASSERT_NE(of, nullptr);
+  const PDF_WORD *total = nullptr;
+  for (const PDF_WORD &w : pdf[0].Words)
+    if (w.Text == QStringLiteral("1") && w.XMin > of->XMax && std::abs(w.YMin - of->YMin) < 1) total = &w;
+  ASSERT_NE(total, nullptr);
+  EXPECT_NEAR(total->XMax, Right, Tolerance);
+  const PDF_WORD *serial = pdf[0].Find(QStringLiteral("Serial"));
+  ASSERT_NE(serial, nullptr);
+  EXPECT_GT(serial->XMin, Right - 210 * MmToPt + 20 * MmToPt);
+}
