@@ -322,6 +322,18 @@ TEST_F(WinprintTest, NothingIsPrintedWhenTheJobCannotStart) {
   EXPECT_EQ(wp.GetPageNumber(), 0);
   EXPECT_FALSE(wp.OpenNamedPrinter(QStringLiteral("no such printer"), QStringLiteral("None"), true, 0));
   EXPECT_EQ(GetPrinterDevMode(QStringLiteral("no such printer"), 1), nullptr);
+
+  // A file that cannot be written (here a folder) fails when the first page begins: the error
+  // is kept and the rest prints nothing.
+  const QString folder = TEST_ENV::MakeTempDir(QStringLiteral("folder-as-file"));
+  auto blocked = PdfPrinter(folder);
+  ASSERT_TRUE(wp.OpenPreparedPrinter(blocked.get(), QStringLiteral("Blocked"), true, 0));
+  wp.SetHeader(QStringLiteral("Title"), QStringLiteral("Right"), 12, 3, QString(), 1);
+  wp << QStringLiteral("first") << EndLine << TabRight(500) << Inverse << QStringLiteral("second") << EndLine;
+  wp.Printf("third %d", 3);
+  EXPECT_NE(wp.GetErrorCode(), 0u);
+  EXPECT_FALSE(wp.IsStarted());
+  wp.Close();
 }
 
 TEST_F(WinprintTest, TheDialogPrintsToTheChosenFileOrNothingWhenCancelled) {

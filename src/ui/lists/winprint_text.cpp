@@ -300,6 +300,7 @@ void WINPRINT::PageHeader() {
   ++PageNumber;
   if (Title.isEmpty() && RightText.isEmpty()) return;
   SetFont(HeaderSize, HeaderStyle, true, HeaderFace);
+  if (!Font) return;
   if (!Title.isEmpty()) {
     const int rightWidth = TextWidth(RightText);
     const int width = PrintableWidth - (rightWidth > 0 ? rightWidth + 20 : 0);
