@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPrinter>
@@ -62,6 +63,7 @@ void BM_TableShrinkToPdf(benchmark::State &state) {
   }
   state.counters["pages"] = pages;
   state.counters["points"] = size;
+  state.counters["kB"] = QFileInfo(OutputPath("table.pdf")).size() / 1024;
   state.counters["rows"] = Rows();
 }
 
@@ -91,6 +93,7 @@ void BM_PlainDrawTextToPdf(benchmark::State &state) {
   }
   state.counters["pages"] = pages;
   state.counters["rows"] = Rows();
+  state.counters["kB"] = QFileInfo(OutputPath("plain.pdf")).size() / 1024;
 }
 
 BENCHMARK(BM_TableShrinkToPdf)->Unit(benchmark::kMillisecond);

@@ -314,6 +314,7 @@ bool WINPRINT::BeginJob() {
   }
   Painter->setRenderHint(QPainter::TextAntialiasing);
   PainterFontKey.clear();
+  PainterPenWidth = -1;
   return true;
 }
 
@@ -322,6 +323,9 @@ void WINPRINT::DevicePageBreak() {
   HeaderDone = false;
   if (Counting) return;
   if (BeginJob() && !Printer->newPage()) ErrorCode = EIO;
+  // A new page starts from the device's defaults: set font and pen again.
+  PainterFontKey.clear();
+  PainterPenWidth = -1;
 }
 
 void WINPRINT::RestartWithOrientation(int orientation) {
@@ -395,9 +399,11 @@ void WINPRINT::SetFont(int size, int style, bool force, const QString &face) {
 
 int WINPRINT::TextWidth(const WINPRINT_FONT *font, QStringView text) const {
   if (!font || text.isEmpty()) return 0;
-  // Rounded up: a text never ends past the width it was given.
-  return int(std::ceil(ToLogicalX(font->Fm.horizontalAdvance(text.toString())) - 1e-6));
+  return LogicalWidth(font->Fm.horizontalAdvance(text.toString()));
 }
+
+// Rounded up: a text never ends past the width it was given.
+int WINPRINT::LogicalWidth(double px) const { return int(std::ceil(ToLogicalX(px) - 1e-6)); }
 
 int WINPRINT::TextWidth(QStringView text) const { return TextWidth(Font.get(), text); }
 

@@ -164,6 +164,9 @@ class WINPRINT {
   // A font of the job, built and measured on the printer once.
   const WINPRINT_FONT *FontFor(int size, int style, const QString &face);
   int TextWidth(const WINPRINT_FONT *font, QStringView text) const;
+  // Device pixels to logical units, rounded up; logical units to device pixels.
+  int LogicalWidth(double px) const;
+  double DevicePixels(int units) const { return ToDeviceX(units) - ToDeviceX(0); }
 
   // Layout state read by derived page headers.
   int X = 0, Y = 0;
@@ -240,6 +243,8 @@ class WINPRINT {
   std::shared_ptr<WINPRINT_FONT> Font;
   QHash<QString, std::shared_ptr<WINPRINT_FONT>> FontCache;
   QString PainterFontKey;
+  double PainterPenWidth = -1;  // 0 text pen, above 0 a line pen, -1 none yet
+  QColor PainterPenColour;
   QColor TextColour = Qt::black;
 };
 

@@ -98,6 +98,7 @@ void WINPRINT_AUTOSIZE::LayOutAndPrint(const OPTIONS &options) {
     Columns.push_back(column);
   }
   SplitRows();
+  ReferencePx.clear();
   int columnMode = options.ColumnMode;
   bool wrapped = false;
   int total = 0;
@@ -144,11 +145,26 @@ void WINPRINT_AUTOSIZE::LayOutAndPrint(const OPTIONS &options) {
   PrintRows(options);
 }
 
+// The advance of a cell's widest line without its marks, device pixels; -1 for an empty cell.
+static double CellAdvance(const WINPRINT_FONT *font, const QString &raw) {
+  if (raw.isEmpty()) return -1;
+  const bool marked = raw.contains(u'\r') || raw.contains(u'\a') || raw.contains(Bs);
+  const QString cell = marked ? WithoutMarks(raw) : raw;
+  if (cell.isEmpty()) return -1;
+  if (!cell.contains(u'\n')) return font->Fm.horizontalAdvance(cell);
+  double widest = 0;
+  for (const QString &line : cell.split(u'\n')) widest = std::max(widest, font->Fm.horizontalAdvance(line));
+  return widest;
+}
+
+// Every cell is measured at the first size. At a smaller size the outlines scale with the font,
+// so the first widths, scaled, tell which cells can be the widest; only those are measured again
+// (a margin of 0.5 mm covers the rounding of the advances), and the widths stay exact.
 int WINPRINT_AUTOSIZE::MeasureColumns(const OPTIONS &options) {
   SetFont(TableFontSize, 0, false, Face);
-  const WINPRINT_FONT *normal = FontFor(TableFontSize, 0, Face);
-  const WINPRINT_FONT *bold = FontFor(TableFontSize, STYLE_BOLD, Face);
+  const WINPRINT_FONT *fonts[2] = {FontFor(TableFontSize, 0, Face), FontFor(TableFontSize, STYLE_BOLD, Face)};
   const WINPRINT_FONT *titleFont = FontFor(TableFontSize, STYLE_BOLD | STYLE_ITALIC, Face);
+  if (!fonts[0] || !fonts[1] || !titleFont) return 0;
   for (COLUMN &column : Columns) {
     column.Shown = options.PrintEmpty;
     column.TitleWidth = 0;
@@ -156,22 +172,37 @@ int WINPRINT_AUTOSIZE::MeasureColumns(const OPTIONS &options) {
       column.TitleWidth = std::max(column.TitleWidth, TextWidth(titleFont, line));
     column.Width = column.TitleWidth;
   }
-  for (const QStringList &row : Cells) {
-    const bool isBold = !row.isEmpty() && row.front().startsWith(Bs);
-    const WINPRINT_FONT *font = isBold ? bold : normal;
-    const size_t n = std::min(Columns.size(), size_t(row.size()));
-    for (size_t c = 0; c < n; ++c) {
-      const QString &raw = row[qsizetype(c)];
-      if (raw.isEmpty()) continue;
-      const QString cell = WithoutMarks(raw);
-      if (cell.isEmpty()) continue;
-      COLUMN &column = Columns[c];
-      column.Shown = true;
-      if (cell.contains(u'\n')) {
-        for (const QString &line : cell.split(u'\n'))
-          column.Width = std::max(column.Width, TextWidth(font, line));
-      } else {
-        column.Width = std::max(column.Width, TextWidth(font, cell));
+  const size_t columns = Columns.size();
+  const bool scaled = !ReferencePx.empty();
+  if (!scaled) {
+    ReferencePx.assign(Cells.size() * columns, -1.0f);
+    ReferencePoints[0] = fonts[0]->QtFont.pointSizeF();
+    ReferencePoints[1] = fonts[1]->QtFont.pointSizeF();
+  }
+  const double scale[2] = {fonts[0]->QtFont.pointSizeF() / ReferencePoints[0],
+                           fonts[1]->QtFont.pointSizeF() / ReferencePoints[1]};
+  std::vector<double> estimate(columns, 0.0);
+  for (int pass = scaled ? 0 : 1; pass < 2; ++pass) {
+    const double tolerance = DevicePixels(5);
+    for (size_t r = 0; r < Cells.size(); ++r) {
+      const QStringList &row = Cells[r];
+      const int bold = !row.isEmpty() && row.front().startsWith(Bs) ? 1 : 0;
+      const size_t n = std::min(columns, size_t(row.size()));
+      for (size_t c = 0; c < n; ++c) {
+        float &reference = ReferencePx[r * columns + c];
+        if (scaled && reference < 0) continue;
+        COLUMN &column = Columns[c];
+        if (pass == 0) {
+          column.Shown = true;
+          estimate[c] = std::max(estimate[c], reference * scale[bold]);
+          continue;
+        }
+        if (scaled && reference * scale[bold] < estimate[c] - tolerance) continue;
+        const double px = CellAdvance(fonts[bold], row[qsizetype(c)]);
+        if (!scaled) reference = float(px);
+        if (px < 0) continue;
+        column.Shown = true;
+        column.Width = std::max(column.Width, LogicalWidth(px));
       }
     }
   }
@@ -227,6 +258,7 @@ void WINPRINT_AUTOSIZE::WrapColumn(const OPTIONS &options) {
   }
   *Table = wrappedTable;
   SplitRows();
+  ReferencePx.clear();
 }
 
 void WINPRINT_AUTOSIZE::PlaceColumns(const OPTIONS &options, LONG_ARRAY &boundaries) {

@@ -77,6 +77,8 @@ class WINPRINT_AUTOSIZE : public WINPRINT {
   STRING_ARRAY *Table = nullptr;
   std::vector<QStringList> Cells;  // body rows split at TAB (row 1 is Cells[0])
   std::vector<COLUMN> Columns;
+  std::vector<float> ReferencePx;      // each cell's widest line at the first size measured, -1 empty
+  double ReferencePoints[2] = {1, 1};  // the plain and bold fonts' sizes then
   int TableFontSize = 10;
   QString Face;
   bool PageNumbers = false;

@@ -115,7 +115,13 @@ void WINPRINT::DrawTextAt(int x, int y, QStringView text, QChar alignment) {
     Painter->setFont(Font->QtFont);
     PainterFontKey = Font->Key;
   }
-  Painter->setPen(TextColour);
+  // The pen changes only when the text colour or a line came between: every change is a state
+  // change in the printer's output.
+  if (PainterPenWidth != 0 || PainterPenColour != TextColour) {
+    Painter->setPen(TextColour);
+    PainterPenColour = TextColour;
+    PainterPenWidth = 0;
+  }
   const QString s = text.toString();
   double dx = ToDeviceX(x);
   if (alignment == u'R' || alignment == u'C') {
@@ -128,7 +134,9 @@ void WINPRINT::DrawTextAt(int x, int y, QStringView text, QChar alignment) {
 void WINPRINT::UseLinePen(int width) {
   // A pen of `width` logical units (at least one device pixel), solid black, square ends.
   const double px = std::max(1.0, ToDeviceX(width) - ToDeviceX(0));
+  if (PainterPenWidth == px) return;
   Painter->setPen(QPen(Qt::black, px, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  PainterPenWidth = px;
 }
 
 bool WINPRINT::FlushText() {
