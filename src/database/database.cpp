@@ -1,9 +1,10 @@
 #include "database/database.h"
 
+#include <QStringDecoder>
+
 #include "database/query_ostrstream.h"
 #include "foundation/cp1252.h"
 #include "foundation/wformat.h"
-
 
 namespace {
 
@@ -95,7 +96,23 @@ bool DATABASE::ContainsSqlComment(QStringView statement) {
 }
 
 QString DATABASE::DecodeText(QByteArrayView bytes) const {
-  return Utf8 ? QString::fromUtf8(bytes) : CP1252::Decode(bytes);
+  QString text;
+  DecodeTextInto(bytes, text);
+  return text;
+}
+
+void DATABASE::DecodeTextInto(QByteArrayView bytes, QString &text) const {
+  if (!Utf8) {
+    text = CP1252::Decode(bytes);
+    return;
+  }
+  // QString::fromUtf8 would skip a leading byte-order mark, losing a character that was stored.
+  // Decoding into the caller's string also spares an allocation per value when it has room.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  text.resize(decoder.requiredSpace(bytes.size()));
+  const QChar *end = decoder.appendToBuffer(text.data(), bytes);
+  text.truncate(end - text.constData());
 }
 
 QString DATABASE::Masked(const QString &text) const {

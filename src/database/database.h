@@ -121,8 +121,11 @@ class DATABASE {
 
   const QString &GetErrorText() const { return ErrorText; }
   int GetNativeError() const { return NativeError; }
-  // Decodes text read from this connection (UTF-8, or code page 1252 with the flag off).
+  // Decodes text read from this connection (UTF-8, or code page 1252 with the flag off). Every
+  // stored character comes back, a leading U+FEFF too.
   QString DecodeText(QByteArrayView bytes) const;
+  // The same into `text`, reusing its buffer.
+  void DecodeTextInto(QByteArrayView bytes, QString &text) const;
 
   // The connection's reentrant lock (record sets opened with the lock flag hold it).
   void Lock();
