@@ -76,6 +76,8 @@ DATABASE::DATABASE() = default;
 DATABASE::~DATABASE() { Disconnect(); }
 
 bool DATABASE::ContainsSqlComment(QStringView statement) {
+  // Most statements hold no two dashes in a row at all: no scan needed.
+  if (!statement.contains(u"--")) return false;
   bool inLiteral = false;
   int dashes = 0;
   for (qsizetype i = 0; i < statement.size(); ++i) {
@@ -241,6 +243,7 @@ bool DATABASE::OpenConnection(const QString &connectString) {
 void DATABASE::Disconnect() {
   if (Connection == SQL_NULL_HDBC) return;
   Lock();
+  DropSpareStatement();
   ODBC::Api().Disconnect(Connection);
   ODBC::Api().FreeHandle(SQL_HANDLE_DBC, Connection);
   Connection = SQL_NULL_HDBC;

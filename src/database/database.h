@@ -143,6 +143,10 @@ class DATABASE {
   template <typename T, typename C>
   bool QueryScalar(const QString &statement, T &value, SQLSMALLINT cType, const QString &tag, bool commit);
   bool RefuseComment(const QString &statement, const QString &tag);
+  SQLRETURN TakeStatement(SQLHSTMT &handle);
+  void GiveBackStatement(SQLHSTMT handle, bool reuse);
+  void DropSpareStatement();
+  SQLCHAR *StatementBytes(const QString &statement, SQLINTEGER &length);
   void Deliver(const QString &errorText);
   void ClearError();
   QString Masked(const QString &text) const;
@@ -160,6 +164,11 @@ class DATABASE {
   QString Secret;
   int LoginTimeout = 15;
   int QueryTimeout = 15;
+  // A statement handle kept between statements (with the query time-out it carries) and the
+  // buffer of the statement's UTF-8 text; both used under the lock.
+  SQLHSTMT SpareStatement = SQL_NULL_HSTMT;
+  int SpareTimeout = -1;
+  QByteArray StatementText;
 
   // The reentrant lock, with the reports that wait for its release.
   std::mutex LockMutex;

@@ -137,9 +137,12 @@ TEST_P(ReadPaths, PreparedRecordsetOpensAgainWithNewValues) {
   EXPECT_EQ(id, 3);
   rs.Close();
   EXPECT_FALSE(rs.OpenPrepared({1}));  // closed: nothing prepared any more
+  // PostgreSQL's driver finds the fault when the statement runs, SQLite's when it is prepared; a
+  // report made while the lock is held comes when it is released.
   EXPECT_FALSE(rs.Prepare(u"select Nothing from Nowhere where Id=?"_qs, u"R-4"_qs) && rs.OpenPrepared({1}));
+  rs.Close();
   std::vector<QString> reports = TakeReports();
-  ASSERT_EQ(reports.size(), 2u);
+  ASSERT_EQ(reports.size(), 2u) << qPrintable(reports.empty() ? QString() : reports.back());
   EXPECT_TRUE(reports[1].startsWith(u"(R-4) SQL Error -1"_qs)) << qPrintable(reports[1]);
   // The lock was released by the failure and by Close: another thread's statement runs.
   std::thread other([&] { EXPECT_TRUE(Db.Execute(u"delete from T where Id=1"_qs, u"R-5"_qs)); });
@@ -214,7 +217,9 @@ TEST_P(ReadPaths, DoublesReadBackExactly) {
   }
   EXPECT_EQ(exact, int(stored.size()));
   // The driver's default text form misses most of the random doubles on SQLite.
-  if (!IsPostgres()) EXPECT_LT(plainExact, int(stored.size()) / 2);
+  if (!IsPostgres()) {
+    EXPECT_LT(plainExact, int(stored.size()) / 2);
+  }
   double single = 0;
   EXPECT_TRUE(Db.QueryDouble(
       u"select "_qs + DIALECT::ExactDouble(Db.Dialect(), u"Torque"_qs) + u" from T where Id=1"_qs, single,
