@@ -4,6 +4,8 @@
 // full read (each measured in a process of its own). ZEP_BENCH_SMOKE=1 runs every case once at a
 // tiny size.
 #include <benchmark/benchmark.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -157,6 +159,15 @@ int64_t ReadAllRecordset(bool asTime) {
   return sum;
 }
 
+int64_t ReadColumnsCApi(sqlite3_stmt *st) {
+  int64_t sum = sqlite3_column_int(st, 0);
+  for (int c : {1, 2, 5, 6, 7}) {
+    sqlite3_column_text(st, c);
+    sum += sqlite3_column_bytes(st, c);
+  }
+  return sum + int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
+}
+
 int64_t ReadAllCApi() {
   sqlite3 *db = nullptr;
   Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
@@ -164,24 +175,67 @@ int64_t ReadAllCApi() {
   const std::string sql = std::string("select ") + COLUMNS + " from Tests";
   Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
   int64_t sum = 0;
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    sum += sqlite3_column_int(st, 0);
-    for (int c : {1, 2, 5, 6, 7}) {
-      sqlite3_column_text(st, c);
-      sum += sqlite3_column_bytes(st, c);
-    }
-    sum += int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
-  }
+  while (sqlite3_step(st) == SQLITE_ROW) sum += ReadColumnsCApi(st);
   sqlite3_finalize(st);
   sqlite3_close(db);
   return sum;
 }
 
-// Runs a program with its output sent to /dev/null; its peak resident size in KiB, or -1.
-long RunQuiet(const std::vector<std::string> &args) {
+// The same reads with plain ODBC calls and nothing of ours: what the driver itself costs.
+struct ODBC_CONNECTION {
+  SQLHENV Env = SQL_NULL_HENV;
+  SQLHDBC Dbc = SQL_NULL_HDBC;
+  ODBC_CONNECTION() {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env);
+    SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, Env, &Dbc);
+    std::string connect = "DRIVER=SQLite3;Database=" + File + ";";
+    SQLDriverConnect(Dbc, nullptr, reinterpret_cast<SQLCHAR *>(connect.data()), SQL_NTS, nullptr, 0, nullptr,
+                     SQL_DRIVER_NOPROMPT);
+  }
+  ~ODBC_CONNECTION() {
+    SQLDisconnect(Dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, Dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, Env);
+  }
+};
+
+int64_t ReadColumnsOdbc(SQLHSTMT st) {
+  int64_t sum = 0;
+  SQLINTEGER id = 0;
+  double d = 0;
+  char text[600];
+  SQLLEN length = 0;
+  SQLGetData(st, 1, SQL_C_SLONG, &id, 0, &length);
+  sum += id;
+  for (SQLUSMALLINT c : {2, 3, 6, 7, 8}) {
+    SQLGetData(st, c, SQL_C_CHAR, text, sizeof text, &length);
+    sum += length;
+  }
+  for (SQLUSMALLINT c : {4, 5}) {
+    SQLGetData(st, c, SQL_C_DOUBLE, &d, sizeof d, &length);
+    sum += int64_t(d);
+  }
+  return sum;
+}
+
+int64_t ReadAllOdbc() {
+  ODBC_CONNECTION odbc;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, odbc.Dbc, &st);
+  std::string sql = std::string("select ") + COLUMNS + " from Tests";
+  SQLExecDirect(st, reinterpret_cast<SQLCHAR *>(sql.data()), SQL_NTS);
+  int64_t sum = 0;
+  while (SQL_SUCCEEDED(SQLFetch(st))) sum += ReadColumnsOdbc(st);
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return sum;
+}
+
+// Runs a program with its output sent to /dev/null; false when it failed.
+bool RunQuiet(const std::vector<std::string> &args) {
   const pid_t pid = fork();
   if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
     std::vector<char *> argv;
     for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
@@ -189,10 +243,7 @@ long RunQuiet(const std::vector<std::string> &args) {
     _exit(127);
   }
   int status = 0;
-  rusage usage{};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return -1;
-  return usage.ru_maxrss;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void BM_ReadAll_Recordset(benchmark::State &state) {
@@ -219,10 +270,18 @@ void BM_ReadAll_CApi(benchmark::State &state) {
   }
 }
 
+void BM_ReadAll_Odbc(benchmark::State &state) {
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    benchmark::DoNotOptimize(ReadAllOdbc());
+    Record(state, "read all: plain ODBC calls", start);
+  }
+}
+
 void BM_ReadAll_Cli(benchmark::State &state) {
   for (auto _ : state) {
     const auto start = CLOCK_TYPE::now();
-    if (RunQuiet({"sqlite3", File, "select * from Tests"}) < 0) state.SkipWithError("sqlite3 failed");
+    if (!RunQuiet({"sqlite3", File, "select * from Tests"})) state.SkipWithError("sqlite3 failed");
     Record(state, "read all: sqlite3 tool", start);
   }
 }
@@ -262,21 +321,20 @@ void BM_StringList_CApi(benchmark::State &state) {
 
 // ---- inserts in one transaction ----
 
-void EmptyInsertTable() {
-  sqlite3 *db = nullptr;
-  Check(sqlite3_open(File.c_str(), &db), db, "open");
+void EmptyInsertTable(sqlite3 *db) {
   Check(sqlite3_exec(db, "delete from Ins", nullptr, nullptr, nullptr), db, "delete");
-  sqlite3_close(db);
 }
 
 void BM_Insert_Execute(benchmark::State &state) {
   DATABASE db;
   if (!Open(db)) return state.SkipWithError("open failed");
+  sqlite3 *direct = nullptr;
+  Check(sqlite3_open(File.c_str(), &direct), direct, "open");
   const QString note = QString::fromStdString(NoteText(1));
   const QString unit = QString::fromUtf8("N\xC2\xB7m");
   for (auto _ : state) {
     state.PauseTiming();
-    EmptyInsertTable();
+    EmptyInsertTable(direct);
     state.ResumeTiming();
     const auto start = CLOCK_TYPE::now();
     db.BeginTransaction(QStringLiteral("B-3"));
@@ -292,15 +350,32 @@ void BM_Insert_Execute(benchmark::State &state) {
     db.CommitTransaction(QStringLiteral("B-5"));
     Record(state, "insert: Execute", start);
   }
+  sqlite3_close(direct);
 }
 
+struct INSERT_FIELDS {
+  char Serial[32], Model[32], Stamp[32];
+  double Torque, Angle;
+  explicit INSERT_FIELDS(int i) {
+    std::snprintf(Serial, sizeof Serial, "SN-%d", 100000 + i);
+    std::snprintf(Model, sizeof Model, "Model %d", i % 23);
+    Torque = 12.5 + i * 0.001;
+    Angle = 90.25 + i * 0.01;
+    const time_t t = 1672531200 + 60 * i;
+    std::tm fields{};
+    localtime_r(&t, &fields);
+    std::strftime(Stamp, sizeof Stamp, "%Y-%m-%d %H:%M:%S", &fields);
+  }
+};
+
+// One prepared insert with bound values: the fastest the C API inserts.
 void BM_Insert_CApi(benchmark::State &state) {
   sqlite3 *db = nullptr;
   Check(sqlite3_open(File.c_str(), &db), db, "open");
   const std::string note = NoteText(1);
   for (auto _ : state) {
     state.PauseTiming();
-    Check(sqlite3_exec(db, "delete from Ins", nullptr, nullptr, nullptr), db, "delete");
+    EmptyInsertTable(db);
     state.ResumeTiming();
     const auto start = CLOCK_TYPE::now();
     Check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
@@ -312,18 +387,12 @@ void BM_Insert_CApi(benchmark::State &state) {
           db, "prepare");
     const int n = InsertRows();
     for (int i = 1; i <= n; ++i) {
-      char serial[32], model[32], stamp[32];
-      std::snprintf(serial, sizeof serial, "SN-%d", 100000 + i);
-      std::snprintf(model, sizeof model, "Model %d", i % 23);
-      const time_t t = 1672531200 + 60 * i;
-      std::tm fields{};
-      localtime_r(&t, &fields);
-      std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &fields);
-      sqlite3_bind_text(st, 1, serial, -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 2, model, -1, SQLITE_TRANSIENT);
-      sqlite3_bind_double(st, 3, 12.5 + i * 0.001);
-      sqlite3_bind_double(st, 4, 90.25 + i * 0.01);
-      sqlite3_bind_text(st, 5, stamp, -1, SQLITE_TRANSIENT);
+      const INSERT_FIELDS f(i);
+      sqlite3_bind_text(st, 1, f.Serial, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, f.Model, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_double(st, 3, f.Torque);
+      sqlite3_bind_double(st, 4, f.Angle);
+      sqlite3_bind_text(st, 5, f.Stamp, -1, SQLITE_TRANSIENT);
       sqlite3_bind_text(st, 6, "N\xC2\xB7m", -1, SQLITE_STATIC);
       sqlite3_bind_text(st, 7, note.c_str(), -1, SQLITE_STATIC);
       Check(sqlite3_step(st), db, "insert");
@@ -331,7 +400,41 @@ void BM_Insert_CApi(benchmark::State &state) {
     }
     sqlite3_finalize(st);
     Check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
-    Record(state, "insert: C API", start);
+    Record(state, "insert: C API, bound values", start);
+  }
+  sqlite3_close(db);
+}
+
+// The same statement texts through the C API, each prepared, run and finalized: what an insert
+// written as a statement text costs SQLite itself.
+void BM_Insert_CApiText(benchmark::State &state) {
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open(File.c_str(), &db), db, "open");
+  const std::string note = NoteText(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyInsertTable(db);
+    state.ResumeTiming();
+    const auto start = CLOCK_TYPE::now();
+    Check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
+    const int n = InsertRows();
+    for (int i = 1; i <= n; ++i) {
+      const INSERT_FIELDS f(i);
+      char torque[48], angle[48];
+      std::snprintf(torque, sizeof torque, "%.30g", f.Torque);
+      std::snprintf(angle, sizeof angle, "%.30g", f.Angle);
+      char *sql = sqlite3_mprintf(
+          "insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) values "
+          "(%Q,%Q,%s,%s,'%s',%Q,%Q)",
+          f.Serial, f.Model, torque, angle, f.Stamp, "N\xC2\xB7m", note.c_str());
+      sqlite3_stmt *st = nullptr;
+      Check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare");
+      Check(sqlite3_step(st), db, "insert");
+      sqlite3_finalize(st);
+      sqlite3_free(sql);
+    }
+    Check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+    Record(state, "insert: C API, same statements", start);
   }
   sqlite3_close(db);
 }
@@ -354,6 +457,7 @@ int64_t ReadRowFields(RECORDSET &rs) {
   return id + serial.size() + note.size() + int64_t(torque);
 }
 
+// A statement text per lookup, as every reader did before prepared record sets.
 void BM_Lookup_RecordsetText(benchmark::State &state) {
   DATABASE db;
   if (!Open(db)) return state.SkipWithError("open failed");
@@ -372,6 +476,50 @@ void BM_Lookup_RecordsetText(benchmark::State &state) {
   }
 }
 
+void BM_Lookup_RecordsetPrepared(benchmark::State &state) {
+  DATABASE db;
+  if (!Open(db)) return state.SkipWithError("open failed");
+  const std::vector<int> ids = LookupIds();
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    int64_t sum = 0;
+    RECORDSET rs(db, false);
+    rs.Prepare(QStringLiteral("select ") + COLUMNS + QStringLiteral(" from Tests where Id=?"),
+               QStringLiteral("B-7"));
+    for (int id : ids) {
+      if (rs.OpenPrepared({id}) && !rs.IsEOF()) sum += ReadRowFields(rs);
+    }
+    rs.Close();
+    benchmark::DoNotOptimize(sum);
+    Record(state, "lookups: RECORDSET, prepared", start);
+  }
+}
+
+void BM_Lookup_Odbc(benchmark::State &state) {
+  ODBC_CONNECTION odbc;
+  const std::vector<int> ids = LookupIds();
+  std::string sql = std::string("select ") + COLUMNS + " from Tests where Id=?";
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, odbc.Dbc, &st);
+    SQLPrepare(st, reinterpret_cast<SQLCHAR *>(sql.data()), SQL_NTS);
+    SQLINTEGER id = 0;
+    SQLLEN length = 0;
+    SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &length);
+    int64_t sum = 0;
+    for (int each : ids) {
+      id = each;
+      SQLExecute(st);
+      if (SQL_SUCCEEDED(SQLFetch(st))) sum += ReadColumnsOdbc(st);
+      SQLFreeStmt(st, SQL_CLOSE);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    benchmark::DoNotOptimize(sum);
+    Record(state, "lookups: plain ODBC, prepared", start);
+  }
+}
+
 void BM_Lookup_CApi(benchmark::State &state) {
   sqlite3 *db = nullptr;
   Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
@@ -384,26 +532,61 @@ void BM_Lookup_CApi(benchmark::State &state) {
     int64_t sum = 0;
     for (int id : ids) {
       sqlite3_bind_int(st, 1, id);
-      if (sqlite3_step(st) == SQLITE_ROW) {
-        sum += sqlite3_column_int(st, 0);
-        for (int c : {1, 2, 5, 6, 7}) {
-          sqlite3_column_text(st, c);
-          sum += sqlite3_column_bytes(st, c);
-        }
-        sum += int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
-      }
+      if (sqlite3_step(st) == SQLITE_ROW) sum += ReadColumnsCApi(st);
       sqlite3_reset(st);
     }
     sqlite3_finalize(st);
     benchmark::DoNotOptimize(sum);
-    Record(state, "lookups: C API", start);
+    Record(state, "lookups: C API, prepared", start);
+  }
+  sqlite3_close(db);
+}
+
+// Each lookup's own statement text, prepared and finalized.
+void BM_Lookup_CApiText(benchmark::State &state) {
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  const std::vector<int> ids = LookupIds();
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    int64_t sum = 0;
+    for (int id : ids) {
+      const std::string sql = std::string("select ") + COLUMNS + " from Tests where Id=" + std::to_string(id);
+      sqlite3_stmt *st = nullptr;
+      Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
+      if (sqlite3_step(st) == SQLITE_ROW) sum += ReadColumnsCApi(st);
+      sqlite3_finalize(st);
+    }
+    benchmark::DoNotOptimize(sum);
+    Record(state, "lookups: C API, statement text", start);
   }
   sqlite3_close(db);
 }
 
 // ---- peak memory of a full read, each in a process of its own ----
 
-long PeakRecordset = -1, PeakCApi = -1, PeakCli = -1;
+// The child prints the peak resident size of its own image (VmHWM, KiB) after the read: the
+// maximum that wait4 reports would include the parent's pages copied at fork.
+long PeakRecordset = -1, PeakCApi = -1, PeakStart = -1;
+
+long RunPeakChild(const char *self, const char *kind) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    execl(self, self, "--peak-child", kind, File.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char text[64] = {};
+  const ssize_t got = read(fds[0], text, sizeof text - 1);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atol(text) : -1;
+}
 
 void BM_PeakMemory(benchmark::State &state) {
   char self[4096];
@@ -411,18 +594,39 @@ void BM_PeakMemory(benchmark::State &state) {
   if (n <= 0) return state.SkipWithError("no /proc/self/exe");
   self[n] = 0;
   for (auto _ : state) {
-    PeakRecordset = RunQuiet({self, "--peak-child=recordset", File});
-    PeakCApi = RunQuiet({self, "--peak-child=capi", File});
-    PeakCli = RunQuiet({"sqlite3", File, "select * from Tests"});
+    PeakStart = RunPeakChild(self, "none");
+    PeakRecordset = RunPeakChild(self, "recordset");
+    PeakCApi = RunPeakChild(self, "capi");
   }
+  state.counters["start_KiB"] = double(PeakStart);
   state.counters["RECORDSET_KiB"] = double(PeakRecordset);
   state.counters["C_API_KiB"] = double(PeakCApi);
-  state.counters["sqlite3_tool_KiB"] = double(PeakCli);
 }
 
-int RunPeakChild(const char *kind, const char *file) {
+long PeakOfThisProcess() {
+  FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+  std::fclose(f);
+  return kib;
+}
+
+int PeakChild(const char *kind, const char *file) {
   File = file;
-  const int64_t sum = std::strcmp(kind, "recordset") == 0 ? ReadAllRecordset(false) : ReadAllCApi();
+  int64_t sum = 0;
+  if (std::strcmp(kind, "recordset") == 0) {
+    sum = ReadAllRecordset(false);
+  } else if (std::strcmp(kind, "capi") == 0) {
+    sum = ReadAllCApi();
+  } else {
+    // The program and its libraries with the driver loaded, before any read.
+    DATABASE db;
+    sum = Open(db) ? 0 : -1;
+  }
+  std::printf("%ld\n", PeakOfThisProcess());
   return sum < 0 ? 1 : 0;
 }
 
@@ -433,53 +637,62 @@ void PrintRatios() {
   const ROW rows[] = {
       {"read all: RECORDSET", "read all: sqlite3 tool", "<= 1.7"},
       {"read all, TIME64: RECORDSET", "read all: sqlite3 tool", "<= 2.0"},
+      {"read all: plain ODBC calls", "read all: sqlite3 tool", "(driver)"},
+      {"read all: RECORDSET", "read all: plain ODBC calls", ""},
       {"read all: RECORDSET", "read all: C API", ""},
       {"string list: QueryStringList", "string list: C API", ""},
-      {"insert: Execute", "insert: C API", "<= 1.15"},
-      {"lookups: RECORDSET, statement text", "lookups: C API", ""},
-      {"lookups: RECORDSET, prepared", "lookups: C API", "<= 1.2"},
+      {"insert: Execute", "insert: C API, same statements", "<= 1.15"},
+      {"insert: Execute", "insert: C API, bound values", ""},
+      {"lookups: RECORDSET, prepared", "lookups: C API, prepared", "<= 1.2"},
+      {"lookups: plain ODBC, prepared", "lookups: C API, prepared", "(driver)"},
+      {"lookups: RECORDSET, prepared", "lookups: plain ODBC, prepared", ""},
+      {"lookups: RECORDSET, statement text", "lookups: C API, statement text", ""},
+      {"lookups: RECORDSET, statement text", "lookups: C API, prepared", ""},
   };
-  std::printf("\n%-36s %-24s %10s %10s %7s  %s\n", "operation", "baseline", "ours ms", "base ms", "ratio",
+  std::printf("\n%-36s %-32s %9s %9s %6s  %s\n", "operation", "baseline", "ours ms", "base ms", "ratio",
               "goal");
   for (const ROW &r : rows) {
     if (!Seconds.count(r.Ours) || !Seconds.count(r.Base)) continue;
     const double ours = Seconds[r.Ours], base = Seconds[r.Base];
-    std::printf("%-36s %-24s %10.1f %10.1f %7.2f  %s\n", r.Ours, r.Base, ours * 1e3, base * 1e3,
+    std::printf("%-36s %-32s %9.1f %9.1f %6.2f  %s\n", r.Ours, r.Base, ours * 1e3, base * 1e3,
                 base > 0 ? ours / base : 0.0, r.Goal);
   }
   if (PeakRecordset >= 0) {
-    std::printf("peak memory of a %d-row read: RECORDSET %.1f MiB, C API %.1f MiB, sqlite3 tool %.1f MiB\n",
-                ReadRows(), PeakRecordset / 1024.0, PeakCApi / 1024.0, PeakCli / 1024.0);
+    std::printf(
+        "peak memory of a %d-row read (whole process): RECORDSET %.1f MiB, C API %.1f MiB; "
+        "the program with the driver loaded, nothing read: %.1f MiB\n",
+        ReadRows(), PeakRecordset / 1024.0, PeakCApi / 1024.0, PeakStart / 1024.0);
   }
 }
 
 void Register() {
   const bool smoke = Smoke();
   const int reads = smoke ? 1 : 5, writes = smoke ? 1 : 3, lookups = smoke ? 1 : 10;
-  benchmark::RegisterBenchmark("ReadAll/sqlite3_tool", BM_ReadAll_Cli)->Iterations(reads)->UseManualTime();
-  benchmark::RegisterBenchmark("ReadAll/C_API", BM_ReadAll_CApi)->Iterations(reads)->UseManualTime();
-  benchmark::RegisterBenchmark("ReadAll/RECORDSET", BM_ReadAll_Recordset)->Iterations(reads)->UseManualTime();
-  benchmark::RegisterBenchmark("ReadAll/RECORDSET_TIME64", BM_ReadAll_RecordsetTime64)
-      ->Iterations(reads)
-      ->UseManualTime();
-  benchmark::RegisterBenchmark("StringList/C_API", BM_StringList_CApi)->Iterations(reads)->UseManualTime();
-  benchmark::RegisterBenchmark("StringList/QueryStringList", BM_StringList_Recordset)
-      ->Iterations(reads)
-      ->UseManualTime();
-  benchmark::RegisterBenchmark("Insert/C_API", BM_Insert_CApi)->Iterations(writes)->UseManualTime();
-  benchmark::RegisterBenchmark("Insert/Execute", BM_Insert_Execute)->Iterations(writes)->UseManualTime();
-  benchmark::RegisterBenchmark("Lookup/C_API", BM_Lookup_CApi)->Iterations(lookups)->UseManualTime();
-  benchmark::RegisterBenchmark("Lookup/RECORDSET_text", BM_Lookup_RecordsetText)
-      ->Iterations(lookups)
-      ->UseManualTime();
+  auto add = [](const char *name, void (*fn)(benchmark::State &), int iterations) {
+    benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->UseManualTime();
+  };
+  add("ReadAll/sqlite3_tool", BM_ReadAll_Cli, reads);
+  add("ReadAll/C_API", BM_ReadAll_CApi, reads);
+  add("ReadAll/plain_ODBC", BM_ReadAll_Odbc, reads);
+  add("ReadAll/RECORDSET", BM_ReadAll_Recordset, reads);
+  add("ReadAll/RECORDSET_TIME64", BM_ReadAll_RecordsetTime64, reads);
+  add("StringList/C_API", BM_StringList_CApi, reads);
+  add("StringList/QueryStringList", BM_StringList_Recordset, reads);
+  add("Insert/C_API_bound", BM_Insert_CApi, writes);
+  add("Insert/C_API_same_statements", BM_Insert_CApiText, writes);
+  add("Insert/Execute", BM_Insert_Execute, writes);
+  add("Lookup/C_API_prepared", BM_Lookup_CApi, lookups);
+  add("Lookup/C_API_text", BM_Lookup_CApiText, lookups);
+  add("Lookup/plain_ODBC_prepared", BM_Lookup_Odbc, lookups);
+  add("Lookup/RECORDSET_text", BM_Lookup_RecordsetText, lookups);
+  add("Lookup/RECORDSET_prepared", BM_Lookup_RecordsetPrepared, lookups);
   benchmark::RegisterBenchmark("PeakMemory", BM_PeakMemory)->Iterations(1);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 3 && std::strncmp(argv[1], "--peak-child=", 13) == 0)
-    return RunPeakChild(argv[1] + 13, argv[2]);
+  if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) return PeakChild(argv[2], argv[3]);
   MakeDatabase();
   Register();
   benchmark::Initialize(&argc, argv);
