@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <cfloat>
 #include <cmath>
@@ -267,3 +268,61 @@ TEST_P(ReadPaths, LeadingByteOrderMarkIsKept) {
 INSTANTIATE_TEST_SUITE_P(Backends, ReadPaths, ::testing::Values("sqlite", "postgresql"));
 
 }  // namespace
+
+namespace {
+
+// Reads every row of T on `reader` while `writer` (another connection on the file) and then the
+// reader's own connection, in a transaction, insert a row each. Gives the rows read and whether
+// both writes went through.
+int ReadWhileWriting(const QString &file, const QString &stepApi, int newId, bool &writesDone) {
+  const QString connect = SqliteConnectString(file) + u"Timeout=500;StepAPI="_qs + stepApi + u";"_qs;
+  DATABASE reader, writer;
+  reader.SetErrorCallback(CollectReport);
+  writer.SetErrorCallback(CollectReport);
+  EXPECT_TRUE(reader.OpenConnection(connect));
+  EXPECT_TRUE(writer.OpenConnection(connect));
+  RECORDSET rs(reader, false);
+  EXPECT_TRUE(rs.OpenForwardOnly(u"select Id from T order by Id"_qs, u"S-2"_qs));
+  int rows = 0;
+  if (!rs.IsEOF()) ++rows, rs.MoveNext();
+  writesDone =
+      writer.Execute(u"insert into T (Id) values ("_qs + QString::number(newId) + u")"_qs, u"S-3"_qs);
+  writesDone = reader.BeginTransaction(u"S-4"_qs) && writesDone;
+  writesDone =
+      reader.Execute(u"insert into T (Id) values ("_qs + QString::number(newId + 1) + u")"_qs, u"S-5"_qs) &&
+      writesDone;
+  writesDone = reader.CommitTransaction(u"S-6"_qs) && writesDone;
+  for (; !rs.IsEOF(); rs.MoveNext()) ++rows;
+  rs.Close();
+  TakeReports();
+  return rows;
+}
+
+}  // namespace
+
+// The program's SQLite data source keeps the driver's whole-result mode: an open record set must
+// not hold off a writer on another pooled connection, nor be cut off by a transaction on its own
+// connection. The driver's stepping mode (StepAPI=1) does one or the other, which this records.
+TEST(DataSourceStepping, OpenRecordSetNeitherBlocksWritersNorIsCutOff) {
+  QFile reg(QStringLiteral(ZEP_SOURCE_DIR "/resources/database/vornzep2.reg"));
+  ASSERT_TRUE(reg.open(QIODevice::ReadOnly));
+  const QRegularExpressionMatch step =
+      QRegularExpression(u"\"StepAPI\"=\"(\\d)\""_qs).match(QString::fromLatin1(reg.readAll()));
+  ASSERT_TRUE(step.hasMatch());
+  const QString file = QDir(TEST_ENV::MakeTempDir(u"step"_qs)).filePath(u"step.sqlite"_qs);
+  {
+    DATABASE db;
+    ASSERT_TRUE(db.OpenConnection(SqliteConnectString(file)));
+    ASSERT_TRUE(db.Execute(u"create table T (Id integer primary key)"_qs, u"S-1"_qs));
+    ASSERT_TRUE(
+        db.Execute(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                   u"insert into T select i from n"_qs,
+                   u"S-1"_qs));
+  }
+  bool writesDone = false;
+  EXPECT_EQ(ReadWhileWriting(file, step.captured(1), 1000, writesDone), 300);
+  EXPECT_TRUE(writesDone);
+  EXPECT_EQ(Sqlite3(file, u"select count(*) from T"_qs), u"302"_qs);
+  const int rowsStepping = ReadWhileWriting(file, u"1"_qs, 2000, writesDone);
+  EXPECT_TRUE(rowsStepping < 302 || !writesDone) << "the driver's stepping mode no longer cuts a result off";
+}
