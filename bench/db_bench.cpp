@@ -1,6 +1,6 @@
 // The database layer's read and write paths on a tests-like table, each beside the sqlite3 C API
 // (prepared statements) and, for the full read, the sqlite3 command-line tool, in one run. At the
-// end a table gives each operation's time as a ratio to its baseline, and the peak memory of a
+// end a table gives each operation's best time as a ratio to its baseline's, and the peak memory of a
 // full read (each measured in a process of its own). ZEP_BENCH_SMOKE=1 runs every case once at a
 // tiny size.
 #include <benchmark/benchmark.h>
@@ -113,7 +113,8 @@ bool Open(DATABASE &db) {
   return db.OpenConnection(ConnectString());
 }
 
-// Seconds per iteration of each case, for the ratio table.
+// The best (shortest) iteration of each case, for the ratio table: the machine is shared, and
+// the best of several runs is the least disturbed by other work.
 std::map<std::string, double> Seconds;
 
 using CLOCK_TYPE = std::chrono::steady_clock;
@@ -121,7 +122,8 @@ using CLOCK_TYPE = std::chrono::steady_clock;
 void Record(benchmark::State &state, const char *name, CLOCK_TYPE::time_point start) {
   const double s = std::chrono::duration<double>(CLOCK_TYPE::now() - start).count();
   state.SetIterationTime(s);
-  Seconds[name] += s / double(state.max_iterations);
+  const auto found = Seconds.find(name);
+  if (found == Seconds.end() || s < found->second) Seconds[name] = s;
 }
 
 // ---- full read ----
@@ -667,7 +669,7 @@ void PrintRatios() {
 
 void Register() {
   const bool smoke = Smoke();
-  const int reads = smoke ? 1 : 5, writes = smoke ? 1 : 3, lookups = smoke ? 1 : 10;
+  const int reads = smoke ? 1 : 7, writes = smoke ? 1 : 5, lookups = smoke ? 1 : 20;
   auto add = [](const char *name, void (*fn)(benchmark::State &), int iterations) {
     benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->UseManualTime();
   };

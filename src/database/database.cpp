@@ -77,7 +77,10 @@ DATABASE::~DATABASE() { Disconnect(); }
 
 bool DATABASE::ContainsSqlComment(QStringView statement) {
   // Most statements hold no two dashes in a row at all: no scan needed.
-  if (!statement.contains(u"--")) return false;
+  bool twoDashes = false;
+  for (qsizetype i = statement.indexOf(u'-'); i >= 0 && !twoDashes; i = statement.indexOf(u'-', i + 1))
+    twoDashes = i + 1 < statement.size() && statement.at(i + 1) == u'-';
+  if (!twoDashes) return false;
   bool inLiteral = false;
   int dashes = 0;
   for (qsizetype i = 0; i < statement.size(); ++i) {

@@ -144,7 +144,8 @@ class DATABASE {
   bool QueryScalar(const QString &statement, T &value, SQLSMALLINT cType, const QString &tag, bool commit);
   bool RefuseComment(const QString &statement, const QString &tag);
   SQLRETURN TakeStatement(SQLHSTMT &handle);
-  void GiveBackStatement(SQLHSTMT handle, bool reuse);
+  void GiveBackStatement(SQLHSTMT handle, bool reuse, bool drained, bool hadParams);
+  bool DrainAll(SQLHSTMT statement);
   void DropSpareStatement();
   SQLCHAR *StatementBytes(const QString &statement, SQLINTEGER &length);
   void Deliver(const QString &errorText);

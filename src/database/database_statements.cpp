@@ -32,18 +32,23 @@ struct DATABASE::RUN {
   bool Retries() const { return Form == EXECUTE || Form == ROW_COUNT || Form == VALUE; }
 };
 
-void DATABASE::DrainResults(SQLHSTMT statement) {
+void DATABASE::DrainResults(SQLHSTMT statement) { DrainAll(statement); }
+
+// True when every result was read to its end (the statement has no open cursor left).
+bool DATABASE::DrainAll(SQLHSTMT statement) {
   for (;;) {
     SQLSMALLINT columns = 0;
-    if (!ODBC::Succeeded(ODBC::Api().NumResultCols(statement, &columns))) return;
+    if (!ODBC::Succeeded(ODBC::Api().NumResultCols(statement, &columns))) return false;
     if (columns > 0) {
       for (;;) {
         const SQLRETURN rc = ODBC::Api().Fetch(statement);
         if (rc == SQL_NO_DATA) break;
-        if (!ODBC::Succeeded(rc)) return;
+        if (!ODBC::Succeeded(rc)) return false;
       }
     }
-    if (!ODBC::Succeeded(ODBC::Api().MoreResults(statement))) return;
+    const SQLRETURN rc = ODBC::Api().MoreResults(statement);
+    if (rc == SQL_NO_DATA) return true;
+    if (!ODBC::Succeeded(rc)) return false;
   }
 }
 
@@ -65,14 +70,13 @@ SQLRETURN DATABASE::TakeStatement(SQLHSTMT &handle) {
   return rc;
 }
 
-// Closes the handle's cursor and parameters and keeps it for the next statement; a handle whose
-// statement failed is freed, so that no state of a failure carries over.
-void DATABASE::GiveBackStatement(SQLHSTMT handle, bool reuse) {
+// Keeps the handle for the next statement, its cursor closed (unless its results were drained to
+// the end) and its parameters unbound; a handle whose statement failed is freed, so that no
+// state of a failure carries over.
+void DATABASE::GiveBackStatement(SQLHSTMT handle, bool reuse, bool drained, bool hadParams) {
   if (handle == SQL_NULL_HSTMT) return;
-  if (reuse) {
-    reuse = ODBC::Succeeded(ODBC::Api().FreeStmt(handle, SQL_CLOSE)) &&
-            ODBC::Succeeded(ODBC::Api().FreeStmt(handle, SQL_RESET_PARAMS));
-  }
+  if (reuse && !drained) reuse = ODBC::Succeeded(ODBC::Api().FreeStmt(handle, SQL_CLOSE));
+  if (reuse && hadParams) reuse = ODBC::Succeeded(ODBC::Api().FreeStmt(handle, SQL_RESET_PARAMS));
   if (reuse && SpareStatement == SQL_NULL_HSTMT) {
     SpareStatement = handle;
     SpareTimeout = QueryTimeout;
@@ -103,6 +107,7 @@ bool DATABASE::RunOnce(RUN &run) {
     SQLHSTMT Handle;
   } stmt;
   SQLRETURN rc = TakeStatement(stmt.Handle);
+  bool drained = false;
   std::vector<SQLLEN> indicators;
   if (ODBC::Succeeded(rc)) {
     if (run.Params) {
@@ -144,7 +149,7 @@ bool DATABASE::RunOnce(RUN &run) {
         if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
         else if (ODBC::Succeeded(rc)) rc = run.ReadValue(stmt.Handle);
       }
-      if (ODBC::Succeeded(rc)) DrainResults(stmt.Handle);
+      if (ODBC::Succeeded(rc)) drained = DrainAll(stmt.Handle);
     }
   }
   const bool ok = ODBC::Succeeded(rc);
@@ -152,7 +157,7 @@ bool DATABASE::RunOnce(RUN &run) {
     run.Failure = DB_FAILURE::FromDiagnostics(rc, Connection, stmt.Handle);
     if (stmt.Handle != SQL_NULL_HSTMT) ODBC::Api().Cancel(stmt.Handle);
   }
-  GiveBackStatement(stmt.Handle, ok);
+  GiveBackStatement(stmt.Handle, ok, drained, run.Params != nullptr);
   Unlock();
   return ok;
 }

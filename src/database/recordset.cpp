@@ -135,7 +135,23 @@ bool RECORDSET::Prepare(const QString &statement, const QString &tag) {
   return true;
 }
 
+// Numbers of the same kinds as the last run go into the buffers already bound: no new binding.
+bool RECORDSET::RebindsNothing(const std::vector<SQL_VALUE> &values) {
+  if (!Bound || values.size() != Values.size()) return false;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const SQL_VALUE::KIND k = values[i].Kind;
+    if (k != Values[i].Kind || (k != SQL_VALUE::INTEGER && k != SQL_VALUE::DOUBLE)) return false;
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    Values[i].Integer = values[i].Integer;
+    Values[i].Double = values[i].Double;
+  }
+  return true;
+}
+
 SQLRETURN RECORDSET::BindValues(const std::vector<SQL_VALUE> &values) {
+  if (RebindsNothing(values)) return SQL_SUCCESS;
+  Bound = false;
   Values = values;
   Stamps.assign(Values.size(), SQL_TIMESTAMP_STRUCT{});
   Indicators.assign(Values.size(), 0);
@@ -187,6 +203,7 @@ SQLRETURN RECORDSET::BindValues(const std::vector<SQL_VALUE> &values) {
     rc = ODBC::Api().BindParameter(Statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size,
                                    digits, data, 0, &indicator);
   }
+  Bound = ODBC::Succeeded(rc);
   return rc;
 }
 
@@ -249,6 +266,7 @@ bool RECORDSET::Close() {
   Fields.clear();
   AtEnd = true;
   Prepared = false;
+  Bound = false;
   ReleaseLock();
   return ok;
 }
@@ -441,15 +459,21 @@ bool RECORDSET::GetFieldTime(int index, TIME64 &value) {
 }
 
 bool RECORDSET::GetFieldText(int index, QString &value, bool trim) {
-  value.clear();
   index = Resolve(index);
   STEP step;
-  if (!Accepts(index, R_TEXT, step)) return false;
+  // The text is decoded into the caller's string, whose buffer serves row after row.
+  if (!Accepts(index, R_TEXT, step)) {
+    value.clear();
+    return false;
+  }
   // The UTF-8 read of the exact-type mode reports under its own step tag alone.
   const bool raw = Db.IsUtf8() && !UseDefaultFetchTypes;
   if (raw) step = STEP{"DATABASE-XX", true};
   ODBC::VALUE bytes;
-  if (FetchWhole(index, SQL_C_CHAR, bytes, step) != VALUE) return false;
+  if (FetchWhole(index, SQL_C_CHAR, bytes, step) != VALUE) {
+    value.clear();
+    return false;
+  }
   Db.DecodeTextInto(bytes.Bytes, value);
   if (trim) TrimRight(value);
   return !raw || !bytes.Bytes.isEmpty();

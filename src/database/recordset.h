@@ -163,6 +163,7 @@ class RECORDSET {
   bool DescribeColumns();
   bool StartRun(const QString &statement, const QString &tag, SQLRETURN &rc);
   SQLRETURN BindValues(const std::vector<SQL_VALUE> &values);
+  bool RebindsNothing(const std::vector<SQL_VALUE> &values);
   SQLRETURN FirstRow();
   void FailMove(SQLRETURN rc);
   void ReleaseLock();
@@ -176,6 +177,7 @@ class RECORDSET {
   QString CallerTag;
   std::vector<RECORDSET_FIELD_INFO> Fields;
   bool Prepared = false;
+  bool Bound = false;
   // The bound values and their length indicators stay put until the statement has run.
   std::vector<SQL_VALUE> Values;
   std::vector<SQL_TIMESTAMP_STRUCT> Stamps;
