@@ -58,9 +58,13 @@ bool DATABASE::DrainAll(SQLHSTMT statement) {
 SQLRETURN DATABASE::TakeStatement(SQLHSTMT &handle) {
   handle = SQL_NULL_HSTMT;
   if (!IsOpen()) return SQL_INVALID_HANDLE;
-  if (SpareStatement != SQL_NULL_HSTMT && SpareTimeout == QueryTimeout) {
+  if (SpareStatement != SQL_NULL_HSTMT) {
     handle = SpareStatement;
     SpareStatement = SQL_NULL_HSTMT;
+    if (SpareTimeout != QueryTimeout) {
+      ODBC::Api().SetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT,
+                              reinterpret_cast<SQLPOINTER>(SQLULEN(QueryTimeout)), 0);
+    }
     return SQL_SUCCESS;
   }
   const SQLRETURN rc = ODBC::Api().AllocHandle(SQL_HANDLE_STMT, Connection, &handle);
