@@ -62,8 +62,10 @@ bool SERIALTOOL_INTERFACE::InitInstance() {
     Protocol.BeginRun();
   }
   Pending.clear();
-  if (Settings.CommsLogging)
-    CommsLog.Open(WFormat("%svexa-comms-COM%d-%%s.log", GetTempFolder(), port), LOG_OPEN_LINE);
+  // Without a private temporary folder there is no communications log (never one in the
+  // current folder).
+  if (const QString folder = GetTempFolder(); Settings.CommsLogging && !folder.isEmpty())
+    CommsLog.Open(WFormat("%svexa-comms-COM%d-%%s.log", folder, port), LOG_OPEN_LINE);
   const QString settings = WFormat("\\\\.\\COM%d:38400,N,8,1", port);
   if (!Port.Open(settings, QUEUE_SIZE, QUEUE_SIZE)) {
     LogBoth(WFormat("Failed to open %s", settings));

@@ -83,6 +83,15 @@ TEST_F(SerialToolPort, FindsIdentifiesAndLogs) {
   EXPECT_TRUE(commsText.contains(">> <02><09><00><01><00>N<0C><0C><03>")) << commsText.toStdString();
   EXPECT_TRUE(commsText.contains("<< <02>"));
   EXPECT_FALSE(port.QueueCommand("ST-1001", SERIALTOOL_COMMANDS::Plain('G')));  // the thread has ended
+
+  // Started again, the same object keeps its tools and polls the port afresh.
+  ASSERT_TRUE(port.Start(7));
+  EXPECT_TRUE(port.HasTool("ST-1001"));
+  ASSERT_TRUE(WaitFor([&] { return port.GetState() == SERIALTOOL_PROTOCOL::NODES_KNOWN; }));
+  REPLY_SINK sink;
+  ASSERT_TRUE(port.RequestTorqueAngle("ST-1001", &sink));
+  ASSERT_TRUE(WaitFor([&] { return sink.Count('A') == 1; }));
+  ASSERT_TRUE(port.Stop(5000, false));
 }
 
 TEST_F(SerialToolPort, PortThatDoesNotOpen) {
@@ -206,7 +215,8 @@ class BLOCKING_LINE : public SERIAL_LINE {
     }
     QByteArray answer = letter == 'N'   ? QByteArray("\x05", 1)
                         : letter == 'Z' ? IdentityPayload("FAKE-1")
-                                        : "OK";
+                        : letter == 'f' ? QByteArray("\x04\x00\x09\x00", 4)
+                                        : QByteArray("OK");
     Incoming +=
         BuildSerialToolFrame(letter, uint8_t(frame[4]), uint8_t(frame[3]),
                              reinterpret_cast<const uint8_t *>(answer.constData()), int(answer.size()));
@@ -270,6 +280,9 @@ TEST_F(SerialToolPort, CallersNeverWaitForTheLine) {
   ASSERT_TRUE(WaitFor([&] { return sink.Got.size() == 2; }));
   EXPECT_EQ(sink.Got[0].Letter, 'E');
   EXPECT_EQ(sink.Got[1].Letter, 'A');
+  // A stored-data request that went out is announced to the main window.
+  ASSERT_TRUE(port.QueueCommand("FAKE-1", SERIALTOOL_COMMANDS::Plain('f')));
+  ASSERT_TRUE(WaitFor([&] { return Notifier.Count(WM_DEVICE_COMMAND_SENT) == 1; }));
   ASSERT_TRUE(port.Stop(5000, false));
 }
 
