@@ -1,5 +1,4 @@
 #include "ui/controls/docking_bar.h"
-#include "ui/controls/tree_ctrl.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
+
+#include "ui/controls/tree_ctrl.h"
 
 namespace {
 

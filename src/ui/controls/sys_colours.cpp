@@ -190,7 +190,7 @@ void SetGroup(QPalette &pal, QPalette::ColorGroup g, const QColor &face, const S
 QColor Blend(const QColor &a, const QColor &b, double t) { return Mix(a, b, t); }
 
 QColor VisibleLine(const QColor &line, const QColor &text, const QColor &background) {
-  if (ContrastRatio(line, background) >= 3.0) return line;
+  if (ContrastRatio(line, background) >= 2.0) return line;
   return Mix(text, background, 0.5);
 }
 

@@ -84,8 +84,8 @@ QColor ReadableOn(const QColor &background, std::initializer_list<QColor> candid
 
 // The colour t of the way from a to b (0 gives a, 1 gives b).
 QColor Blend(const QColor &a, const QColor &b, double t);
-// A line colour that stands out on the background (contrast at least 3, as a control's parts
-// need): the colour given, else the text colour halfway into the background.
+// A line colour that stays visible on the background: the colour given while its contrast is at
+// least 2, else the text colour halfway into the background.
 QColor VisibleLine(const QColor &line, const QColor &text, const QColor &background);
 
 // The whole palette of a window the program paints in a background colour of its own: that
