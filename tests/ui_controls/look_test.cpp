@@ -7,13 +7,17 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -245,6 +249,173 @@ TEST(ColumnComboLook, TextSitsInTheMiddleOfTheFieldAndOfTheDroppedRows) {
     EXPECT_NEAR(TextCentreY(shot, rowCells[0].TextRect), item.top() + (item.height() - 1) / 2.0, 1.0) << row;
   }
   combo->hidePopup();
+}
+
+// ---- focus ----
+
+// The control the focus stands for: a combo box's edit stands for the combo.
+QWidget *ControlOf(QWidget *w) {
+  for (QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+    if (qobject_cast<QComboBox *>(p)) return p;
+  return w;
+}
+
+TEST(FocusLook, LinkAndFlatButtonShowTheFocusTheKeyboardGives) {
+  LOOK::SetLook(false, 2003);
+  QWidget window;
+  auto *layout = new QVBoxLayout(&window);
+  auto *elsewhere = new QLineEdit(&window);
+  auto *link = new URLLINK_BUTTON(&window);
+  link->setText(QStringLiteral("Calibration manual"));
+  auto *quiet = new URLLINK_BUTTON(&window);  // the About box switches the rectangle off
+  quiet->setText(QStringLiteral("www.example.com"));
+  quiet->DrawFocus = false;
+  auto *flat = new BUTTONST(&window);  // flat, without flat focus: as constructed
+  flat->setText(QStringLiteral("Calibrate"));
+  for (QWidget *w : {static_cast<QWidget *>(elsewhere), static_cast<QWidget *>(link),
+                     static_cast<QWidget *>(quiet), static_cast<QWidget *>(flat)})
+    layout->addWidget(w);
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  for (QAbstractButton *b : {static_cast<QAbstractButton *>(link), static_cast<QAbstractButton *>(quiet),
+                             static_cast<QAbstractButton *>(flat)}) {
+    elsewhere->setFocus();
+    const QImage without = b->grab().toImage();
+    b->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(b->hasFocus());
+    EXPECT_NE(b->grab().toImage(), without) << b->text().toStdString();
+    // A click's focus keeps the design's look where the rectangle is switched off.
+    elsewhere->setFocus();
+    b->setFocus(Qt::MouseFocusReason);
+    if (b != link) EXPECT_EQ(b->grab().toImage(), without) << b->text().toStdString();
+  }
+}
+
+TEST(FocusLook, TabThroughTheToolDialogShowsAFocusMarkOnEveryControl) {
+  for (const auto &[dark, year] : {std::pair{true, 2003}, std::pair{false, 1995}}) {
+    LOOK::SetLook(dark, year);
+    TOOL_DIALOG d;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QList<QWidget *> reached;
+    for (int step = 0; step < 30; ++step) {
+      QWidget *control = ControlOf(QApplication::focusWidget());
+      ASSERT_NE(control, nullptr);
+      if (reached.contains(control)) break;
+      reached << control;
+      const QImage focused = control->grab().toImage();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      ASSERT_NE(ControlOf(QApplication::focusWidget()), control);
+      EXPECT_NE(control->grab().toImage(), focused)
+          << control->metaObject()->className() << " scheme " << year;
+    }
+    // Every field, the combo, the check box, the tree, the link and both buttons.
+    EXPECT_EQ(reached.size(), 9) << year;
+  }
+}
+
+// ---- the message box's Pin button ----
+
+TEST(MessageBoxPinLook, TheMessageNeverLiesUnderThePinButton) {
+  LOOK::SetLook(false, 2003);
+  QImage pin(16, 16, QImage::Format_ARGB32);
+  pin.fill(QColor(0x40, 0x80, 0x40));
+  const QString pinFile = QDir::temp().filePath(QStringLiteral("pin.png"));
+  ASSERT_TRUE(pin.save(pinFile));
+  QString text;
+  for (int i = 0; i < 12; ++i) text += QStringLiteral("The calibration of TS-02 is overdue. ");
+  // Without an icon the button shows "Pin"; with one it shows the icon: room is kept for both.
+  for (const QString &icon : {QString(), pinFile}) {
+    NEW_MESSAGEBOX::EnableCopyAndPin(icon, QString(), QStringLiteral("Software\\Vorn\\ZEP\\Pinned"));
+    NEW_MESSAGEBOX box(nullptr, text, QStringLiteral("Zep"), MB_OK | MB_NOBEEP);
+    QTimer::singleShot(0, &box, [&] {
+      FLAT_BUTTON *pinButton = box.PinButton();
+      ASSERT_NE(pinButton, nullptr);
+      EXPECT_EQ(pinButton->text(), icon.isEmpty() ? QStringLiteral("Pin") : QString());
+      const QRect pinRect = pinButton->geometry();
+      EXPECT_FALSE(pinRect.intersects(box.TextControl()->geometry()));
+      // With the button out of the way, its place shows nothing but the box's background.
+      pinButton->hide();
+      const QImage shot = box.grab().toImage();
+      pinButton->show();
+      const QRgb ground = box.palette().color(QPalette::Window).rgb();
+      int covered = 0;
+      for (int y = pinRect.top(); y <= pinRect.bottom(); ++y)
+        for (int x = pinRect.left(); x <= pinRect.right(); ++x) covered += shot.pixel(x, y) != ground;
+      EXPECT_EQ(covered, 0) << (icon.isEmpty() ? "text" : "icon");
+      // The button itself is drawn whole: its caption or icon shows in its rectangle.
+      const QImage button = pinButton->grab().toImage();
+      EXPECT_GT(TextContrast(button, button.rect()), 2.0);
+      box.done(IDOK);
+    });
+    box.DoModal();
+  }
+  NEW_MESSAGEBOX::DisableCopyAndPin();
+}
+
+// ---- the find text ----
+
+TEST(FindDialogLook, TypingReplacesTheRememberedText) {
+  LOOK::SetLook(false, 2003);
+  APP_SERVICES::SetApplicationRegistryKey(QStringLiteral("Software\\Vorn\\ZEP"));
+  REGKEY key(HKEY_CURRENT_USER, QStringLiteral("Software\\Vorn\\ZEP"));
+  TOOL_DIALOG d;
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  // In both typing modes the text the dialog opens with is selected whole.
+  for (bool insert : {true, false}) {
+    if (insert)
+      EDIT_WITH_OVERTYPE::SetInsertMode();
+    else
+      EDIT_WITH_OVERTYPE::SetOvertypeMode();
+    ASSERT_TRUE(key.WriteString(QStringLiteral("FindStr"), QStringLiteral("CW-25")));
+    QApplication::setActiveWindow(&d);
+    d.Tree->setFocus();
+    QString typed;
+    QTimer::singleShot(0, [&typed] {
+      auto *find = qobject_cast<FIND_DIALOG *>(QApplication::activeModalWidget());
+      ASSERT_NE(find, nullptr);
+      // Closed whatever the checks find, so a failure cannot hold the test.
+      const auto close = qScopeGuard([find] {
+        if (find->isVisible()) find->reject();
+      });
+      QApplication::setActiveWindow(find);  // what the window manager does as the dialog opens
+      auto *edit = qobject_cast<QLineEdit *>(FindControl(find, IDC_FIND_TEXT));
+      ASSERT_EQ(find->focusWidget(), edit);
+      EXPECT_EQ(edit->selectedText(), QStringLiteral("CW-25"));
+      QTest::keyClicks(edit, QStringLiteral("TS-02"));
+      typed = edit->text();
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QTest::keyClick(d.Tree, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(typed, QStringLiteral("TS-02")) << (insert ? "insert" : "overtype");
+    QString stored;
+    key.ReadString(QStringLiteral("FindStr"), stored);
+    EXPECT_EQ(stored, QStringLiteral("TS-02"));
+  }
+  EDIT_WITH_OVERTYPE::SetInsertMode();
+}
+
+TEST(FindDialogLook, APlainEditFocusedAsItsDialogOpensIsSelectedButNotOnReturn) {
+  DIALOG_WITH_CLEAR d;
+  auto *layout = new QVBoxLayout(&d);
+  auto *name = new QLineEdit(QStringLiteral("torque"), &d);
+  auto *other = new QLineEdit(QStringLiteral("wrench"), &d);
+  layout->addWidget(name);
+  layout->addWidget(other);
+  d.show();
+  QApplication::setActiveWindow(&d);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+  ASSERT_EQ(QApplication::focusWidget(), name);
+  EXPECT_EQ(name->selectedText(), QStringLiteral("torque"));
+  // Coming back to the window restores the caret where the user left it.
+  name->setCursorPosition(2);
+  QApplication::setActiveWindow(nullptr);
+  QApplication::setActiveWindow(&d);
+  EXPECT_FALSE(name->hasSelectedText());
 }
 
 }  // namespace

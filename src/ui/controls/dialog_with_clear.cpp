@@ -341,8 +341,10 @@ void DIALOG_WITH_CLEAR::OnFirstFocus(QWidget *w, Qt::FocusReason reason) {
 
 bool DIALOG_WITH_CLEAR::eventFilter(QObject *watched, QEvent *e) {
   if (e->type() == QEvent::FocusIn && m_OpeningFocus) {
+    // Only the focus the activated window gives, not the focus event the dialog sends as it is
+    // shown (to itself or its focus widget, which does not have the focus yet).
     auto *w = qobject_cast<QWidget *>(watched);
-    if (w && w->window() == this) OnFirstFocus(w, static_cast<QFocusEvent *>(e)->reason());
+    if (w && w->window() == this && w->hasFocus()) OnFirstFocus(w, static_cast<QFocusEvent *>(e)->reason());
   }
   if (e->type() == QEvent::KeyPress) {
     auto *w = qobject_cast<QWidget *>(watched);

@@ -69,9 +69,12 @@ void EDIT_WITH_OVERTYPE::OnTextChanged() {
 
 void EDIT_WITH_OVERTYPE::focusInEvent(QFocusEvent *event) {
   // The field its window gives the focus as it opens selects all of it, as a dialog's first
-  // field does: typing then replaces the text it was opened with.
-  const bool opening = event->reason() == Qt::ActiveWindowFocusReason && !m_FocusedSinceShown;
-  m_FocusedSinceShown = true;
+  // field does: typing then replaces the text it was opened with. (A dialog being shown first
+  // announces its focus field with a focus event of its own; the field has the focus only when
+  // the window is activated.)
+  const bool real = hasFocus();
+  const bool opening = real && !m_FocusedSinceShown && event->reason() == Qt::ActiveWindowFocusReason;
+  if (real) m_FocusedSinceShown = true;
   QLineEdit::focusInEvent(event);
   if (opening) {
     m_Position = 0;
