@@ -8,9 +8,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
@@ -37,6 +40,7 @@
 #include "ui/controls/filter_combo.h"
 #include "ui/controls/flat_button.h"
 #include "ui/controls/new_messagebox.h"
+#include "ui/controls/shade_buttonst.h"
 #include "ui/controls/time_field.h"
 #include "ui/controls/tree_ctrl.h"
 
@@ -416,6 +420,107 @@ TEST(FindDialogLook, APlainEditFocusedAsItsDialogOpensIsSelectedButNotOnReturn) 
   QApplication::setActiveWindow(nullptr);
   QApplication::setActiveWindow(&d);
   EXPECT_FALSE(name->hasSelectedText());
+}
+
+// ---- 200 % screens ----
+
+// A red square of the logical size, made for a screen of the ratio.
+QImage RedSquare(int logical, qreal ratio) {
+  QImage image(int(logical * ratio), int(logical * ratio), QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  image.setDevicePixelRatio(ratio);
+  return image;
+}
+
+// Where the red pixels of a grab lie, in logical pixels.
+QRectF RedBox(const QPixmap &grab) {
+  const QImage image = grab.toImage();
+  int left = image.width(), top = image.height(), right = -1, bottom = -1;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60) {
+        left = std::min(left, x);
+        top = std::min(top, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+    }
+  if (right < 0) return {};
+  const qreal r = grab.devicePixelRatio();
+  return QRectF(left / r, top / r, (right + 1 - left) / r, (bottom + 1 - top) / r);
+}
+
+TEST(HighDpiLook, ImagesAndShadingAtTwoHundredPercent) {
+  // The scale factor is read as the application starts, so the check runs in a process of its own.
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HighDpiLookChild.*")});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  const QByteArray output = child.readAll();
+  EXPECT_EQ(child.exitCode(), 0) << output.constData();
+  EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
+
+TEST(HighDpiLookChild, ImagesLieInsideTheirButtonsCentredAndShadingIsAtScreenPixels) {
+  if (qEnvironmentVariable("QT_SCALE_FACTOR") != QStringLiteral("2"))
+    GTEST_SKIP() << "started by HighDpiLook";
+  LOOK::SetLook(false, 2003);
+  QDialog dialog;
+  auto *layout = new QHBoxLayout(&dialog);
+  auto *captioned = new BUTTONST(&dialog);
+  captioned->setText(QStringLiteral("Calibrate"));
+  captioned->setFixedSize(110, 23);
+  captioned->SetIcons(RedSquare(16, 2));
+  auto *iconOnly = new BUTTONST(&dialog);
+  iconOnly->setFixedSize(23, 23);
+  iconOnly->SetIcons(RedSquare(16, 2), BUTTONST::GREY_OF_FIRST);
+  auto *flat = new FLAT_BUTTON(&dialog);
+  flat->SetIcon(RedSquare(16, 2));
+  flat->SizeToContent();
+  flat->setFixedSize(flat->size());
+  auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+  ok->setFixedSize(75, 23);
+  for (QWidget *w : {static_cast<QWidget *>(captioned), static_cast<QWidget *>(iconOnly),
+                     static_cast<QWidget *>(flat), static_cast<QWidget *>(ok)})
+    layout->addWidget(w);
+  BUTTON_SHADER shader;
+  shader.Shade(&dialog, 5);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_EQ(captioned->devicePixelRatioF(), 2.0);
+
+  // Sizes are logical: the icon of 32 screen pixels is 16 pixels of the button.
+  EXPECT_EQ(flat->ImageSize(), QSize(16, 16));
+  EXPECT_EQ(flat->size(), QSize(26, 26));
+  for (QWidget *w :
+       {static_cast<QWidget *>(captioned), static_cast<QWidget *>(iconOnly), static_cast<QWidget *>(flat)}) {
+    // The grey second image shows at rest: show the first one, as under the pointer.
+    if (w == iconOnly) iconOnly->SetIcons(RedSquare(16, 2));
+    const QRectF box = RedBox(w->grab());
+    const char *name = w->metaObject()->className();
+    EXPECT_EQ(box.size(), QSizeF(16, 16)) << name;
+    EXPECT_TRUE(QRectF(w->rect()).contains(box)) << name;
+    EXPECT_NEAR(box.center().y(), w->height() / 2.0, 1.0) << name;
+  }
+  EXPECT_NEAR(RedBox(iconOnly->grab()).center().x(), iconOnly->width() / 2.0, 1.0);
+
+  // The shading has a pattern pixel for every screen pixel: no 2 x 2 blocks of one colour.
+  ASSERT_EQ(shader.Count(), 1);
+  EXPECT_EQ(shader.At(0)->NormalImage().size(), QSize(150, 46));
+  EXPECT_EQ(shader.At(0)->NormalImage().devicePixelRatio(), 2.0);
+  const QImage shot = ok->grab().toImage();
+  int blocks = 0, grained = 0;
+  for (int y = 2; y + 1 < 10; y += 2)  // the rows above the caption
+    for (int x = 4; x + 1 < shot.width() - 4; x += 2) {
+      ++blocks;
+      const QRgb p = shot.pixel(x, y);
+      grained += p == shot.pixel(x + 1, y) && p == shot.pixel(x, y + 1) && p == shot.pixel(x + 1, y + 1);
+    }
+  EXPECT_LT(grained, blocks / 2);
 }
 
 }  // namespace
