@@ -41,6 +41,7 @@
 #include "ui/controls/flat_button.h"
 #include "ui/controls/new_messagebox.h"
 #include "ui/controls/shade_buttonst.h"
+#include "ui/controls/sys_colours.h"
 #include "ui/controls/time_field.h"
 #include "ui/controls/tree_ctrl.h"
 
@@ -521,6 +522,35 @@ TEST(HighDpiLookChild, ImagesLieInsideTheirButtonsCentredAndShadingIsAtScreenPix
       grained += p == shot.pixel(x + 1, y) && p == shot.pixel(x, y + 1) && p == shot.pixel(x + 1, y + 1);
     }
   EXPECT_LT(grained, blocks / 2);
+}
+
+TEST(SchemeColours, ABackgroundOfTheProgramComesWithItsTextColours) {
+  QApplication::setPalette(LOOK::DarkDesktopPalette());
+  EXPECT_DOUBLE_EQ(SYS_COLOURS::ContrastRatio(Qt::black, Qt::white), 21.0);
+  // The shaded schemes' light grey: black text, white fields with black text, readable
+  // selection, whatever the desktop's palette.
+  const QPalette light = SYS_COLOURS::PaletteForBackground(QColor(0xEA, 0xEA, 0xEA));
+  EXPECT_EQ(light.color(QPalette::Window), QColor(0xEA, 0xEA, 0xEA));
+  EXPECT_EQ(light.color(QPalette::WindowText), QColor(Qt::black));
+  EXPECT_EQ(light.color(QPalette::Base), QColor(Qt::white));
+  // A dark colour of the program's: light text.
+  const QPalette dark = SYS_COLOURS::PaletteForBackground(QColor(0x20, 0x30, 0x40));
+  // The desktop's own face: the desktop's palette as it is.
+  const QColor face = LOOK::DarkDesktopPalette().color(QPalette::Button);
+  const QPalette desktop = SYS_COLOURS::PaletteForBackground(face);
+  for (const QPalette *p : {&light, &dark, &desktop}) {
+    for (auto [text, ground] : {std::pair{QPalette::WindowText, QPalette::Window},
+                                {QPalette::ButtonText, QPalette::Button},
+                                {QPalette::Text, QPalette::Base},
+                                {QPalette::HighlightedText, QPalette::Highlight}})
+      EXPECT_GE(Ratio(p->color(text).rgb(), p->color(ground).rgb()), 4.5) << text;
+  }
+  EXPECT_GE(Ratio(light.color(QPalette::Highlight).rgb(), light.color(QPalette::Window).rgb()), 4.5);
+  EXPECT_EQ(desktop.color(QPalette::Base), LOOK::DarkDesktopPalette().color(QPalette::Base));
+  // A line that would vanish gives way to a half-tone of the text.
+  EXPECT_EQ(SYS_COLOURS::VisibleLine(QColor(0x1D, 0x20, 0x23), Qt::white, QColor(0x23, 0x26, 0x29)),
+            SYS_COLOURS::Blend(Qt::white, QColor(0x23, 0x26, 0x29), 0.5));
+  EXPECT_EQ(SYS_COLOURS::VisibleLine(Qt::gray, Qt::black, Qt::white), QColor(Qt::gray));
 }
 
 }  // namespace

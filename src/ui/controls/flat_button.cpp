@@ -175,9 +175,10 @@ QColor FLAT_BUTTON::CaptionColour(bool hot) const {
       colour = Sys(HotTextColourIndex);
   }
   const QColor background = ParentBackground().isValid() ? ParentBackground() : Sys(COLOR_BTNFACE);
-  return SYS_COLOURS::ReadableOn(
-      background, {colour, palette().color(QPalette::Link), palette().color(QPalette::ButtonText),
-                   palette().color(QPalette::WindowText)});
+  // A link keeps a link colour if one reads; a caption falls back on the window's text colour.
+  const QColor link = LinkCaption ? palette().color(QPalette::Link) : QColor();
+  return SYS_COLOURS::ReadableOn(background, {colour, link, palette().color(QPalette::WindowText),
+                                              palette().color(QPalette::ButtonText)});
 }
 
 void FLAT_BUTTON::focusInEvent(QFocusEvent *event) {
@@ -328,6 +329,7 @@ URLLINK_BUTTON::URLLINK_BUTTON(QWidget *parent) : FLAT_BUTTON(parent) {
   // The highlight and hot-light colours, read from the link's palette as it draws.
   TextColourIndex = COLOR_HIGHLIGHT;
   HotTextColourIndex = COLOR_HOTLIGHT;
+  LinkCaption = true;
   SetHandCursor();
 }
 

@@ -97,6 +97,8 @@ class FLAT_BUTTON : public QPushButton {
   // The system colours an unset caption colour stands for (-1: none, for the hot colour).
   int TextColourIndex = COLOR_BTNTEXT;
   int HotTextColourIndex = -1;
+  // A link: a caption colour that does not read gives way to the link colour first.
+  bool LinkCaption = false;
   bool FocusFromMouse = false;
 };
 
