@@ -3,6 +3,8 @@
 // the back end's own tool (sqlite3 or psql).
 #include <gtest/gtest.h>
 
+#include "test_paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>

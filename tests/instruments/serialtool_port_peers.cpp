@@ -1,5 +1,7 @@
 #include "serialtool_port_peers.h"
 
+#include "test_paths.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
