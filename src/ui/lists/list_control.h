@@ -107,6 +107,11 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   // flashes the cell found; never wraps to the top.
   bool FindText(const QString &text) override;
   bool FindNext() override;
+  // Where the last search found its cell (the row, the display position), -1 before any.
+  int GetFoundRow() const { return m_FoundRow; }
+  int GetFoundColumnPosition() const { return m_FoundColumnPosition; }
+  // 1 to 4 while the cell found flashes, 0 otherwise.
+  int GetFlashStep() const { return m_FlashStep; }
   int GetItemCount() const override;
   int GetFirstSelected() const override;
   void SetRedraw(bool redraw) override;

@@ -34,7 +34,7 @@ void UI_DOCUMENT::AddView(UI_VIEW *view) {
 void UI_DOCUMENT::RemoveView(UI_VIEW *view) {
   if (!m_Views.removeOne(view)) return;
   // Later, not at once: the caller may still be inside one of this document's own calls.
-  if (m_Views.isEmpty()) deleteLater();
+  if (m_Views.isEmpty() && m_AutoDelete) deleteLater();
 }
 
 QString UI_DOCUMENT::GetStatusText() const {

@@ -66,9 +66,11 @@ class UI_DOCUMENT : public QObject, public COMMAND_TARGET {
   // ---- views ----
   const QList<UI_VIEW *> &GetViews() const { return m_Views; }
   UI_VIEW *GetFirstView() const { return m_Views.isEmpty() ? nullptr : m_Views.front(); }
-  // Called by UI_VIEW as it comes and goes; the document is deleted (later) with its last view.
+  // Called by UI_VIEW as it comes and goes; the document is deleted (later) with its last view
+  // unless auto-delete is off (a document the caller owns itself).
   void AddView(UI_VIEW *view);
   void RemoveView(UI_VIEW *view);
+  void SetAutoDelete(bool autoDelete) { m_AutoDelete = autoDelete; }
 
   bool IsModified() const { return m_Modified; }
   void SetModifiedFlag(bool modified = true) { m_Modified = modified; }
@@ -115,6 +117,7 @@ class UI_DOCUMENT : public QObject, public COMMAND_TARGET {
   QString m_Title;
   QList<UI_VIEW *> m_Views;
   bool m_Modified = false;
+  bool m_AutoDelete = true;
 };
 
 class GENERAL_DOC : public UI_DOCUMENT {
