@@ -31,7 +31,7 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-njobs() { nproc 2>/dev/null || echo 2; }
+njobs() { echo "${ZEP_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
 build() {
   local dir=$1; shift
@@ -53,16 +53,18 @@ case "$cmd" in
   test)
     shift
     install_missing
+    t0=$(date +%s)
     if [ "${ZEP_SANITIZE:-0}" = 1 ]; then
       dir=build-asan
-      build "$dir" -DZEP_SANITIZE=ON
+      build "$dir" -DZEP_SANITIZE=ON -DZEP_BUILD_BENCH=ON
       export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}
       export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
       export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     else
       dir=build
-      build "$dir"
+      build "$dir" -DZEP_BUILD_BENCH=ON
     fi
+    t1=$(date +%s)
     source tests/support/services.sh
     services_start "$PWD/$dir"
     trap 'services_stop' EXIT
@@ -70,6 +72,8 @@ case "$cmd" in
     (cd "$dir" && ctest --output-on-failure -j "$(njobs)" --timeout 600 "$@")
     rc=$?
     set -e
+    t2=$(date +%s)
+    echo "Build took $((t1 - t0)) s, tests took $((t2 - t1)) s (wall clock, $(njobs) jobs)."
     exit $rc
     ;;
   *)

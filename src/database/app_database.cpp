@@ -6,6 +6,7 @@
 #include "foundation/edition.h"
 #include "foundation/log.h"
 #include "foundation/regedit4.h"
+#include "foundation/string_table.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,29 +75,34 @@ bool DefineDataSource() {
   return read && !failed;
 }
 
-// The integrity check reads what the pragma answers: anything but "ok" is a damaged file.
-void CheckIntegrity(DATABASE &db) {
-  QString answer;
-  if (!db.QueryText(QStringLiteral("pragma integrity_check"), answer, QStringLiteral("MYDB-3")) ||
-      answer.trimmed().compare(QStringLiteral("ok"), Qt::CaseInsensitive) != 0) {
-    ShowMessage(IDS_DATABASE_CORRUPT);
+// The first 16 bytes of every SQLite 3 database file.
+bool HasSqliteHeader(const QString &path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  return file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+// The integrity check of the SQLite file. A file that is no SQLite database at all is nothing to
+// start on: false. An SQLite file with problems, whether the check lists them or fails on them,
+// keeps the corrupt-file message, since its data may still be viewed, and the set-up goes on.
+bool CheckIntegrity(DATABASE &db, const QString &path) {
+  RECORDSET rs(db, true);
+  bool ok = false;
+  if (rs.OpenForwardOnly(QStringLiteral("pragma integrity_check"), QStringLiteral("MYDB-3"))) {
+    QString answer;
+    ok = !rs.IsEOF() && rs.GetFieldText(0, answer, true) &&
+         answer.compare(QStringLiteral("ok"), Qt::CaseInsensitive) == 0;
+    rs.Close();
   }
+  if (ok) return true;
+  if (!HasSqliteHeader(path)) return false;
+  ShowMessage(IDS_DATABASE_CORRUPT);
+  return true;
 }
 
 }  // namespace
 
-QString DatabaseMessageText(int stringId) {
-  switch (stringId) {
-    case IDS_NO_COMMON_DATA_DIR:
-      return QStringLiteral("Unable to obtain the Windows common data directory.");
-    case IDS_DATABASE_CORRUPT:
-      return QStringLiteral(
-          "The database appears to be corrupt. You may still be able to view data, but please "
-          "contact your local distributor before storing new data.");
-    default:
-      return {};
-  }
-}
+QString DatabaseMessageText(int stringId) { return LoadString(stringId); }
 
 bool VEXA_DATABASE::OpenDsn(const QString &dsnName) {
   if (!dsnName.isEmpty()) DsnNameStorage() = dsnName;
@@ -180,20 +186,34 @@ bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback) {
   db.SetErrorCallback(callback);
   db.SetUtf8(true);
   if (!db.OpenConnection(QStringLiteral("DSN=") + dsn)) return false;
-  if (db.Dialect() == SQL_DIALECT::SQLITE) CheckIntegrity(db);
+  if (db.Dialect() == SQL_DIALECT::SQLITE && !CheckIntegrity(db, path)) {
+    db.Disconnect();
+    return false;
+  }
   const bool scripts = RunSqlScriptResource(db, IDR_SQL_SCHEMA, false) &&
                        RunSqlScriptResource(db, IDR_SQL_SEED, false);
   db.Disconnect();
   return scripts;
 }
 
-bool DeleteDatabaseFile(const QString &dsnName) {
+bool DeleteDatabaseFile(const QString &dsnName, QString *report) {
+  auto result = [report](bool deleted, const QString &text) {
+    if (report) *report = text;
+    return deleted;
+  };
   QString path;
-  if (!ODBC_INI::IsSqliteDataSource(dsnName) ||
-      !ODBC_INI::ReadString(dsnName, QStringLiteral("Database"), path)) {
-    return false;
-  }
+  if (!ODBC_INI::ReadString(dsnName, QStringLiteral("Database"), path) || path.isEmpty())
+    return result(false, QStringLiteral("The data source has no database file."));
+  // Only the program's own file goes: a data source may name any file (or a server database).
+  const QString own = DefaultDatabaseFilePath();
   const QFileInfo info(path);
-  if (path.isEmpty() || !info.isAbsolute() || !info.isFile() || info.isSymLink()) return false;
-  return QFile::remove(path);
+  if (!ODBC_INI::IsSqliteDataSource(dsnName) || own.isEmpty() || !info.isAbsolute() ||
+      QDir::cleanPath(info.absoluteFilePath()) != QDir::cleanPath(own)) {
+    return result(false, path + QStringLiteral(" is not the program's database file; it was left."));
+  }
+  if (!info.exists()) return result(false, path + QStringLiteral(" does not exist."));
+  if (!info.isFile() || info.isSymLink() || !HasSqliteHeader(path))
+    return result(false, path + QStringLiteral(" is not an SQLite database; it was left."));
+  if (!QFile::remove(path)) return result(false, path + QStringLiteral(" could not be deleted."));
+  return result(true, path + QStringLiteral(" deleted."));
 }

@@ -16,7 +16,7 @@ using DATABASE_ERROR_CALLBACK_WITH_DB = void (*)(const QString &errorText, VEXA_
 // Shows a message of the set-up to the user (string id and text; the application's error box).
 using DATABASE_MESSAGE_CALLBACK = void (*)(int stringId, const QString &text);
 
-// Strings of the set-up's messages.
+// Strings of the set-up's messages (from the string table).
 constexpr int IDS_NO_COMMON_DATA_DIR = 30002;
 constexpr int IDS_DATABASE_CORRUPT = 30003;
 QString DatabaseMessageText(int stringId);
@@ -61,5 +61,7 @@ void SetDatabaseMessageCallback(DATABASE_MESSAGE_CALLBACK callback);
 // The start-up set-up; true when the database is ready. A non-empty name becomes the
 // application data-source name.
 bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback);
-// Deletes the SQLite file of the data source (uninstall); true only when a file was deleted.
-bool DeleteDatabaseFile(const QString &dsnName);
+// Deletes the database file of the data source (uninstall): only the program's own SQLite file
+// (DefaultDatabaseFilePath) is ever deleted, and only when it holds an SQLite header. True only
+// when it was deleted; the report (for the log) says what happened.
+bool DeleteDatabaseFile(const QString &dsnName, QString *report = nullptr);

@@ -1,32 +1,23 @@
 #include "foundation/app_services.h"
 
-#include "foundation/edition.h"
-
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <atomic>
+#include "foundation/edition.h"
 
 namespace APP_SERVICES {
 namespace {
 
+// The edition's root as the build fixes it; start-up sets the root of the edition it chose.
 QString DefaultRegistryKey() {
-  // The Zentu and Vorn brands share the Zentu root; the Quorin brand has its own per product.
-  if (EDITION::IsQuorin) {
-    if (EDITION::IsVexa) return QStringLiteral("Software\\Quorin\\VEXA");
-    if (EDITION::IsWev) return QStringLiteral("Software\\Quorin\\WEV");
-    return QStringLiteral("Software\\Quorin\\ZEP");
-  }
-  if (EDITION::IsVexa) return QStringLiteral("Software\\Zentu\\VEXA");
-  if (EDITION::IsWev) return QStringLiteral("Software\\Zentu\\WEV");
-  return QStringLiteral("Software\\Zentu\\ZEP");
+  return EDITION::SettingsFor(EDITION::BuiltBrand, EDITION::BuiltProduct).RegistryRoot;
 }
 
 QMutex Lock;
 QString RegistryKey = DefaultRegistryKey();
-QString FrameworkKey = QStringLiteral(ZEP_EDITION_BRAND);
-QString ProfileName = QStringLiteral(ZEP_EDITION_PRODUCT);
-std::atomic<int> BrandOverride{-1};
+// The same in every edition.
+QString FrameworkKey = QStringLiteral("Quorin\\VEXA");
+QString ProfileName = QStringLiteral("Quorin VEXA");
 std::function<void()> WaitBegin;
 std::function<void()> WaitEnd;
 
@@ -60,22 +51,11 @@ void SetFrameworkRegistryKey(const QString &registryKey, const QString &profileN
 
 QString GetSettingsUserId() { return QStringLiteral("VEXA"); }
 
-static BRAND BuiltBrand() {
-  if (EDITION::IsQuorin) return BRAND::QUORIN;
-  if (EDITION::IsZentu) return BRAND::ZENTU;
-  return BRAND::VORN;
-}
-
-static BRAND CurrentBrand() {
-  const int o = BrandOverride.load();
-  return o < 0 ? BuiltBrand() : static_cast<BRAND>(o);
-}
-
-bool IsQuorin() { return CurrentBrand() == BRAND::QUORIN; }
-bool IsZentu() { return CurrentBrand() == BRAND::ZENTU; }
-bool IsVorn() { return CurrentBrand() == BRAND::VORN; }
-void OverrideBrandForTest(BRAND brand) { BrandOverride.store(static_cast<int>(brand)); }
-void ClearBrandOverride() { BrandOverride.store(-1); }
+bool IsQuorin() { return EDITION::IsQuorin(); }
+bool IsZentu() { return EDITION::IsZentu(); }
+bool IsVorn() { return EDITION::IsVorn(); }
+void OverrideBrandForTest(BRAND brand) { EDITION::SetBrand(brand); }
+void ClearBrandOverride() { EDITION::SetBrand(EDITION::BuiltBrand); }
 
 void SetWaitCursorHooks(std::function<void()> begin, std::function<void()> end) {
   WaitBegin = std::move(begin);

@@ -3,8 +3,9 @@
 // root, the settings user id, the edition predicates and the wait cursor. Start-up sets them on
 // the UI thread before any setting is read; afterwards any thread reads them. Tests set their own.
 #include <QString>
-
 #include <functional>
+
+#include "foundation/edition.h"
 
 namespace APP_SERVICES {
 
@@ -22,11 +23,12 @@ void SetFrameworkRegistryKey(const QString &registryKey, const QString &profileN
 // "VEXA" in every edition: the user id of the table settings store.
 QString GetSettingsUserId();
 
-// The edition's brand, as the build fixed it; tests may override it.
+// The edition's brand (EDITION, set once at start; tests set their own).
 bool IsQuorin();
 bool IsZentu();
 bool IsVorn();
-enum class BRAND { QUORIN, ZENTU, VORN };
+using BRAND = EDITION::BRAND;
+// Sets the brand of the edition; the clear form goes back to the build's brand.
 void OverrideBrandForTest(BRAND brand);
 void ClearBrandOverride();
 

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -159,6 +160,24 @@ TEST_F(AppDatabase, DamagedFileShowsTheCorruptMessageAndStillStarts) {
   EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("30003: The database appears to be corrupt.")));
 }
 
+TEST_F(AppDatabase, FileTheCheckCannotReadFailsTheSetUp) {
+  // Random bytes are no SQLite database: the set-up fails (the start stops) and leaves the file.
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(File()).absolutePath()));
+  QByteArray noise(8192, '\0');
+  for (int i = 0; i < noise.size(); ++i) noise[i] = char((i * 7919 + 13) % 251);
+  {
+    QFile file(File());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(noise);
+  }
+  EXPECT_FALSE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();  // not the corrupt-file message
+  EXPECT_FALSE(Reports.isEmpty());                                          // the driver's report
+  QFile file(File());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), noise);
+}
+
 TEST_F(AppDatabase, ServerDataSourceKeepsItsDatabaseValue) {
   // Nothing listens on port 9: the open fails, is reported, and the set-up fails.
   ODBC_INI::WriteString(QStringLiteral("LabServer"), QStringLiteral("Driver"), QStringLiteral("PostgreSQL Unicode"));
@@ -196,6 +215,37 @@ TEST_F(AppDatabase, DeleteDatabaseFileRemovesOnlyTheSqliteFile) {
   EXPECT_TRUE(QDir(qEnvironmentVariable("ZEP_DATA_DIR")).exists());
   ODBC_INI::DeleteValue(QStringLiteral("VornZEP2"), QStringLiteral("Database"));
   EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("VornZEP2")));
+}
+
+TEST_F(AppDatabase, DeleteDatabaseFileDeletesOnlyTheProgramsOwnSqliteFile) {
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  // Another SQLite file named by a data source stays, even when it is a database.
+  const QString other = TEST_ENV::MakeTempDir(QStringLiteral("other")) + QStringLiteral("/other.sqlite");
+  Sqlite(other, QStringLiteral("create table t (x integer)"));
+  ODBC_INI::WriteString(QStringLiteral("Other"), QStringLiteral("Driver"), QStringLiteral("SQLite3"));
+  ODBC_INI::WriteString(QStringLiteral("Other"), QStringLiteral("Database"), other);
+  QString report;
+  EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("Other"), &report));
+  EXPECT_TRUE(QFile::exists(other));
+  EXPECT_TRUE(report.contains(QStringLiteral("not the program's database file"))) << report.toStdString();
+  // The program's own path through a path that only looks different is still the program's file.
+  ODBC_INI::WriteString(QStringLiteral("Other"), QStringLiteral("Database"),
+                        QFileInfo(File()).absolutePath() + QStringLiteral("/../Vorn/ZEP.sqlite"));
+  // Our own path without the SQLite header is left.
+  QFile::rename(File(), File() + QStringLiteral(".kept"));
+  {
+    QFile text(File());
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("notes, not a database");
+  }
+  EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("VornZEP2"), &report));
+  EXPECT_TRUE(QFile::exists(File()));
+  EXPECT_TRUE(report.contains(QStringLiteral("not an SQLite database"))) << report.toStdString();
+  QFile::remove(File());
+  QFile::rename(File() + QStringLiteral(".kept"), File());
+  EXPECT_TRUE(DeleteDatabaseFile(QStringLiteral("Other"), &report)) << report.toStdString();
+  EXPECT_FALSE(QFile::exists(File()));
+  EXPECT_TRUE(report.endsWith(QStringLiteral(" deleted.")));
 }
 
 TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {

@@ -22,14 +22,14 @@ int Show(const QString &text, uint32_t style, uint32_t helpId) {
   return box.DoModal();
 }
 
-int ShowWithMemory(const QString &text, uint32_t style, const QString &keyPath,
-                   const QString &valueName, const QString &checkText) {
+int ShowWithMemory(const QString &text, uint32_t style, const QString &keyPath, const QString &valueName,
+                   const QString &checkText, const QString &caption) {
   const QString name = valueName.isEmpty() ? QStringLiteral("MessageResult") : valueName;
   REGKEY key(HKEY_CURRENT_USER, keyPath);
   DWORD remembered = 0;
   if (key.ReadDword(name, remembered)) return int(remembered);
   bool ticked = false;
-  NEW_MESSAGEBOX box(QApplication::activeWindow(), text, QString(), style, 0);
+  NEW_MESSAGEBOX box(QApplication::activeWindow(), text, caption, style, 0);
   const int answer = box.DoModalWithCheckBox(checkText, &ticked);
   if (ticked && answer != IDCANCEL) key.WriteDword(name, DWORD(answer));
   return answer;

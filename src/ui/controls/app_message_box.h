@@ -21,8 +21,8 @@ int Show(const QString &text, uint32_t style = MB_OK, uint32_t helpId = 0);
 // A question that can be silenced: when the value (default "MessageResult") under the key path
 // (below HKEY_CURRENT_USER) can be read, its number is answered without showing anything;
 // otherwise the box is shown with the check box, and when it was ticked and the answer is not
-// Cancel the answer is stored.
-int ShowWithMemory(const QString &text, uint32_t style, const QString &keyPath,
-                   const QString &valueName, const QString &checkText);
+// Cancel the answer is stored. The caption titles the box (the application passes its name).
+int ShowWithMemory(const QString &text, uint32_t style, const QString &keyPath, const QString &valueName,
+                   const QString &checkText, const QString &caption = QString());
 
 }  // namespace APP_MESSAGE_BOX

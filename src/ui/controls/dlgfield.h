@@ -135,7 +135,8 @@ void ShowFieldError(QWidget *dialog, uint32_t controlId, const QString &text);
 // from the value its variable holds.
 void SetTableFieldDecimals(DLGFIELD_ROW *table);
 void SetFieldDecimals(DLGFIELD_ROW &row);
-// The string-table texts of the field messages (ids 238-242); empty for any other id.
+// The string-table text of a field message id (238-242 are the five messages); empty when the
+// table has no such id.
 QString LoadFieldErrorString(uint32_t id);
 
 // The conversions of the types on reading: (dialog, control id, text, variable, show messages).

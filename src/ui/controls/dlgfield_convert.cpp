@@ -6,6 +6,7 @@
 #include "foundation/date_parse.h"
 #include "foundation/dates.h"
 #include "foundation/locale_numbers.h"
+#include "foundation/string_table.h"
 #include "foundation/wformat.h"
 #include "foundation/widgets/control_id.h"
 #include "ui/controls/date_field.h"
@@ -62,8 +63,7 @@ QString WithUserSeparator(QString text) {
 const DLGFIELD_ROW DLGFIELD_SKIP[1] = {};
 
 QString LoadFieldErrorString(uint32_t id) {
-  if (id >= 238 && id <= 242) return QString::fromUtf16(ErrorSlots[id - 238].BuiltIn);
-  return {};
+  return id > uint32_t(INT32_MAX) ? QString() : LoadString(int(id));
 }
 
 void DLGFIELD::SetErrorCallback(DLGFIELD_ERROR_CALLBACK callback) { Callback() = std::move(callback); }

@@ -1,0 +1,168 @@
+#pragma once
+// APP, the application object: it fixes the edition, owns what every part of the program reads
+// through it (fonts, colours and brush, logs, data-source name, certificate language, department
+// words, start-up flags, the main window), starts and ends the program and reports database
+// errors. One object, made by AppMain (or a test) after the QApplication; built, started and
+// ended on the UI thread. Worker threads only read it, and report database errors through it.
+#include <QBrush>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "app/app_menus.h"
+#include "foundation/edition.h"
+#include "foundation/log.h"
+#include "foundation/win_types.h"
+#include "ui/controls/coloured_dialogs.h"
+
+class QWidget;
+class SINGLE_INSTANCE;
+class VEXA_DATABASE;
+
+// Tests kept for a paste: mode 0 none, 1 cut, 2 copy; the test ids and the source tool's serial.
+struct TESTS_CLIPBOARD {
+  int Mode = 0;
+  QList<int32_t> TestIds;
+  QString SourceToolSerial;
+};
+
+class APP : public QObject {
+  Q_OBJECT
+
+ public:
+  APP();
+  ~APP() override;
+  APP(const APP &) = delete;
+  APP &operator=(const APP &) = delete;
+
+  // The application object, or null before it is made and after it is gone.
+  static APP *Get();
+
+  // The edition (set once at start; tests set others through EDITION::Set).
+  static bool IsQuorin() { return EDITION::IsQuorin(); }
+  static bool IsZentu() { return EDITION::IsZentu(); }
+  static bool IsVorn() { return EDITION::IsVorn(); }
+  static bool IsVexa() { return EDITION::IsVexa(); }
+  static bool IsZep() { return EDITION::IsZep(); }
+  static bool IsWev() { return EDITION::IsWev(); }
+  static QString GetSettingsUserId();
+  // Takes the edition's settings (registry root, names, title strings) from the current edition.
+  void ChooseEdition();
+
+  // Start-up (arguments: the command line after the program's name) and shut-down. When the
+  // start-up answers false the program ends with StartExitCode (0 when it ended on purpose:
+  // /Uninstall, another instance running; 1 when it failed).
+  bool InitInstance(const QStringList &arguments);
+  int ExitInstance();
+  int StartExitCode() const { return ExitCode; }
+
+  // The command line (each argument one token).
+  void ParseCommandLine(const QStringList &tokens);
+  virtual void ApplyCommandLineSwitch(QChar letter, const QString &rest);
+  virtual bool CanSetDataSourceFromCommandLine() { return true; }
+
+  // Message boxes: every framework box (department words, owner, the application's name as
+  // caption) and the question that can be silenced under the edition root + "\" + key name.
+  int DoMessageBox(const QString &prompt, uint32_t style, uint32_t helpId = 0);
+  int MessageBoxWithMemory(const QString &text, uint32_t style, const QString &keyName,
+                           const QString &valueName = QString());
+  // A start-up failure: the message (stop icon) to the user and the main log.
+  void ShowStartupMessage(const QString &text);
+  QString ReplaceDeptWords(const QString &text) const;
+
+  // Database errors from any thread: both log lines, then the box on the UI thread.
+  void ShowDatabaseError(const QString &text, VEXA_DATABASE *database);
+  // Tests: called on the UI thread in place of the "DATABASE ERROR" box / the message boxes.
+  using DATABASE_ERROR_BOX_HOOK = std::function<void(const QString &text)>;
+  using MESSAGE_BOX_HOOK = std::function<int(const QString &text, const QString &caption, uint32_t style)>;
+  static void SetDatabaseErrorBoxHook(DATABASE_ERROR_BOX_HOOK hook);
+  static void SetMessageBoxHook(MESSAGE_BOX_HOOK hook);
+
+  // Menus of the edition.
+  static bool IsCommandInEdition(int commandId);
+  void PruneMenuForEdition(MENU &menu) const;
+  void TidyMenu(MENU &menu) const;
+  static void RemoveDisabledMenuItems(MENU &menu);
+  // Shows the first popup of the menu at the screen point ((-1, -1): the window's top-left
+  // corner plus 10); the chosen command goes to the owner (or the main window) as a
+  // COMMAND_EVENT. Answers the command chosen, 0 for none or a menu that cannot be loaded.
+  int TrackPopupMenu(int menuId, QPoint point, QWidget *window, uint8_t menuData, QWidget *owner,
+                     int defaultCommand);
+  const MENU &GetMainMenu() const { return MainMenu; }
+
+  // System parameters, theme, schema.
+  void LoadSystemParameters();
+  void LoadLanguage();
+  void SetThemeYear(int year);
+  bool IsShadedTheme() const { return ThemeYear == 2001 || ThemeYear == 2003; }
+  void UpgradeDatabase();
+  bool EnableDialogTexture(QWidget *window) const;
+
+  // The statements that make the bench testers take a list again.
+  static void ClearZRigReceivedTools();
+  static void ClearZRigReceivedTargets();
+  static void ClearZRigReceivedTemplates();
+  static void ClearZRigReceivedTransducers();
+
+  // Members every part reads (written on the UI thread during start-up and by the setters).
+  QString DataSourceName;
+  QString PictureDirectory;
+  QString CertificateLanguage = QStringLiteral("ENG");
+  QString CalibrationTesterPort = QStringLiteral("None");
+  QPointer<QWidget> MainFrame;
+  bool ShowBackgroundPicture = true;
+  bool SecondInstanceAllowed = false;
+  bool LiveTorqueAngleAllowed = false;
+  bool CommunicationsLog = false;
+  LOG_DAY_OF_MONTH MainLog;
+  LOG_DAY_OF_MONTH CommsLog;
+  QFont NormalFont;
+  QFont BoldFont;
+  QFont LargeTextFont;
+  QFont SmallTextFont;
+  bool MoreThan256Colours = true;
+  bool Uninstall = false;
+  bool HideDeviceCenter = false;
+  bool ConfigurationAllowed = false;
+  QBrush BackgroundBrush;
+  COLORREF BackgroundColour = 0xEAEAEAu;
+  THEME_LIBRARY ThemeLibrary;
+  QString DeptSingular;
+  QString DeptPlural;
+  bool AutomaticSync = false;
+  QString ShortName;
+  TESTS_CLIPBOARD TestsClipboard;
+  QString LastSerialTool;
+  int TitleId = 0;
+  int ShortTitleId = 0;
+  int ThemeYear = 2003;
+  // The title string: the application's name in window and message-box titles.
+  QString AppName;
+  // A stop was asked for (SIGTERM and the like): no further boxes are shown, the program ends.
+  bool Stopping = false;
+
+ private:
+  void BuildFonts();
+  void SetUpDialogLibrary();
+  void OpenLogs();
+  bool StartDatabase();
+  bool RecordProgramInfo();
+  void LoadShippedFonts();
+  void RaiseMainWindow();
+
+  static QString AccessCode();
+  static APP *Instance;
+  MENU MainMenu;
+  std::unique_ptr<SINGLE_INSTANCE> Instances;
+  int ExitCode = 1;
+  bool Exited = false;
+};
+
+// The error callbacks the application installs on the database layer and the field exchange.
+void OnGlobalDatabaseError(const QString &text);
+void OnPooledDatabaseError(const QString &text, VEXA_DATABASE *database);
+int ShowFieldErrorBox(QWidget *dialog, uint32_t controlId, const QString &text);

@@ -1,0 +1,193 @@
+#include "app/app_menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+
+using I = MENU_ITEM;
+
+// Menu 1001, the main window's menu (before pruning).
+MENU MainFrameMenu() {
+  MENU m;
+  m.Items = {
+      I::Popup(QStringLiteral("&Define"), {I::Command(33981, QStringLiteral("Tool &Templates"))}),
+      I::Popup(QStringLiteral("&Calibration"),
+               {I::Command(33994, QStringLiteral("&Calibrate (via RS232)")),
+                I::Command(33997, QStringLiteral("&Options")), I::Separator(),
+                I::Command(34016, QStringLiteral("List Tools requiring &Recalibration"))}),
+      I::Popup(
+          QStringLiteral("&Options"),
+          {I::Popup(
+               QStringLiteral("Certificate &Language"),
+               {I::Command(33978, QStringLiteral("&English")), I::Command(33979, QStringLiteral("&French")),
+                I::Command(34006, QStringLiteral("&German")), I::Command(34007, QStringLiteral("&Italian")),
+                I::Command(34008, QStringLiteral("&Spanish")), I::Command(34108, QStringLiteral("&Polish")),
+                I::Command(34009, QStringLiteral("&Russian"))}),
+           I::Separator(), I::Command(34032, QStringLiteral("Set Printer &Margins"))}),
+      I::Popup(QStringLiteral("D&atabase"),
+               {I::Command(34002, QStringLiteral("&Backup")), I::Command(34003, QStringLiteral("&Restore")),
+                I::Separator(), I::Command(34031, QStringLiteral("Reload &Standard Templates"))}),
+      I::Popup(QStringLiteral("&View"), {I::Command(32873, QStringLiteral("&Refresh")),
+                                         I::Command(32932, QStringLiteral("&Copy to Clipboard")),
+                                         I::Command(32933, QStringLiteral("&Print")),
+                                         I::Command(33113, QStringLiteral("Copy &Selection to Clipboard")),
+                                         I::Command(33114, QStringLiteral("Pr&int Selection"))}),
+      I::Popup(QStringLiteral("&Window"), {I::Command(57650, QStringLiteral("&Cascade")),
+                                           I::Command(57651, QStringLiteral("Tile &Horizontally")),
+                                           I::Command(57652, QStringLiteral("Tile &Vertically")),
+                                           I::Command(57649, QStringLiteral("&Arrange Icons")),
+                                           I::Command(33107, QStringLiteral("C&lose All"))}),
+      I::Command(57665, QStringLiteral("E&xit")),
+  };
+  return m;
+}
+
+// Menu 1031, the tree's popup menu (before pruning).
+MENU TreeMenu() {
+  MENU m;
+  m.Items = {
+      I::Popup(QStringLiteral("Tree"), {I::Command(33991, QStringLiteral("&View Tests")),
+                                        I::Command(34068, QStringLiteral("&View Certificate")),
+                                        I::Command(34018, QStringLiteral("View &Graph")),
+                                        I::Separator(),
+                                        I::Command(33972, QStringLiteral("&Add Department")),
+                                        I::Command(33973, QStringLiteral("&Rename Department")),
+                                        I::Command(33974, QStringLiteral("&Delete Department")),
+                                        I::Command(33993, QStringLiteral("&Synchronize Department")),
+                                        I::Command(33996, QStringLiteral("Send Department &Updates Now")),
+                                        I::Command(34034, QStringLiteral("Set Department &Name && Address")),
+                                        I::Separator(),
+                                        I::Command(33975, QStringLiteral("Add &Tool")),
+                                        I::Command(33976, QStringLiteral("Rename T&ool")),
+                                        I::Command(33989, QStringLiteral("Change Tool Te&mplate")),
+                                        I::Command(34041, QStringLiteral("Vie&w Tool Template")),
+                                        I::Command(33977, QStringLiteral("Delete Too&l")),
+                                        I::Command(34106, QStringLiteral("Scrap Tool")),
+                                        I::Command(34070, QStringLiteral("&Recalibration Period")),
+                                        I::Command(34044, QStringLiteral("&Find")),
+                                        I::Command(34104, QStringLiteral("List Tools")),
+                                        I::Separator(),
+                                        I::Command(34019, QStringLiteral("Calibra&te (via RS232)")),
+                                        I::Separator(),
+                                        I::Command(34033, QStringLiteral("R&ename")),
+                                        I::Separator(),
+                                        I::Command(34064, QStringLiteral("&Paste")),
+                                        I::Command(34010, QStringLiteral("Delete Tests")),
+                                        I::Command(34069, QStringLiteral("Delete Certificate")),
+                                        I::Command(34013, QStringLiteral("&Reset Test Data Read Index")),
+                                        I::Command(34071, QStringLiteral("&Find Certificate"))})};
+  return m;
+}
+
+int DeleteFrom(std::vector<MENU_ITEM> &items, int id) {
+  int count = 0;
+  for (auto it = items.begin(); it != items.end();) {
+    if (it->Kind == MENU_ITEM::COMMAND && it->Id == id) {
+      it = items.erase(it);
+      ++count;
+      continue;
+    }
+    if (it->IsPopup()) count += DeleteFrom(it->Items, id);
+    ++it;
+  }
+  return count;
+}
+
+template <typename ITEMS>
+auto FindIn(ITEMS &items, int id) -> decltype(&items[0]) {
+  for (auto &item : items) {
+    if (item.Kind == MENU_ITEM::COMMAND && item.Id == id) return &item;
+    if (item.IsPopup()) {
+      if (auto *found = FindIn(item.Items, id)) return found;
+    }
+  }
+  return nullptr;
+}
+
+void CollectIds(const std::vector<MENU_ITEM> &items, std::vector<int> &ids) {
+  for (const MENU_ITEM &item : items) {
+    if (item.Kind == MENU_ITEM::COMMAND) ids.push_back(item.Id);
+    if (item.IsPopup()) CollectIds(item.Items, ids);
+  }
+}
+
+QAction *MakeAction(const MENU_ITEM &item, QObject *parent) {
+  auto *action = new QAction(item.Text, parent);
+  action->setData(item.Id);
+  action->setEnabled(!item.Disabled && !item.Greyed);
+  return action;
+}
+
+void FillMenu(const std::vector<MENU_ITEM> &items, QMenu *target) {
+  for (const MENU_ITEM &item : items) {
+    if (item.IsSeparator()) {
+      target->addSeparator();
+    } else if (item.IsPopup()) {
+      FillMenu(item.Items, target->addMenu(item.Text));
+    } else {
+      target->addAction(MakeAction(item, target));
+    }
+  }
+}
+
+}  // namespace
+
+int MENU::DeleteCommand(int id) { return DeleteFrom(Items, id); }
+const MENU_ITEM *MENU::FindCommand(int id) const { return FindIn(Items, id); }
+MENU_ITEM *MENU::FindCommand(int id) { return FindIn(Items, id); }
+
+std::vector<int> MENU::CommandIds() const {
+  std::vector<int> ids;
+  CollectIds(Items, ids);
+  return ids;
+}
+
+bool LoadMenuResource(int menuId, MENU &menu) {
+  switch (menuId) {
+    case IDR_MAINFRAME_MENU:
+      menu = MainFrameMenu();
+      return true;
+    case IDR_TREE_MENU:
+      menu = TreeMenu();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool GetSubMenu(const MENU &menu, int position, MENU &popup) {
+  if (position < 0 || position >= int(menu.Items.size()) || !menu.Items[position].IsPopup()) return false;
+  popup = MENU();
+  popup.Items = menu.Items[position].Items;
+  return true;
+}
+
+void BuildQMenu(const MENU &menu, QMenu *target) {
+  FillMenu(menu.Items, target);
+  target->setProperty("menuData", int(menu.MenuData));
+  if (menu.DefaultCommand == 0) return;
+  for (QAction *action : target->actions()) {
+    if (CommandIdOf(action) == menu.DefaultCommand) target->setDefaultAction(action);
+  }
+}
+
+void BuildMenuBar(const MENU &menu, QMenuBar *target) {
+  for (const MENU_ITEM &item : menu.Items) {
+    if (item.IsSeparator()) {
+      target->addSeparator();
+    } else if (item.IsPopup()) {
+      FillMenu(item.Items, target->addMenu(item.Text));
+    } else {
+      target->addAction(MakeAction(item, target));
+    }
+  }
+}
+
+int CommandIdOf(const QAction *action) { return action ? action->data().toInt() : 0; }
+
+QEvent::Type COMMAND_EVENT::EventType() {
+  static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}

@@ -1,0 +1,317 @@
+// APP's start-up and shut-down, and its command line.
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QSysInfo>
+#include <QThread>
+
+#include "app/app.h"
+#include "app/app_helpers.h"
+#include "app/single_instance.h"
+#include "database/app_database.h"
+#include "database/connection_pool.h"
+#include "database/query_ostrstream.h"
+#include "database/recordset.h"
+#include "database/system_parameters.h"
+#include "foundation/app_services.h"
+#include "foundation/file_iter.h"
+#include "foundation/file_utils.h"
+#include "foundation/regkey.h"
+#include "foundation/string_table.h"
+#include "foundation/version_info.h"
+#include "foundation/wformat.h"
+#include "foundation/widgets/window_tools.h"
+#include "ui/controls/app_message_box.h"
+#include "ui/controls/buttonst.h"
+#include "ui/controls/dlgfield.h"
+#include "ui/controls/flat_button.h"
+#include "ui/controls/new_messagebox.h"
+
+namespace {
+
+constexpr int IDS_UNABLE_TO_SETUP_DATABASE = 134;
+constexpr int IDS_NO_DATABASE_CONNECTION = 199;
+constexpr int IDC_HAND_CURSOR = 7306;
+constexpr int ID_APP_EXIT = 57665;
+
+bool OnUiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+
+// The database set-up's own messages (no common data folder, a damaged file).
+void OnDatabaseSetUpMessage(int, const QString &text) {
+  if (APP *app = APP::Get()) {
+    app->MainLog.Write(text, LOG_PLAIN);
+    app->DoMessageBox(text, MB_ICONERROR);
+  }
+}
+
+// The processor architecture as the platform's codes number it (0 x86, 5 ARM, 6 Itanium, 9 x64,
+// 12 ARM64; 0xFFFF unknown).
+uint16_t ArchitectureCode() {
+  const QString cpu = QSysInfo::currentCpuArchitecture();
+  if (cpu == u"x86_64") return 9;
+  if (cpu == u"i386") return 0;
+  if (cpu == u"arm64") return 12;
+  if (cpu.startsWith(u"arm")) return 5;
+  if (cpu == u"ia64") return 6;
+  return 0xFFFF;
+}
+
+// The stand-in main window: the pruned main menu and an empty client area; Exit closes it.
+QMainWindow *CreateStandInWindow(const MENU &menu, const QString &title) {
+  auto *window = new QMainWindow;
+  window->setWindowTitle(title);
+  BuildMenuBar(menu, window->menuBar());
+  for (QAction *action : window->menuBar()->findChildren<QAction *>()) {
+    if (action->menu()) continue;
+    if (CommandIdOf(action) == ID_APP_EXIT) {
+      QObject::connect(action, &QAction::triggered, window, &QWidget::close);
+    } else {
+      action->setEnabled(false);  // commands arrive with the main window's own commands
+    }
+  }
+  window->setCentralWidget(new QMdiArea(window));
+  window->resize(1024, 700);
+  return window;
+}
+
+}  // namespace
+
+void APP::BuildFonts() {
+  NormalFont = QFont(QStringLiteral("Tahoma"));
+  NormalFont.setPixelSize(11);
+  NormalFont.setWeight(QFont::Normal);
+  BoldFont = NormalFont;
+  BoldFont.setWeight(QFont::Bold);
+  LargeTextFont = QFont(QStringLiteral("Lucida Sans Unicode"));
+  LargeTextFont.setPointSize(12);
+  LargeTextFont.setStyleStrategy(QFont::PreferAntialias);
+  SmallTextFont = QFont(QStringLiteral("Lucida Sans Unicode"));
+  SmallTextFont.setPixelSize(11);
+  SmallTextFont.setStyleStrategy(QFont::PreferAntialias);
+  FLAT_BUTTON::CreateFonts(&NormalFont);
+}
+
+void APP::SetUpDialogLibrary() {
+  BackgroundColour = 0xEAEAEAu;
+  BackgroundBrush = QBrush(QColor(0xEA, 0xEA, 0xEA));
+  COLOURED_PRINT_DIALOG::SetBackgroundColour(BackgroundColour);
+  COLOURED_PRINT_DIALOG::SetButtonShade(5);
+  NEW_MESSAGEBOX::SetButtonShade(5);
+  NEW_MESSAGEBOX::SetDefaultBackgroundColour(BackgroundColour);
+  NEW_MESSAGEBOX::SetDefaultFont(&NormalFont);
+  DLGFIELD::SetErrorCallback(ShowFieldErrorBox);
+  APP_MESSAGE_BOX::InstallHandler([](const QString &text, uint32_t style, uint32_t helpId) {
+    if (APP *app = APP::Get()) return app->DoMessageBox(text, style, helpId);
+    NEW_MESSAGEBOX box(QApplication::activeWindow(), text, QString(), style, helpId);
+    return box.DoModal();
+  });
+  BUTTONST::SetStringLoader([](int id) { return LoadDeptString(id); });
+  APP_SERVICES::SetWaitCursorHooks(
+      [] {
+        if (OnUiThread()) QApplication::setOverrideCursor(Qt::WaitCursor);
+      },
+      [] {
+        if (OnUiThread()) QApplication::restoreOverrideCursor();
+      });
+  if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+    gui->setApplicationDisplayName(AppName);
+  DLGFIELD::SetErrorTextIds(238, 239, 240, 241, 242);
+}
+
+void APP::OpenLogs() {
+  const QString folder = GetTempFolder();  // empty when it cannot be had: the current folder
+  MainLog.Open(folder + QStringLiteral("vexa-%s.log"), LOG_OPEN_COUNT);
+  if (CommunicationsLog && !IsWev())
+    CommsLog.Open(folder + QStringLiteral("vexa-comms-%s.log"), LOG_OPEN_COUNT);
+}
+
+bool APP::StartDatabase() {
+  VEXA_DATABASE &database = GetAppDatabase();
+  database.SetErrorCallback(OnGlobalDatabaseError);
+  QUERY_OSTRSTREAM::SetDefaultFormats(QStringLiteral("%Y-%m-%d %H:%M:%S"), QStringLiteral("%Y-%m-%d"),
+                                      QStringLiteral("%H:%M:%S"));
+  RECORDSET::SetUseDefaultFetchTypes(false);
+  database.SetUtf8(true);
+  SetDatabaseMessageCallback(OnDatabaseSetUpMessage);
+  if (!SetUpDatabase(DataSourceName, OnGlobalDatabaseError)) {
+    ShowStartupMessage(LoadDeptString(IDS_UNABLE_TO_SETUP_DATABASE));
+    return false;
+  }
+  database.ErrorCallbackWithDatabase = OnPooledDatabaseError;
+  if (!database.OpenDsn(DataSourceName)) {
+    ShowStartupMessage(LoadDeptString(IDS_NO_DATABASE_CONNECTION));
+    return false;
+  }
+  // Statements written from here on speak the dialect of the database just opened.
+  QUERY_OSTRSTREAM::SetDefaultDialect(database.Dialect());
+  ReleasePooledConnection(GetPooledConnection());
+  database.Disconnect();
+  return true;
+}
+
+bool APP::RecordProgramInfo() {
+  if (QCoreApplication::applicationFilePath().isEmpty()) return false;
+  const VERSION_INFO version;
+  QString fileVersion;
+  version.GetString(QStringLiteral("FileVersion"), fileVersion);
+  MainLog.Printf("PC name = %s", QSysInfo::machineHostName());
+  MainLog.Printf("Program version = %s", fileVersion);
+  // The kernel's version stands for the platform's ("6.1.0-18-amd64" gives 6.1).
+  const QStringList kernel = QSysInfo::kernelVersion().split(u'.');
+  const uint32_t major = kernel.value(0).toUInt();
+  const uint32_t minor = kernel.value(1).toUInt();
+  const uint16_t architecture = ArchitectureCode();
+  const int bits =
+      (architecture == 6 || architecture == 7 || architecture == 9 || architecture == 12) ? 64 : 32;
+  SetSystemParameter(QStringLiteral("PROGRAM_INFO"),
+                     WFormat("Program version=%s, %s. WinVer=%lu.%lu %dbit (%hu)", fileVersion, ShortName,
+                             major, minor, bits, architecture));
+  VS_FIXEDFILEINFO fixed;
+  version.GetFixedInfo(fixed);
+  REGKEY(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey())
+      .WriteBinary(QStringLiteral("Last Run Version"), &fixed, sizeof fixed);
+  return true;
+}
+
+void APP::LoadShippedFonts() {
+  QDir folder(QCoreApplication::applicationDirPath());
+  const QString last = folder.dirName();
+  if (last.compare(u"debug", Qt::CaseInsensitive) == 0 || last.compare(u"release", Qt::CaseInsensitive) == 0)
+    folder.cdUp();
+  for (FILEITER it(folder.path(), QStringLiteral("*.ttf"), 0); !it.IsEnd(); it.Next()) {
+    if (!it.IsDirectory()) QFontDatabase::addApplicationFont(it.GetFullPath());
+  }
+}
+
+void APP::RaiseMainWindow() {
+  if (!MainFrame) return;
+  if (MainFrame->isMinimized()) MainFrame->showNormal();
+  MainFrame->raise();
+  MainFrame->activateWindow();
+}
+
+bool APP::InitInstance(const QStringList &arguments) {
+  ConfigurationAllowed = CommunicationsLog = LiveTorqueAngleAllowed = Uninstall = SecondInstanceAllowed =
+      false;
+  ShowBackgroundPicture = true;
+  ThemeYear = 2003;
+  TestsClipboard = TESTS_CLIPBOARD();
+  ExitCode = 1;
+  Exited = false;
+  ChooseEdition();
+  BuildFonts();
+  SetUpDialogLibrary();
+  ParseCommandLine(arguments);
+  // The main log opens at once, so that the set-up's failures and an uninstall are logged.
+  OpenLogs();
+  SetRegkeyInterface(nullptr);
+  if (Uninstall) {
+    QString report;
+    DeleteDatabaseFile(DataSourceName, &report);
+    MainLog.Printf("Uninstall: %s", report);
+    ExitCode = 0;
+    return false;
+  }
+  if (!SecondInstanceAllowed) {
+    Instances = std::make_unique<SINGLE_INSTANCE>(GetTempFolder(), [this] { RaiseMainWindow(); });
+    bool raised = false;
+    if (!Instances->Claim(&raised)) {
+      MainLog.Write(raised ? u"Another instance is running: it was brought to the front."
+                           : u"Another instance is running.");
+      ExitCode = 0;
+      return false;
+    }
+  }
+  if (!StartDatabase()) return false;
+  APP_SERVICES::SetFrameworkRegistryKey(QStringLiteral("Quorin\\VEXA"), APP_SERVICES::FrameworkProfileName());
+  UpgradeDatabase();
+  LoadSystemParameters();
+  if (!RecordProgramInfo()) return false;
+  APP_SERVICES::SetFrameworkRegistryKey(APP_SERVICES::FrameworkRegistryKey(), QStringLiteral("Quorin VEXA"));
+  MoreThan256Colours = GetScreenColourCount() > 256;
+  LoadShippedFonts();
+  FLAT_BUTTON::SetHandCursorId(IDC_HAND_CURSOR);
+  LoadMenuResource(IDR_MAINFRAME_MENU, MainMenu);
+  PruneMenuForEdition(MainMenu);
+  DWORD year = 2003;
+  REGKEY(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey())
+      .ReadDword(QStringLiteral("ThemeYear"), year);
+  SetThemeYear(int(year));
+  QMainWindow *window = CreateStandInWindow(MainMenu, AppName);
+  MainFrame = window;
+  window->show();
+  ExitCode = 0;
+  return true;
+}
+
+int APP::ExitInstance() {
+  if (Exited) return 0;
+  Exited = true;
+  delete MainFrame.data();  // the main window's own shut-down comes first
+  CloseAllPooledConnections();
+  GetAppDatabase().Disconnect();
+  CommsLog.Close(CommsLog.IsOpen());
+  MainLog.Close(MainLog.IsOpen());
+  BackgroundBrush = QBrush();
+  MainMenu = MENU();
+  Instances.reset();
+  return 0;
+}
+
+// ---- command line ----
+
+QString APP::AccessCode() {
+  // A setting of four letters under the edition root; without one no code is accepted.
+  QString code;
+  REGKEY(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey())
+      .ReadString(QStringLiteral("Configuration Access Code"), code);
+  if (code.size() != 4) return QString();
+  for (QChar c : code) {
+    if (!c.isLetter()) return QString();
+  }
+  return code;
+}
+
+void APP::ParseCommandLine(const QStringList &tokens) {
+  for (const QString &token : tokens) {
+    if (token.size() < 2 || (token[0] != u'/' && token[0] != u'-')) continue;
+    const QChar letter = token[1].toUpper();
+    const QString rest = token.mid(2);
+    if (letter == u'O' && CanSetDataSourceFromCommandLine()) {
+      if (!rest.isEmpty()) DataSourceName = rest;
+    } else {
+      ApplyCommandLineSwitch(letter, rest);
+    }
+  }
+  if (DataSourceName.isEmpty()) DataSourceName = GetDsnName();
+}
+
+void APP::ApplyCommandLineSwitch(QChar letter, const QString &rest) {
+  switch (letter.unicode()) {
+    case u'C':
+      CommunicationsLog = true;
+      break;
+    case u'F': {
+      const QString code = AccessCode();
+      if (!code.isEmpty() && rest == code) ConfigurationAllowed = true;
+      break;
+    }
+    case u'G':
+      ShowBackgroundPicture = false;
+      break;
+    case u'H':
+      LiveTorqueAngleAllowed = true;
+      break;
+    case u'U':
+      if (rest.compare(u"ninstall", Qt::CaseInsensitive) == 0) Uninstall = true;
+      break;
+    case u'W':
+      SecondInstanceAllowed = true;
+      break;
+    default:
+      break;
+  }
+}

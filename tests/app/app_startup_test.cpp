@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "app/app.h"
+#include "app/app_main.h"
+#include "app_test_support.h"
+#include "database/app_database.h"
+#include "database/connection_pool.h"
+#include "database/odbc_ini.h"
+#include "database/pg_test_db.h"
+#include "database/query_ostrstream.h"
+#include "foundation/app_services.h"
+#include "foundation/file_utils.h"
+#include "foundation/regkey.h"
+#include "foundation/version_info.h"
+#include "support/test_env.h"
+#include "ui/controls/dialog_with_clear.h"
+
+namespace {
+
+// A dialog that keeps its placement, as every resizable dialog of the program does.
+class PLACED_DIALOG : public DIALOG_WITH_CLEAR {
+ public:
+  PLACED_DIALOG() : DIALOG_WITH_CLEAR(nullptr, 4000) { setFixedSize(200, 120); }
+  QString GetDialogName() const override { return QStringLiteral("PlacedDialog"); }
+};
+
+QString RegistryFileText() {
+  QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+             QStringLiteral("/Vorn/registry/HKEY_CURRENT_USER.ini"));
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QString AllLogText() {
+  QString text;
+  for (const QString &file : MainLogFiles()) text += ReadLogWithPython(file).join(u'\n') + u'\n';
+  return text;
+}
+
+TEST(AppStart, FreshHomeStartsAndEndsCleanly) {
+  RECORDED_BOXES boxes;
+  {
+    APP app;
+    ASSERT_TRUE(app.InitInstance({}));
+    ASSERT_TRUE(app.MainFrame);
+    EXPECT_TRUE(app.MainFrame->isVisible());
+    EXPECT_EQ(app.MainFrame->windowTitle(), QStringLiteral("Vorn Zep"));
+    EXPECT_EQ(APP_SERVICES::ApplicationRegistryKey(), QStringLiteral("Software\\Zentu\\ZEP"));
+    EXPECT_EQ(app.DataSourceName, QStringLiteral("VornZEP2"));
+    EXPECT_GE(PooledConnectionCount(), 1);  // the warmed pool; the global connection is closed
+    EXPECT_FALSE(GetAppDatabase().IsOpen());
+    {
+      PLACED_DIALOG dialog;
+      dialog.show();
+      dialog.move(40, 50);
+      dialog.OnCancel();
+    }
+    EXPECT_EQ(app.ExitInstance(), 0);
+    EXPECT_EQ(PooledConnectionCount(), 0);
+    EXPECT_FALSE(app.MainFrame);
+  }
+  EXPECT_TRUE(boxes.Messages.isEmpty()) << boxes.Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
+
+  // The data source as unixODBC's own tool sees it.
+  int rc = -1;
+  const QByteArray isql =
+      TEST_ENV::RunTool(QStringLiteral("isql"), {QStringLiteral("-b"), QStringLiteral("VornZEP2")}, &rc,
+                        "select Value from System_Parameters where Name='DBVERSION'\n");
+  EXPECT_EQ(rc, 0) << isql.constData();
+  EXPECT_TRUE(isql.contains("| 4")) << isql.constData();
+
+  // The schema and the program's line in the file.
+  const QString file = DefaultDatabaseFilePath();
+  EXPECT_EQ(
+      Sqlite(file, QStringLiteral(
+                       "select count(*) from sqlite_master where type='table' and name not like 'sqlite%'")),
+      QByteArray("13"));
+  const QString info = QString::fromUtf8(
+      Sqlite(file, QStringLiteral("select Value from System_Parameters where Name='PROGRAM_INFO'")));
+  EXPECT_TRUE(
+      QRegularExpression(
+          QStringLiteral("^Program version=2\\.0\\.0, Vorn\\. WinVer=\\d+\\.\\d+ (32|64)bit \\(\\d+\\)$"))
+          .match(info)
+          .hasMatch())
+      << info.toStdString();
+
+  // The main log, read as UTF-16LE by python3.
+  const QStringList logs = MainLogFiles();
+  ASSERT_EQ(logs.size(), 1);
+  const QStringList lines = ReadLogWithPython(logs[0]);
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Log Opened: 0 existing entries"))) << lines[0].toStdString();
+  EXPECT_TRUE(lines.filter(QStringLiteral(" PC name = ")).size() == 1);
+  EXPECT_TRUE(lines.filter(QStringLiteral(" Program version = 2.0.0")).size() == 1);
+  EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" Log Closed"))) << lines.last().toStdString();
+
+  // Placement under the framework key and profile; the version record under the edition root.
+  EXPECT_TRUE(RegistryFileText().contains(
+      QStringLiteral("[software\\Quorin\\VEXA\\Quorin VEXA\\PlacedDialog]"), Qt::CaseInsensitive))
+      << RegistryFileText().toStdString();
+  QByteArray version(52, '\0');
+  EXPECT_TRUE(REGKEY(HKEY_CURRENT_USER, QStringLiteral("Software\\Zentu\\ZEP"))
+                  .ReadBinary(QStringLiteral("Last Run Version"), version.data(), 52));
+  VS_FIXEDFILEINFO fixed;
+  memcpy(&fixed, version.constData(), 52);
+  EXPECT_EQ(fixed.dwSignature, VS_FFI_SIGNATURE);
+}
+
+TEST(AppStart, DatabaseFileOfRandomBytesStopsTheStart) {
+  RECORDED_BOXES boxes;
+  const QString file = DefaultDatabaseFilePath();
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+  QByteArray noise(65536, '\0');
+  QRandomGenerator random(19);
+  for (char &byte : noise) byte = char(random.bounded(256));
+  noise.replace(0, 16, "not an sqlite db");
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(noise);
+  }
+  APP app;
+  EXPECT_NE(RunApp(app, {}), 0);
+  EXPECT_FALSE(app.MainFrame);
+  EXPECT_TRUE(boxes.Messages.contains(QStringLiteral("Vorn Zep|Unable to setup the database.")))
+      << boxes.Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(boxes.Messages.filter(QStringLiteral("appears to be corrupt")).isEmpty());
+  EXPECT_FALSE(boxes.DatabaseErrors.isEmpty());  // the driver's own report, shown and logged
+  // The file is left as it was, and the log tells why the program ended.
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  EXPECT_EQ(in.readAll(), noise);
+  const QString log = AllLogText();
+  EXPECT_TRUE(log.contains(QStringLiteral(" Unable to setup the database.\n"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(boxes.DatabaseErrors.value(0).section(u'\n', 0, 0)));
+  EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral(" Log Closed")));
+}
+
+TEST(AppStart, UninstallDeletesOnlyTheProgramsOwnFile) {
+  RECORDED_BOXES boxes;
+  {
+    APP app;
+    ASSERT_TRUE(app.InitInstance({}));
+    app.ExitInstance();
+  }
+  const QString own = DefaultDatabaseFilePath();
+  ASSERT_TRUE(QFile::exists(own));
+  // A data source that names a file of its own: that file and ours stay.
+  const QString other = TEST_ENV::MakeTempDir(QStringLiteral("other")) + QStringLiteral("/other.sqlite");
+  Sqlite(other, QStringLiteral("create table kept (x integer)"));
+  ASSERT_TRUE(
+      ODBC_INI::WriteString(QStringLiteral("Other"), QStringLiteral("Driver"), QStringLiteral("SQLite3")));
+  ASSERT_TRUE(ODBC_INI::WriteString(QStringLiteral("Other"), QStringLiteral("Database"), other));
+  {
+    APP app;
+    EXPECT_EQ(RunApp(app, {QStringLiteral("-uninstall"), QStringLiteral("/OOther")}), 0);
+    EXPECT_FALSE(app.MainFrame);
+  }
+  EXPECT_TRUE(QFile::exists(other));
+  EXPECT_TRUE(QFile::exists(own));
+  {
+    APP app;
+    EXPECT_EQ(RunApp(app, {QStringLiteral("/UNINSTALL")}), 0);
+  }
+  EXPECT_FALSE(QFile::exists(own));
+  EXPECT_TRUE(boxes.Messages.isEmpty()) << boxes.Messages.join(u'\n').toStdString();
+  const QString log = AllLogText();
+  EXPECT_TRUE(log.contains(QStringLiteral("Uninstall: ") + other +
+                           QStringLiteral(" is not the program's database file; it was left.")))
+      << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("Uninstall: ") + own + QStringLiteral(" deleted.")));
+}
+
+TEST(AppStart, CommunicationsLogIsTheApplicationsOutsideTheWevProduct) {
+  RECORDED_BOXES boxes;
+  const QString comms = QDir(GetTempFolder())
+                            .filePath(QStringLiteral("vexa-comms-%1.log"))
+                            .arg(QDate::currentDate().day(), 2, 10, QLatin1Char('0'));
+  for (EDITION::PRODUCT product : {EDITION::PRODUCT::WEV, EDITION::PRODUCT::ZEP}) {
+    EDITION::Set(EDITION::BRAND::QUORIN, product);
+    APP app;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("/C")}));
+    EXPECT_EQ(app.CommsLog.IsOpen(), product != EDITION::PRODUCT::WEV);
+    app.ExitInstance();
+    EXPECT_EQ(QFile::exists(comms), product != EDITION::PRODUCT::WEV);
+  }
+  EDITION::Reset();
+  const QStringList lines = ReadLogWithPython(comms);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_TRUE(lines.last().endsWith(QStringLiteral(" Log Closed")));
+}
+
+TEST(AppStart, ServerDataSourceFromTheCommandLine) {
+  ZEP_REQUIRE_POSTGRESQL();
+  PG_TEST_DB pg(QStringLiteral("LabZep"));
+  ASSERT_TRUE(pg.Ok());
+  RECORDED_BOXES boxes;
+  {
+    APP app;
+    ASSERT_TRUE(app.InitInstance({QStringLiteral("/OLabZep")}));
+    EXPECT_EQ(GetDsnName(), QStringLiteral("LabZep"));
+    EXPECT_EQ(QUERY_OSTRSTREAM().Dialect(), SQL_DIALECT::POSTGRESQL);
+    app.ExitInstance();
+  }
+  EXPECT_TRUE(boxes.Messages.isEmpty()) << boxes.Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
+  int rc = -1;
+  const QByteArray isql = TEST_ENV::RunTool(
+      QStringLiteral("isql"), {QStringLiteral("-b"), QStringLiteral("-d|"), QStringLiteral("LabZep")}, &rc,
+      "select value from system_parameters where name='PROGRAM_INFO'\n");
+  EXPECT_EQ(rc, 0) << isql.constData();
+  EXPECT_TRUE(isql.contains("Program version=2.0.0, Vorn. WinVer=")) << isql.constData();
+  EXPECT_EQ(pg.Psql(QStringLiteral("select value from system_parameters where name='DBVERSION'")).trimmed(),
+            QByteArray("4"));
+  EXPECT_FALSE(QFile::exists(DefaultDatabaseFilePath()));  // no SQLite file for a server data source
+}
+
+}  // namespace

@@ -1,0 +1,3 @@
+#include "probe_config.h"
+
+int OtherValue() { return PROBE_VALUE; }

@@ -1,0 +1,3 @@
+#pragma once
+#include "core_pch.h"
+#include "probe_config.h"
