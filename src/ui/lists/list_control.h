@@ -253,7 +253,6 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   bool viewportEvent(QEvent *event) override;
 
  private:
-  friend class LIST_CONTROL_PRINT;
   void ApplyStandardStyles();
   int ContentWidth(int column) const;
   bool FindFrom(int row, int position);
