@@ -108,7 +108,9 @@ void LIST_CONTROL::PaintFlash(QPainter &painter) {
   const QColor red(255, 0, 0), yellow(255, 255, 0);
   const QString text = m_FlashCell.data(Qt::DisplayRole).toString();
   const QFontMetrics metrics(font());
-  const QRect box(cell.left() + 6, cell.top(), metrics.horizontalAdvance(text), cell.height());
+  // Over the cell's own text: where the item view starts it, as the list control did at 6 pixels.
+  const int inset = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  const QRect box(cell.left() + inset, cell.top(), metrics.horizontalAdvance(text), cell.height());
   painter.save();
   painter.setClipRect(cell);
   painter.setFont(font());
