@@ -483,6 +483,13 @@ bool SIZEABLE_DIALOG_WITH_LIST_CONTROL::DoDataExchange(bool saving) {
       l->SetupStyles();
       l->SetHeaderImageList(800, 7);
     }
+    // Buttons a derived dialog offers under the print (7131) and copy (7194) ids.
+    if (auto *print = qobject_cast<QAbstractButton *>(FindControl(this, IDC_PRINT_LIST)))
+      connect(print, &QAbstractButton::clicked, this, &SIZEABLE_DIALOG_WITH_LIST_CONTROL::PrintList,
+              Qt::UniqueConnection);
+    if (auto *copy = qobject_cast<QAbstractButton *>(FindControl(this, IDC_COPY_LIST)))
+      connect(copy, &QAbstractButton::clicked, this, &SIZEABLE_DIALOG_WITH_LIST_CONTROL::CopyList,
+              Qt::UniqueConnection);
   }
   return ok;
 }
