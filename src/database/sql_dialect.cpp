@@ -25,14 +25,26 @@ QString BinaryLiteral(SQL_DIALECT d, QByteArrayView bytes) {
 QString SchemaPrefix(SQL_DIALECT) { return {}; }
 
 QString LockTimeoutStatement(SQL_DIALECT d, long milliseconds) {
-  if (d == SQL_DIALECT::POSTGRESQL) return QStringLiteral("set lock_timeout ") + QString::number(milliseconds);
+  if (d == SQL_DIALECT::POSTGRESQL)
+    return QStringLiteral("set lock_timeout ") + QString::number(milliseconds);
   return QStringLiteral("pragma busy_timeout=") + QString::number(milliseconds);
 }
 
 bool IsLockTimeout(SQL_DIALECT d, int nativeError, const QString &stateText) {
   if (nativeError == 1222 || nativeError == 1205) return true;
   if (d != SQL_DIALECT::POSTGRESQL) return false;
-  return stateText.contains(QStringLiteral("State:55P03")) || stateText.contains(QStringLiteral("State:40P01"));
+  return stateText.contains(QStringLiteral("State:55P03")) ||
+         stateText.contains(QStringLiteral("State:40P01"));
+}
+
+QString LastInsertId(SQL_DIALECT d) {
+  if (d == SQL_DIALECT::POSTGRESQL) return QStringLiteral("select lastval()");
+  return QStringLiteral("select last_insert_rowid()");
+}
+
+QString DayOf(SQL_DIALECT d, const QString &timestamp) {
+  if (d == SQL_DIALECT::POSTGRESQL) return QStringLiteral("to_char(%1,'YYYY-MM-DD')").arg(timestamp);
+  return QStringLiteral("date(%1)").arg(timestamp);
 }
 
 }  // namespace DIALECT
