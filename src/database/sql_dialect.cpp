@@ -25,16 +25,14 @@ QString BinaryLiteral(SQL_DIALECT d, QByteArrayView bytes) {
 QString SchemaPrefix(SQL_DIALECT) { return {}; }
 
 QString LockTimeoutStatement(SQL_DIALECT d, long milliseconds) {
-  if (d == SQL_DIALECT::POSTGRESQL)
-    return QStringLiteral("set lock_timeout ") + QString::number(milliseconds);
+  if (d == SQL_DIALECT::POSTGRESQL) return QStringLiteral("set lock_timeout ") + QString::number(milliseconds);
   return QStringLiteral("pragma busy_timeout=") + QString::number(milliseconds);
 }
 
 bool IsLockTimeout(SQL_DIALECT d, int nativeError, const QString &stateText) {
   if (nativeError == 1222 || nativeError == 1205) return true;
   if (d != SQL_DIALECT::POSTGRESQL) return false;
-  return stateText.contains(QStringLiteral("State:55P03")) ||
-         stateText.contains(QStringLiteral("State:40P01"));
+  return stateText.contains(QStringLiteral("State:55P03")) || stateText.contains(QStringLiteral("State:40P01"));
 }
 
 QString LastInsertId(SQL_DIALECT d) {
