@@ -15,7 +15,6 @@
 #include "foundation/cruntime.h"
 #include "foundation/dates.h"
 #include "foundation/edition.h"
-#include "foundation/wformat.h"
 
 namespace {
 
@@ -48,8 +47,6 @@ TIME64 NoonOfDay(const QString &day) {
                                  int16_t(CRT::WToI(v.mid(8, 2))), 12, 0, 0);
   return t.IsValid() ? t : TIME64(0);
 }
-
-QString DayLabel(TIME64 noon) { return TimeToShortDateString(noon, false, false); }
 
 int GroupImage(int32_t code) {
   if (code == TREE_HOLDER::GROUP_CERTIFICATE) return TREE_HOLDER::IMAGE_CERTIFICATE;
@@ -92,6 +89,15 @@ void TREE_FILL::InsertSorted(QTreeWidgetItem *parent, QTreeWidgetItem *item) {
       high = mid;
   }
   parent->insertChild(low, item);
+}
+
+const TREE_FILL::DAY &TREE_FILL::Day(const QString &text) {
+  auto it = Days.find(text);
+  if (it == Days.end()) {
+    const TIME64 noon = NoonOfDay(text);
+    it = Days.insert(text, DAY{noon, TimeToShortDateString(noon, false, false)});
+  }
+  return *it;
 }
 
 QTreeWidgetItem *TREE_FILL::Build() {
@@ -251,7 +257,7 @@ void TREE_FILL::AddCalibrations() {
     if (calibrationId == previous) continue;
     previous = calibrationId;
     AddEntry(toolId, TREE_HOLDER::GROUP_CALIBRATION,
-             WFormat("%s #%ld", DayLabel(NoonOfDay(day)), calibrationId), calibrationId);
+             Day(day).Label + QStringLiteral(" #") + QString::number(calibrationId), calibrationId);
   }
 }
 
@@ -269,8 +275,9 @@ void TREE_FILL::AddCertificates() {
     int32_t toolId = 0, departmentId = 0, number = 0;
     DATE_RECORD time;
     rs.ReadRow(0, &toolId, &departmentId, &number, &time);
+    const QString day = QString::asprintf("%04d-%02d-%02d", int(time.year), int(time.month), int(time.day));
     AddEntry(toolId, TREE_HOLDER::GROUP_CERTIFICATE,
-             WFormat("%s %ld, %s", word, number, DateRecordToShortDateString(time, false, false)), 0);
+             word + QLatin1Char(' ') + QString::number(number) + QStringLiteral(", ") + Day(day).Label, 0);
   }
 }
 
@@ -286,8 +293,8 @@ void TREE_FILL::AddGraphDays() {
     int32_t toolId = 0, departmentId = 0;
     QString day;
     rs.ReadRow(0, &toolId, &departmentId, &day);
-    const TIME64 noon = NoonOfDay(day);
-    if (QTreeWidgetItem *entry = AddEntry(toolId, TREE_HOLDER::GROUP_GRAPH, DayLabel(noon), 0))
-      entry->setData(0, TREE_HOLDER::GRAPH_DAY_ROLE, qlonglong(noon.Seconds));
+    const DAY &d = Day(day);
+    if (QTreeWidgetItem *entry = AddEntry(toolId, TREE_HOLDER::GROUP_GRAPH, d.Label, 0))
+      entry->setData(0, TREE_HOLDER::GRAPH_DAY_ROLE, qlonglong(d.Noon.Seconds));
   }
 }

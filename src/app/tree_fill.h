@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "foundation/win_types.h"
+
 class DATABASE;
 class QTreeWidgetItem;
 class TREE_CONTROL_WITH_DRAG;
@@ -39,6 +41,12 @@ class TREE_FILL {
   // The tool's group of that code, appended when missing; null when the tool is not in the tree.
   QTreeWidgetItem *Group(int32_t toolId, int32_t code);
   QTreeWidgetItem *AddEntry(int32_t toolId, int32_t code, const QString &label, int32_t data);
+  // A day "YYYY-MM-DD": its local noon and its short-date label, worked out once per fill.
+  struct DAY {
+    TIME64 Noon;
+    QString Label;
+  };
+  const DAY &Day(const QString &text);
 
   DATABASE &Db;
   TREE_CONTROL_WITH_DRAG &Tree;
@@ -47,4 +55,5 @@ class TREE_FILL {
   QHash<int32_t, QTreeWidgetItem *> Departments;
   QHash<int32_t, QTreeWidgetItem *> Tools;
   QTreeWidgetItem *Unknown = nullptr;
+  QHash<QString, DAY> Days;
 };
