@@ -96,6 +96,8 @@ ADD_TOOL_DIALOG::ADD_TOOL_DIALOG(QWidget *parent) : DIALOG_WITH_CLEAR(parent, 20
   } else {
     TemplateList = AddRow(grid, this, QStringLiteral("Tool Template :"), new COMBOBOX_WITH_COLUMNS(this),
                           IDC_TEMPLATE_LIST);
+    // Room for both columns (model number and description).
+    TemplateList->setMinimumWidth(320);
   }
   AddButtons(this, top, true);
 }
@@ -364,6 +366,7 @@ RECALIB_PERIOD_DIALOG::RECALIB_PERIOD_DIALOG(QWidget *parent)
   auto *row = new QHBoxLayout;
   auto *edit = new QLineEdit(this);
   SetControlId(edit, IDC_RECAL_MONTHS);
+  edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
   auto *label = new QLabel(QStringLiteral("Recalibration Frequency :"), this);
   label->setBuddy(edit);
   row->addWidget(label);
