@@ -11,6 +11,7 @@
 #include "app/tree_control_with_drag.h"
 #include "app/tree_state_file.h"
 #include "database/system_parameters.h"
+#include "foundation/edition.h"
 #include "support/tool_fixture.h"
 #include "tree_test_support.h"
 
@@ -180,6 +181,18 @@ TEST_P(TreeHolder, RefillKeepsExpansionAndSelection) {
   holder.FillTree();
   EXPECT_EQ(Expanded(holder), QStringList{u"\\Shelves"_qs});
   EXPECT_TRUE(TakeReports().empty());
+}
+
+// The Wev product labels a tool with its own model number, the others with its template's.
+TEST_P(TreeHolder, WevLabelsToolsWithTheirOwnModel) {
+  const int32_t dept = AddDepartment(D(), u"Assembly"_qs);
+  AddTool(D(), u"W1"_qs, AddTemplate(D(), u"CW-50"_qs), dept, -1, false, u"ST-8"_qs);
+  TREE_HOLDER holder;
+  EXPECT_EQ(Dump(holder.GetTree()), u"Departments [0]\n  Assembly [1]\n    W1 (CW-50) [2]"_qs);
+  EDITION::Set(EDITION::BRAND::VORN, EDITION::PRODUCT::WEV);
+  holder.FillTree();
+  EDITION::Reset();
+  EXPECT_EQ(Dump(holder.GetTree()), u"Departments [0]\n  Assembly [1]\n    W1 (ST-8) [2]"_qs);
 }
 
 QByteArray Utf16Lines(const QStringList &lines) {
