@@ -40,4 +40,14 @@ bool IsLockTimeout(SQL_DIALECT d, int nativeError, const QString &stateText) {
   return stateText.contains(QStringLiteral("State:55P03")) || stateText.contains(QStringLiteral("State:40P01"));
 }
 
+QString LastInsertId(SQL_DIALECT d) {
+  if (d == SQL_DIALECT::POSTGRESQL) return QStringLiteral("select lastval()");
+  return QStringLiteral("select last_insert_rowid()");
+}
+
+QString DayOf(SQL_DIALECT d, const QString &timestamp) {
+  if (d == SQL_DIALECT::POSTGRESQL) return QStringLiteral("to_char(%1,'YYYY-MM-DD')").arg(timestamp);
+  return QStringLiteral("date(%1)").arg(timestamp);
+}
+
 }  // namespace DIALECT

@@ -1,7 +1,8 @@
 #pragma once
 // The few places where SQLite and PostgreSQL need different SQL text: one row at most, the
 // server's current time, a byte literal, the schema prefix of table names, the lock time-out
-// statement and the test for a lock time-out failure. The dialect of a connection is read from
+// statement and the test for a lock time-out failure, the id of the last inserted row and the day
+// of a timestamp. The dialect of a connection is read from
 // the driver (SQL_DBMS_NAME) when it opens. Stateless; any thread.
 #include <QByteArrayView>
 #include <QString>
@@ -32,5 +33,12 @@ QString LockTimeoutStatement(SQL_DIALECT d, long milliseconds);
 // "State:<sqlstate>,Native:<n>,Origin:<origin>") was a lock time-out or a deadlock, which the
 // retry rule runs again: native 1222 or 1205 anywhere, and on PostgreSQL SQLSTATE 55P03 or 40P01.
 bool IsLockTimeout(SQL_DIALECT d, int nativeError, const QString &stateText);
+// The statement that reads the id the connection's last insert gave its row (an identity or
+// autoincrement key): "select last_insert_rowid()" on SQLite, "select lastval()" on PostgreSQL.
+// Run on the connection that inserted, before any other insert.
+QString LastInsertId(SQL_DIALECT d);
+// An expression for the day of a timestamp expression as the text "YYYY-MM-DD" (it sorts as the
+// days do): date(x) on SQLite, to_char(x,'YYYY-MM-DD') on PostgreSQL.
+QString DayOf(SQL_DIALECT d, const QString &timestamp);
 
 }  // namespace DIALECT

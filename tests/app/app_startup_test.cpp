@@ -13,7 +13,7 @@
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/odbc_ini.h"
-#include "database/pg_test_db.h"
+#include "support/pg_test_db.h"
 #include "database/query_ostrstream.h"
 #include "foundation/app_services.h"
 #include "foundation/file_utils.h"

@@ -1,7 +1,7 @@
 #include "database/app_database.h"
 
 #include "database/odbc_ini.h"
-#include "pg_test_db.h"
+#include "support/pg_test_db.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "database/database.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // driver that cannot tell a value's length.
 #include "database/database.h"
 #include "database/odbc_api.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "database/database.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
-#include "db_fixture.h"
-#include "pg_test_db.h"
+#include "support/db_fixture.h"
+#include "support/pg_test_db.h"
 
 #include <gtest/gtest.h>
 

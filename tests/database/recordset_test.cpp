@@ -4,7 +4,7 @@
 
 #include "database/odbc_api.h"
 #include "database/query_ostrstream.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "foundation/dates.h"
 
 #include <gtest/gtest.h>

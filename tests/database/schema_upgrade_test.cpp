@@ -2,7 +2,7 @@
 // sqlite3), a new database on either backend, and the built-in tester models by brand.
 #include "database/schema_upgrade.h"
 
-#include "app_db_fixture.h"
+#include "support/app_db_fixture.h"
 #include "database/system_parameters.h"
 #include "foundation/app_services.h"
 

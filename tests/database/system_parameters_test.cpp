@@ -1,7 +1,7 @@
 // System parameters on SQLite and PostgreSQL, checked with sqlite3 or psql.
 #include "database/system_parameters.h"
 
-#include "app_db_fixture.h"
+#include "support/app_db_fixture.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The table settings store on SQLite and PostgreSQL, checked with sqlite3 or psql.
 #include "database/table_settings.h"
 
-#include "app_db_fixture.h"
+#include "support/app_db_fixture.h"
 #include "foundation/app_services.h"
 
 #include <gtest/gtest.h>

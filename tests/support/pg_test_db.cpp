@@ -1,4 +1,4 @@
-#include "pg_test_db.h"
+#include "support/pg_test_db.h"
 
 #include "database/odbc_ini.h"
 #include "support/test_env.h"

@@ -5,8 +5,8 @@
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/sql_script.h"
-#include "db_fixture.h"
-#include "pg_test_db.h"
+#include "support/db_fixture.h"
+#include "support/pg_test_db.h"
 
 #include <gtest/gtest.h>
 
