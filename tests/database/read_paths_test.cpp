@@ -20,9 +20,9 @@
 #include "database/database.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
-#include "db_fixture.h"
+#include "support/db_fixture.h"
 #include "foundation/dates.h"
-#include "pg_test_db.h"
+#include "support/pg_test_db.h"
 
 using namespace DB_TEST;
 
