@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <span>
 
+#include "app/about_dialog.h"
+#include "app/frame_resources.h"
+#include "app/mainframe.h"
 #include "app/single_instance.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -100,6 +103,12 @@ APP::APP() {
   Instance = this;
   DeptSingular = LoadString(IDS_DEPARTMENT);
   DeptPlural = LoadString(IDS_DEPARTMENTS);
+  AppCommands.On(ID_APP_ABOUT, [this] { OnAppAbout(); });
+}
+
+void APP::OnAppAbout() {
+  MY_ABOUT_DIALOG dialog(MY_ABOUT_DIALOG::BrandTemplateId(), nullptr);
+  dialog.exec();
 }
 
 APP::~APP() {
@@ -154,6 +163,7 @@ int APP::MessageBoxWithMemory(const QString &text, uint32_t style, const QString
 
 void APP::ShowStartupMessage(const QString &text) {
   MainLog.Write(text, LOG_PLAIN);
+  if (SplashWnd) SplashWnd->hide();  // the message must not sit behind the splash window
   DoMessageBox(text, MB_ICONSTOP);
 }
 

@@ -14,13 +14,16 @@
 #include <memory>
 
 #include "app/app_menus.h"
+#include "app/command_map.h"
 #include "foundation/edition.h"
 #include "foundation/log.h"
 #include "foundation/win_types.h"
 #include "ui/controls/coloured_dialogs.h"
 
+class MAINFRAME;
 class QWidget;
 class SINGLE_INSTANCE;
+class SPLASH_WND;
 class VEXA_DATABASE;
 
 // Tests kept for a paste: mode 0 none, 1 cut, 2 copy; the test ids and the source tool's serial.
@@ -108,6 +111,17 @@ class APP : public QObject {
   static void ClearZRigReceivedTemplates();
   static void ClearZRigReceivedTransducers();
 
+  // The main frame (null before it is made and after it is gone).
+  MAINFRAME *GetMainFrame() const;
+  // Makes the main frame (a test makes one that watches the entry points).
+  virtual MAINFRAME *CreateMainFrame();
+  // The About command.
+  void OnAppAbout();
+  // The commands the application answers (the end of the command chain).
+  COMMAND_MAP AppCommands;
+  // The splash window while the program starts (null otherwise).
+  SPLASH_WND *GetSplashWnd() const { return SplashWnd.get(); }
+
   // Members every part reads (written on the UI thread during start-up and by the setters).
   QString DataSourceName;
   QString PictureDirectory;
@@ -158,6 +172,7 @@ class APP : public QObject {
   static APP *Instance;
   MENU MainMenu;
   std::unique_ptr<SINGLE_INSTANCE> Instances;
+  std::unique_ptr<SPLASH_WND> SplashWnd;
   int ExitCode = 1;
   bool Exited = false;
 };
