@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPainter>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <cmath>
 
@@ -534,20 +535,25 @@ QPixmap LoadBitmapResource(int id, qreal devicePixelRatio) {
   p.scale(80.0 / 16.0, 80.0 / 16.0);
   AppPicture(p);
   p.restore();
-  QFont brand(QStringLiteral("DejaVu Sans"));
-  brand.setPixelSize(46);
-  brand.setBold(true);
-  brand.setLetterSpacing(QFont::AbsoluteSpacing, 2);
-  p.setFont(brand);
+  // Texts are fitted to the room beside the emblem, whatever the fonts at hand measure.
+  const QRectF room(100, 4, LOGO_WIDTH - 108, 56);
+  const auto fitted = [&p](const QString &text, int pixels, bool bold, qreal width) {
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setBold(bold);
+    for (; pixels > 8; --pixels) {
+      font.setPixelSize(pixels);
+      if (QFontMetricsF(font).horizontalAdvance(text) <= width) break;
+    }
+    p.setFont(font);
+  };
+  const QString brandText = EDITION::BrandName(EDITION::CurrentBrand()).toUpper();
+  fitted(brandText, 46, true, room.width());
   p.setPen(kBlue);
-  p.drawText(QRectF(98, 4, LOGO_WIDTH - 100, 56), Qt::AlignLeft | Qt::AlignBottom,
-             EDITION::BrandName(EDITION::CurrentBrand()).toUpper());
-  QFont product(QStringLiteral("DejaVu Sans"));
-  product.setPixelSize(20);
-  p.setFont(product);
+  p.drawText(room, Qt::AlignLeft | Qt::AlignBottom, brandText);
+  const QString productText = EDITION::ProductName(EDITION::CurrentProduct()) + QStringLiteral("  torque tools");
+  fitted(productText, 20, false, room.width());
   p.setPen(kInk);
-  p.drawText(QRectF(100, 60, LOGO_WIDTH - 100, 30), Qt::AlignLeft | Qt::AlignTop,
-             EDITION::ProductName(EDITION::CurrentProduct()) + QStringLiteral("  torque tools"));
+  p.drawText(QRectF(100, 64, room.width(), 28), Qt::AlignLeft | Qt::AlignTop, productText);
   p.setPen(Pen(kOrange, 3));
   p.drawLine(QPointF(100, 61), QPointF(LOGO_WIDTH - 8, 61));
   return pixmap;

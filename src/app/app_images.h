@@ -8,7 +8,7 @@
 #include <QPixmap>
 
 // Size of the logo in logical pixels.
-constexpr int LOGO_WIDTH = 240;
+constexpr int LOGO_WIDTH = 280;
 constexpr int LOGO_HEIGHT = 96;
 constexpr int IDB_LOGO = 504;
 constexpr int IDR_MAINFRAME_ICON = 1001;

@@ -94,8 +94,24 @@ void COMMAND_ROUTER::BuildMenu(const MENU &menu, QMenu *target) {
 }
 
 void COMMAND_ROUTER::BuildMenuBar(const MENU &menu, QMenuBar *target) {
-  ::BuildMenuBar(menu, target, [this](int id, const QString &text) { return Action(id, text); });
-  for (QAction *a : target->actions()) {
-    if (a->menu()) WatchMenu(a->menu());
+  const ACTION_PROVIDER shared = [this](int id, const QString &text) { return Action(id, text); };
+  for (const MENU_ITEM &item : menu.Items) {
+    if (item.IsSeparator()) {
+      target->addSeparator();
+    } else if (item.IsPopup()) {
+      QMenu *popup = target->addMenu(item.Text);
+      MENU sub;
+      sub.Items = item.Items;
+      BuildQMenu(sub, popup, shared);
+      WatchMenu(popup);
+    } else {
+      // A command on the bar itself has an action of its own: the bar would show the shared
+      // action's image in place of its text.
+      auto *action = new QAction(item.Text, target);
+      action->setData(item.Id);
+      const int id = item.Id;
+      connect(action, &QAction::triggered, this, [this, id] { Route(id); });
+      target->addAction(action);
+    }
   }
 }

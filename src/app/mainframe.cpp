@@ -97,6 +97,9 @@ bool MAINFRAME::LoadFrame() {
   const QString defaultDsn = DefaultDataSourceName();
   if (app && app->DataSourceName.compare(defaultDsn, Qt::CaseInsensitive) != 0)
     setWindowTitle(windowTitle() + QStringLiteral(" - ") + app->DataSourceName);
+  // Without a stored placement the window takes a usual size on the screen it starts on.
+  const QSize screen = CResizableDialog::ScreenSize();
+  resize(qMin(1024, screen.width()), qMin(720, screen.height()));
   RestorePlacement();
   {
     const HOURGLASS wait;
@@ -156,11 +159,14 @@ void MAINFRAME::CreateTreeBar() {
   TreeBarDock->setProperty("controlId", TREE_BAR_ID);
   TreeBarDock->setAllowedAreas(Qt::LeftDockWidgetArea);
   TreeBarDock->setFeatures(QDockWidget::NoDockWidgetFeatures);
-  TreeBarDock->setTitleBarWidget(new QWidget(TreeBarDock));  // a bar, not a floating window
-  auto *empty = new QWidget(TreeBarDock);
-  empty->setMinimumWidth(200);
+  auto *noTitle = new QWidget(TreeBarDock);  // a bar, not a floating window
+  noTitle->setFixedHeight(0);
+  TreeBarDock->setTitleBarWidget(noTitle);
+  auto *empty = new QWidget(TreeBarDock);  // until the tree bar is put in
+  empty->setMinimumSize(150, 1);
   TreeBarDock->setWidget(empty);
   addDockWidget(Qt::LeftDockWidgetArea, TreeBarDock);
+  resizeDocks({TreeBarDock}, {200}, Qt::Horizontal);
 }
 
 void MAINFRAME::SetTreeBar(QWidget *treeBar) {
