@@ -1,8 +1,8 @@
 #include "app/app_images.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
-#include <QFontMetricsF>
 #include <QPainterPath>
 #include <cmath>
 
@@ -550,7 +550,8 @@ QPixmap LoadBitmapResource(int id, qreal devicePixelRatio) {
   fitted(brandText, 46, true, room.width());
   p.setPen(kBlue);
   p.drawText(room, Qt::AlignLeft | Qt::AlignBottom, brandText);
-  const QString productText = EDITION::ProductName(EDITION::CurrentProduct()) + QStringLiteral("  torque tools");
+  const QString productText =
+      EDITION::ProductName(EDITION::CurrentProduct()) + QStringLiteral("  torque tools");
   fitted(productText, 20, false, room.width());
   p.setPen(kInk);
   p.drawText(QRectF(100, 64, room.width(), 28), Qt::AlignLeft | Qt::AlignTop, productText);

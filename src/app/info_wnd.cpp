@@ -43,7 +43,7 @@ INFO_WND::~INFO_WND() {
   if (TimerId) killTimer(TimerId);
   // The window that owned the progress gets the focus back.
   if (Owner) {
-    Owner->activateWindow();
+    Owner->window()->activateWindow();
     Owner->setFocus();
   }
 }
