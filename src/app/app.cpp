@@ -12,6 +12,7 @@
 #include "app/frame_resources.h"
 #include "app/mainframe.h"
 #include "app/single_instance.h"
+#include "app/ui_doctemplate.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/schema_upgrade.h"

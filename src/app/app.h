@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/app_menus.h"
 #include "app/command_map.h"
@@ -21,6 +22,8 @@
 #include "ui/controls/coloured_dialogs.h"
 
 class MAINFRAME;
+class UI_DOCTEMPLATE;
+enum class DOC_TEMPLATE;
 class QWidget;
 class SINGLE_INSTANCE;
 class SPLASH_WND;
@@ -117,6 +120,18 @@ class APP : public QObject {
   virtual MAINFRAME *CreateMainFrame();
   // The About command.
   void OnAppAbout();
+  // The document templates (made at start-up from the template table, in its order).
+  UI_DOCTEMPLATE *GetDocTemplate(DOC_TEMPLATE which) const;
+  QList<UI_DOCTEMPLATE *> GetDocTemplates() const;
+  // Reloads the first view of the template's documents and brings its window forward; false
+  // when the template has no open view.
+  bool RefreshAndActivateFirstView(UI_DOCTEMPLATE *docTemplate);
+  // Reloads every view of the template; with closeEmpty, a view whose list has no rows now has
+  // its window closed after the walk.
+  void RefreshTemplateViews(UI_DOCTEMPLATE *docTemplate, bool closeEmpty);
+  // Open-or-activate of a template's full list.
+  void OpenFullList(DOC_TEMPLATE which);
+
   // The commands the application answers (the end of the command chain).
   COMMAND_MAP AppCommands;
   // The splash window while the program starts (null otherwise).
@@ -173,6 +188,8 @@ class APP : public QObject {
   MENU MainMenu;
   std::unique_ptr<SINGLE_INSTANCE> Instances;
   std::unique_ptr<SPLASH_WND> SplashWnd;
+  std::vector<std::unique_ptr<UI_DOCTEMPLATE>> DocTemplates;
+  void CreateDocTemplates();
   int ExitCode = 1;
   bool Exited = false;
 };

@@ -10,6 +10,7 @@
 #include "app/app_helpers.h"
 #include "app/mainframe.h"
 #include "app/single_instance.h"
+#include "app/ui_doctemplate.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/query_ostrstream.h"
@@ -222,6 +223,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   REGKEY(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey())
       .ReadDword(QStringLiteral("ThemeYear"), year);
   SetThemeYear(int(year));
+  CreateDocTemplates();
   MAINFRAME *frame = CreateMainFrame();
   MainFrame = frame;
   if (!frame->LoadFrame()) {
@@ -243,6 +245,7 @@ int APP::ExitInstance() {
   Exited = true;
   SplashWnd.reset();
   delete MainFrame.data();  // the main window's own shut-down comes first
+  DocTemplates.clear();
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
   CommsLog.Close(CommsLog.IsOpen());

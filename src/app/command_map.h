@@ -7,6 +7,7 @@
 
 #if __has_include("ui/lists/ui_command.h")
 #include "ui/lists/ui_command.h"
+#define ZEP_HAVE_VIEW_BASE 1
 #else
 // Until the view base is here: the same two types it declares for the router.
 #include <QString>

@@ -22,6 +22,7 @@
 #include "app/frame_resources.h"
 #include "app/info_wnd.h"
 #include "app/mdi_background.h"
+#include "app/ui_doctemplate.h"
 #include "database/connection_pool.h"
 #include "foundation/app_services.h"
 #include "foundation/edition.h"
@@ -87,6 +88,7 @@ bool MAINFRAME::LoadFrame() {
   setWindowIcon(ResourceIcon(IDR_MAINFRAME_ICON));
   MdiArea = new MDI_BACKGROUND(this);
   setCentralWidget(MdiArea);
+  UI_DOCTEMPLATE::SetMdiArea(MdiArea);
   BuildCommands();
   MENU menu;
   if (app) menu = app->GetMainMenu();
@@ -383,8 +385,6 @@ void MAINFRAME::ShowFrame() {
 
 // ---- closing ----
 
-bool MAINFRAME::CanCloseDocuments() { return true; }
-
 void MAINFRAME::closeEvent(QCloseEvent *event) {
   APP *app = APP::Get();
   if (IsInfoWindowOpen()) {
@@ -417,16 +417,13 @@ void MAINFRAME::OnDestroy() {
 
 bool MAINFRAME::RouteCommand(int id) { return Router().Route(id); }
 
-QList<COMMAND_TARGET *> MAINFRAME::CommandTargets() {
-  QList<COMMAND_TARGET *> targets;
-  targets << &FrameCommands;
-  if (APP *app = APP::Get()) targets << &app->AppCommands;
-  return targets;
-}
-
 bool MAINFRAME::event(QEvent *event) {
   if (event->type() == COMMAND_EVENT::EventType()) {
     RouteCommand(static_cast<COMMAND_EVENT *>(event)->CommandId);
+    return true;
+  }
+  if (event->type() == CHILD_FRAME_CLOSED_EVENT::EventType()) {
+    OnChildFrameClosed();
     return true;
   }
   if (event->type() == QEvent::StatusTip) return true;  // menu prompts leave the status pane alone

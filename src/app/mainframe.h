@@ -15,11 +15,17 @@
 #include "app/info_wnd.h"
 
 class COMMAND_ROUTER;
+class CHILDFRAME;
 class MDI_BACKGROUND;
 class QDockWidget;
 class QLabel;
 class QMdiSubWindow;
 class QToolBar;
+
+// Posted to the main frame by a child frame that has gone.
+struct CHILD_FRAME_CLOSED_EVENT {
+  static QEvent::Type EventType();
+};
 
 // MY_TOOLBAR: a toolbar without a context menu whose buttons take their tips from the string
 // table. Owned by the main frame.
@@ -82,6 +88,13 @@ class MAINFRAME : public QMainWindow {
   // Deletes separators that are first, last or follow another separator.
   static void RemoveDoubleSeparators(QToolBar *toolbar);
 
+  // The child windows of every template.
+  void RefreshTestsViews();
+  void OnChildFrameClosed();
+  CHILDFRAME *ActiveChildFrame() const;
+  // Close All: every document is asked first; one refusal closes nothing.
+  void OnCloseAll();
+
   // Parts of the frame.
   MDI_BACKGROUND *MdiClient() const { return MdiArea; }
   QToolBar *MainToolBar() const;
@@ -119,6 +132,7 @@ class MAINFRAME : public QMainWindow {
   bool CreateBars();
   void CreateTreeBar();
   void BuildCommands();
+  void BuildDocumentCommands();
   void OnDestroy();
   bool TranslateAccelerator(QObject *watched, int key, Qt::KeyboardModifiers modifiers);
   void FocusNextPane(bool forward);

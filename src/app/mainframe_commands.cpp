@@ -72,6 +72,7 @@ void MAINFRAME::BuildCommands() {
     map.OnUpdate(id, someChild);
   map.On(ID_NEXT_PANE, [this] { FocusNextPane(true); });
   map.On(ID_PREV_PANE, [this] { FocusNextPane(false); });
+  BuildDocumentCommands();
   map.On(ID_SET_PRINTER_MARGINS, [this] {
     SET_PRINTER_MARGINS_DIALOG dialog(this);
     dialog.exec();
