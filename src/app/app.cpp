@@ -9,6 +9,7 @@
 #include <span>
 
 #include "app/about_dialog.h"
+#include "app/command_router.h"
 #include "app/frame_resources.h"
 #include "app/mainframe.h"
 #include "app/single_instance.h"
@@ -264,6 +265,10 @@ int APP::TrackPopupMenu(int menuId, QPoint point, QWidget *window, uint8_t menuD
   if (point == QPoint(-1, -1) && window) point = window->mapToGlobal(QPoint(10, 10));
   QMenu menu(window);
   BuildQMenu(popup, &menu);
+  // The items' state comes from the command chain, as the main frame's own menus get it (a
+  // popup with menu data then loses its disabled items).
+  MAINFRAME *frame = GetMainFrame();
+  if (frame && (!owner || owner == frame)) frame->Router().PrepareMenu(&menu);
   const int command = CommandIdOf(menu.exec(point));
   QWidget *target = owner ? owner : MainFrame.data();
   if (command != 0 && target) QCoreApplication::postEvent(target, new COMMAND_EVENT(command));

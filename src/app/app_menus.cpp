@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/app_images.h"
+
 namespace {
 
 using I = MENU_ITEM;
@@ -116,6 +118,7 @@ void CollectIds(const std::vector<MENU_ITEM> &items, std::vector<int> &ids) {
 QAction *MakeAction(const MENU_ITEM &item, QObject *parent) {
   auto *action = new QAction(item.Text, parent);
   action->setData(item.Id);
+  action->setIcon(CommandIcon(item.Id));
   action->setEnabled(!item.Disabled && !item.Greyed);
   return action;
 }
