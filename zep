@@ -9,9 +9,10 @@ cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build make python3 pkg-config
   qt6-base-dev qt6-charts-dev qt6-serialport-dev libqt6opengl6-dev libgl-dev
-  unixodbc-dev unixodbc libsqliteodbc sqlite3 odbc-postgresql postgresql
+  unixodbc-dev unixodbc libsqliteodbc sqlite3 libsqlite3-dev odbc-postgresql postgresql
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils socat fonts-dejavu-core fonts-liberation2 libc-bin locales ccache)
+  poppler-utils socat fonts-dejavu-core fonts-liberation2 libc-bin locales ccache
+  cups-daemon cups-client libcups2-dev)
 
 install_missing() {
   local missing=()

@@ -11,6 +11,7 @@
 #include "app/mainframe.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
+#include "certificates/widgets/form_qt_printer_setup.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/query_ostrstream.h"
@@ -100,6 +101,8 @@ void APP::SetUpDialogLibrary() {
   if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
     gui->setApplicationDisplayName(AppName);
   DLGFIELD::SetErrorTextIds(238, 239, 240, 241, 242);
+  // Forms print on real printers and PDF through the Qt devices.
+  FORM_QT_PRINTER_SETUP::Install();
 }
 
 void APP::OpenLogs() {

@@ -1,4 +1,3 @@
-#if __has_include("ui/lists/ui_view.h")  // until the view base lands
 // APP's document templates: made at start-up from the template table, and the operations that
 // reload the windows of a template or bring its first window forward.
 #include <QMetaObject>
@@ -64,4 +63,3 @@ void APP::OpenFullList(DOC_TEMPLATE which) {
   UI_DOCTEMPLATE *docTemplate = GetDocTemplate(which);
   if (docTemplate && !RefreshAndActivateFirstView(docTemplate)) docTemplate->OpenDocumentFile(nullptr);
 }
-#endif

@@ -1,4 +1,3 @@
-#if __has_include("ui/lists/ui_view.h")  // until the view base lands
 #include "app/childframe.h"
 
 #include <QCloseEvent>
@@ -94,4 +93,3 @@ void CHILDFRAME_WITH_ERASE::paintEvent(QPaintEvent *event) {
   p.drawLine(r - 1, t + 1, r - 1, b - 1);
   p.drawLine(r - 1, b - 1, l, b - 1);
 }
-#endif

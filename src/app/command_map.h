@@ -5,33 +5,7 @@
 #include <QHash>
 #include <functional>
 
-#if __has_include("ui/lists/ui_command.h")
 #include "ui/lists/ui_command.h"
-#define ZEP_HAVE_VIEW_BASE 1
-#else
-// Until the view base is here: the same two types it declares for the router.
-#include <QString>
-struct COMMAND_UI {
-  explicit COMMAND_UI(int id) : Id(id) {}
-  void Enable(bool enabled = true) { Enabled = enabled; }
-  void SetCheck(bool checked = true) { Checked = checked; }
-  void SetText(const QString &text) {
-    Text = text;
-    TextSet = true;
-  }
-  int Id;
-  bool Enabled = true;
-  bool Checked = false;
-  bool TextSet = false;
-  QString Text;
-};
-class COMMAND_TARGET {
- public:
-  virtual ~COMMAND_TARGET() = default;
-  virtual bool OnCommand(int) { return false; }
-  virtual bool OnUpdateCommand(COMMAND_UI &) { return false; }
-};
-#endif
 
 class COMMAND_MAP : public COMMAND_TARGET {
  public:

@@ -1,4 +1,3 @@
-#if __has_include("ui/lists/ui_view.h")  // until the view base lands
 // The main frame and the documents of the templates: closing rules, Close All, the command
 // chain through the active child window, and the focus when the last child window has gone.
 #include <QMdiSubWindow>
@@ -96,4 +95,3 @@ void MAINFRAME::OnChildFrameClosed() {
 void MAINFRAME::RefreshTestsViews() {
   if (APP *app = APP::Get()) app->RefreshTemplateViews(app->GetDocTemplate(DOC_TEMPLATE::TESTS), true);
 }
-#endif

@@ -1,4 +1,3 @@
-#if __has_include("ui/lists/ui_view.h")  // until the view base lands
 #include "app/ui_doctemplate.h"
 
 #include <QMdiArea>
@@ -126,4 +125,3 @@ const std::vector<DOC_TEMPLATE_ROW> &DocTemplateTable() {
   };
   return table;
 }
-#endif

@@ -217,10 +217,15 @@ bool FORM::StartPrinting(std::vector<std::unique_ptr<FORM_DEVICE>> devices, cons
   CloseOutput(true);
   ResetLayout();
   TemplatePath = path;
+  if (!Open(path, UseCache)) return false;
+  return StartJobs(std::move(devices), title, printerName);
+}
+
+bool FORM::StartJobs(std::vector<std::unique_ptr<FORM_DEVICE>> devices, const QString &title,
+                     const QString &printerName) {
   PrinterName = printerName;
   PrinterFlag = true;
   Copies = int16_t(std::min<size_t>(devices.size(), INT16_MAX));
-  if (!Open(path, UseCache)) return false;
   for (auto &device : devices) {
     if (!device) break;
     Devices.push_back(device.get());
@@ -242,8 +247,10 @@ void FORM::BeginDocument(const QString &title) {
   if (IsEnd()) return;
   PageStarted = false;
   Done = false;
+  // A preview takes its page height from its device too (an A4 sheet on screen), so the
+  // bottom-left origin means the same on paper and on screen.
+  PageHeight = Devices.front()->GetPageHeight();
   if (PrinterFlag) {
-    PageHeight = Devices.front()->GetPageHeight();
     JobsStarted = true;
     for (FORM_DEVICE *device : Devices)
       if (!device->StartDoc(title.left(128))) Done = true;
@@ -263,16 +270,19 @@ void FORM::EnsurePageStarted() {
   PageStarted = true;
 }
 
-void FORM::CloseOutput(bool finish) {
+bool FORM::CloseOutput(bool finish) {
+  bool finished = true;
   for (FORM_DEVICE *device : Devices) {
     if (PenChanged) device->SelectPen(FORM_PEN());
     if (FontChanged) device->SelectFont(nullptr);
     if (PrinterFlag && JobsStarted) {
       if (PageStarted) device->EndPage();
-      if (finish)
-        device->EndDoc();
-      else
+      if (finish) {
+        if (!device->EndDoc()) finished = false;
+      } else {
         device->AbortDoc();
+        finished = false;
+      }
     }
   }
   Devices.clear();
@@ -289,6 +299,7 @@ void FORM::CloseOutput(bool finish) {
     else
       it = Variables.erase(it);
   }
+  return finished;
 }
 
 int32_t FORM::ToDeviceY(int32_t y) const {

@@ -19,9 +19,11 @@
 
 #include "certificates/configfile.h"
 #include "certificates/form_device.h"
+#include "certificates/form_printer_setup.h"
 
 class LOG;
 class FORM_ARGS;
+class QObject;
 
 class FORM : public CONFIGFILE {
  public:
@@ -73,6 +75,9 @@ class FORM : public CONFIGFILE {
   // Executes the current statement unless it is a text statement; true stops the run.
   bool ExecuteStatement();
   void UseFileCache() { UseCache = true; }
+  // Pictures are copied into the "Form Cache" folder of the private temporary folder and drawn
+  // from there (off until turned on).
+  void UseFormCache(bool on = true) { UseFormCacheFlag = on; }
   bool IsDone() const { return Done; }
   bool InLoop() const { return InLoopFlag; }
   bool LoopEnded() const { return LoopEndedFlag; }
@@ -93,8 +98,22 @@ class FORM : public CONFIGFILE {
   // device or a job cannot start.
   bool StartPrinting(std::vector<std::unique_ptr<FORM_DEVICE>> devices, const QString &path,
                      const QString &title, const QString &printerName);
-  void CloseOutput(bool finish);
-  void AbortOutput() { CloseOutput(false); }
+  // One document on a printer: the named one, or the one the user picks in the print dialog
+  // (empty name), one job per copy. orientation 0 portrait, 1 landscape, 2 as set up; the page
+  // range is what the dialog offers; duplex 'V' or 'H'. False when the template has no
+  // statement, the dialog is cancelled, no copies are chosen or no job can start.
+  bool Print(const QString &printerName, const QString &path, const QString &title, LOG *log, int copies,
+             int orientation, int firstPage, int lastPage, QObject *parent, char16_t duplex);
+  // While on, Print makes devices that only measure with the printer's metrics (a pass that
+  // counts pages): no job is opened and nothing is printed.
+  void SetCountingPass(bool on) { CountingPass = on; }
+  // The setup Print uses; by default one made by the installed factory.
+  void SetPrinterSetup(std::unique_ptr<FORM_PRINTER_SETUP> setup) { PrinterSetup = std::move(setup); }
+  static void SetPrinterSetupFactory(FORM_PRINTER_SETUP_FACTORY factory);
+  // Ends the document: finishes the jobs or (finish false) abandons them. True when every job
+  // was finished (nothing to finish counts as finished); an abandoned job never is.
+  bool CloseOutput(bool finish);
+  bool AbortOutput() { return CloseOutput(false); }
   void EnsurePageStarted();
   int32_t ToDeviceY(int32_t y) const;
 
@@ -108,10 +127,17 @@ class FORM : public CONFIGFILE {
   // Replaces %name~ references (the owner's variables first, then the form's) and "%%".
   void ExpandVariables(QString &text);
 
-  // ---- Fonts and texts ----
+  // ---- Fonts, texts and pictures ----
   void SelectFont(int32_t number, int32_t size);
   const FORM_FONT *GetFont(int32_t number, int32_t size);
   int32_t GetTextWidth(QStringView text);
+  // The Form Cache: path becomes the copy in the cache folder when one can be had.
+  void CachePictureFile(QString &path);
+  // The cache folder ("Form Cache" in the private temporary folder), made when missing; empty
+  // when there is no temporary folder.
+  static QString FormCacheFolder();
+  // Forgets which sources were copied since the program started (for tests).
+  static void ResetFormCacheSources();
 
  protected:
   std::vector<FORM_DEVICE *> Devices;
@@ -131,6 +157,8 @@ class FORM : public CONFIGFILE {
   void StopDocument(const QString &message);
   bool Dispatch(const FORM_ARGS &args);
   void ResetLayout();
+  bool StartJobs(std::vector<std::unique_ptr<FORM_DEVICE>> devices, const QString &title,
+                 const QString &printerName);
   static bool IsTextStatement(QStringView key, TEXT_KIND &kind);
 
   // form_flow.cpp: conditions, loops, variables statements
@@ -231,6 +259,9 @@ class FORM : public CONFIGFILE {
   int32_t OffsetX = 0;
   int32_t OffsetY = 0;
   bool UseCache = false;
+  bool UseFormCacheFlag = false;
+  bool CountingPass = false;
+  std::unique_ptr<FORM_PRINTER_SETUP> PrinterSetup;
   QString PrinterName;
   const FORM_FONT *CurrentFont = nullptr;
   const FORM_FONT *AlternateFont = nullptr;

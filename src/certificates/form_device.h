@@ -73,9 +73,10 @@ class FORM_DEVICE {
  public:
   virtual ~FORM_DEVICE() = default;
 
-  // Print jobs and pages. StartDoc answers false when the job cannot start.
+  // Print jobs and pages. StartDoc answers false when the job cannot start; EndDoc whether the
+  // job was finished (handed to the spooler, the file written).
   virtual bool StartDoc(const QString &title) = 0;
-  virtual void EndDoc() = 0;
+  virtual bool EndDoc() = 0;
   virtual void AbortDoc() = 0;
   virtual void StartPage() = 0;
   virtual void EndPage() = 0;

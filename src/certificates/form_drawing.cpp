@@ -127,6 +127,7 @@ bool FORM::DoPicture(const FORM_ARGS &args) {
     if (LookupVariable(path.mid(percent + 1, std::min<qsizetype>(tilde - percent - 1, 255)), value))
       path = value;
   }
+  if (UseFormCacheFlag) CachePictureFile(path);
   const std::unique_ptr<FORM_PICTURE> picture = Devices.front()->LoadPicture(path);
   if (!picture) return false;
   EnsurePageStarted();

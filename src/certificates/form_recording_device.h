@@ -20,14 +20,19 @@ class FORM_RECORDING_DEVICE : public FORM_DEVICE {
   static constexpr int32_t LINE_HEIGHT = 35;
 
   QStringList Lines;
-  int32_t PageHeight = 2970;
+  // The page height the form asks for (0 keeps bottom-left coordinates as the form computes them).
+  int32_t PageHeight = 0;
   int MapMode = 0;
   bool FailStartDoc = false;
+  bool FailEndDoc = false;
   // Faces IsFontInstalled answers false for (compared ignoring ASCII case).
   QStringList MissingFaces;
 
   bool StartDoc(const QString &title) override;
-  void EndDoc() override { Lines << QStringLiteral("enddoc"); }
+  bool EndDoc() override {
+    Lines << QStringLiteral("enddoc");
+    return !FailEndDoc;
+  }
   void AbortDoc() override { Lines << QStringLiteral("abortdoc"); }
   void StartPage() override { Lines << QStringLiteral("startpage"); }
   void EndPage() override { Lines << QStringLiteral("endpage"); }

@@ -1,5 +1,7 @@
 #include "database/database.h"
 
+#include <QStringDecoder>
+
 #include "database/query_ostrstream.h"
 #include "foundation/cp1252.h"
 #include "foundation/wformat.h"
@@ -74,6 +76,11 @@ DATABASE::DATABASE() = default;
 DATABASE::~DATABASE() { Disconnect(); }
 
 bool DATABASE::ContainsSqlComment(QStringView statement) {
+  // Most statements hold no two dashes in a row at all: no scan needed.
+  bool twoDashes = false;
+  for (qsizetype i = statement.indexOf(u'-'); i >= 0 && !twoDashes; i = statement.indexOf(u'-', i + 1))
+    twoDashes = i + 1 < statement.size() && statement.at(i + 1) == u'-';
+  if (!twoDashes) return false;
   bool inLiteral = false;
   int dashes = 0;
   for (qsizetype i = 0; i < statement.size(); ++i) {
@@ -97,7 +104,23 @@ bool DATABASE::ContainsSqlComment(QStringView statement) {
 }
 
 QString DATABASE::DecodeText(QByteArrayView bytes) const {
-  return Utf8 ? QString::fromUtf8(bytes) : CP1252::Decode(bytes);
+  QString text;
+  DecodeTextInto(bytes, text);
+  return text;
+}
+
+void DATABASE::DecodeTextInto(QByteArrayView bytes, QString &text) const {
+  if (!Utf8) {
+    text = CP1252::Decode(bytes);
+    return;
+  }
+  // QString::fromUtf8 would skip a leading byte-order mark, losing a character that was stored.
+  // Decoding into the caller's string also spares an allocation per value when it has room.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  text.resize(decoder.requiredSpace(bytes.size()));
+  const QChar *end = decoder.appendToBuffer(text.data(), bytes);
+  text.truncate(end - text.constData());
 }
 
 QString DATABASE::Masked(const QString &text) const {
@@ -240,6 +263,7 @@ bool DATABASE::GetServerName(QString &name) {
 void DATABASE::Disconnect() {
   if (Connection == SQL_NULL_HDBC) return;
   Lock();
+  DropSpareStatement();
   ODBC::Api().Disconnect(Connection);
   ODBC::Api().FreeHandle(SQL_HANDLE_DBC, Connection);
   Connection = SQL_NULL_HDBC;

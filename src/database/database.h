@@ -123,8 +123,11 @@ class DATABASE {
 
   const QString &GetErrorText() const { return ErrorText; }
   int GetNativeError() const { return NativeError; }
-  // Decodes text read from this connection (UTF-8, or code page 1252 with the flag off).
+  // Decodes text read from this connection (UTF-8, or code page 1252 with the flag off). Every
+  // stored character comes back, a leading U+FEFF too.
   QString DecodeText(QByteArrayView bytes) const;
+  // The same into `text`, reusing its buffer.
+  void DecodeTextInto(QByteArrayView bytes, QString &text) const;
 
   // The connection's reentrant lock (record sets opened with the lock flag hold it).
   void Lock();
@@ -142,6 +145,11 @@ class DATABASE {
   template <typename T, typename C>
   bool QueryScalar(const QString &statement, T &value, SQLSMALLINT cType, const QString &tag, bool commit);
   bool RefuseComment(const QString &statement, const QString &tag);
+  SQLRETURN TakeStatement(SQLHSTMT &handle);
+  void GiveBackStatement(SQLHSTMT handle, bool reuse, bool drained, bool hadParams);
+  bool DrainAll(SQLHSTMT statement);
+  void DropSpareStatement();
+  SQLCHAR *StatementBytes(const QString &statement, SQLINTEGER &length);
   void Deliver(const QString &errorText);
   void ClearError();
   QString Masked(const QString &text) const;
@@ -159,6 +167,11 @@ class DATABASE {
   QString Secret;
   int LoginTimeout = 15;
   int QueryTimeout = 15;
+  // A statement handle kept between statements (with the query time-out it carries) and the
+  // buffer of the statement's UTF-8 text; both used under the lock.
+  SQLHSTMT SpareStatement = SQL_NULL_HSTMT;
+  int SpareTimeout = -1;
+  QByteArray StatementText;
 
   // The reentrant lock, with the reports that wait for its release.
   std::mutex LockMutex;

@@ -1,20 +1,14 @@
 // The statement forms of DATABASE: execution with the comment refusal and the retry on lock
 // time-outs, bound parameters, row counts and value queries, all on raw ODBC statements.
+#include <QStringEncoder>
+#include <functional>
+
 #include "database/database.h"
 #include "database/query_ostrstream.h"
-
-#include <functional>
 
 namespace {
 
 constexpr int MAX_RUNS = 10;
-
-struct STATEMENT_HANDLE {
-  SQLHSTMT Handle = SQL_NULL_HSTMT;
-  ~STATEMENT_HANDLE() {
-    if (Handle != SQL_NULL_HSTMT) ODBC::Api().FreeHandle(SQL_HANDLE_STMT, Handle);
-  }
-};
 
 }  // namespace
 
@@ -38,29 +32,88 @@ struct DATABASE::RUN {
   bool Retries() const { return Form == EXECUTE || Form == ROW_COUNT || Form == VALUE; }
 };
 
-void DATABASE::DrainResults(SQLHSTMT statement) {
+void DATABASE::DrainResults(SQLHSTMT statement) { DrainAll(statement); }
+
+// True when every result was read to its end (the statement has no open cursor left).
+bool DATABASE::DrainAll(SQLHSTMT statement) {
   for (;;) {
     SQLSMALLINT columns = 0;
-    if (!ODBC::Succeeded(ODBC::Api().NumResultCols(statement, &columns))) return;
+    if (!ODBC::Succeeded(ODBC::Api().NumResultCols(statement, &columns))) return false;
     if (columns > 0) {
       for (;;) {
         const SQLRETURN rc = ODBC::Api().Fetch(statement);
         if (rc == SQL_NO_DATA) break;
-        if (!ODBC::Succeeded(rc)) return;
+        if (!ODBC::Succeeded(rc)) return false;
       }
     }
-    if (!ODBC::Succeeded(ODBC::Api().MoreResults(statement))) return;
+    const SQLRETURN rc = ODBC::Api().MoreResults(statement);
+    if (rc == SQL_NO_DATA) return true;
+    if (!ODBC::Succeeded(rc)) return false;
   }
+}
+
+// The statement handle of the connection's statements, kept from one statement to the next (an
+// allocation and release per statement cost as much as a small insert). Called under the lock;
+// a nested statement of the same thread gets a handle of its own.
+SQLRETURN DATABASE::TakeStatement(SQLHSTMT &handle) {
+  handle = SQL_NULL_HSTMT;
+  if (!IsOpen()) return SQL_INVALID_HANDLE;
+  if (SpareStatement != SQL_NULL_HSTMT) {
+    handle = SpareStatement;
+    SpareStatement = SQL_NULL_HSTMT;
+    if (SpareTimeout != QueryTimeout) {
+      ODBC::Api().SetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT,
+                              reinterpret_cast<SQLPOINTER>(SQLULEN(QueryTimeout)), 0);
+    }
+    return SQL_SUCCESS;
+  }
+  const SQLRETURN rc = ODBC::Api().AllocHandle(SQL_HANDLE_STMT, Connection, &handle);
+  if (!ODBC::Succeeded(rc)) return rc;
+  ODBC::Api().SetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(QueryTimeout)),
+                          0);
+  return rc;
+}
+
+// Keeps the handle for the next statement, its cursor closed (unless its results were drained to
+// the end) and its parameters unbound; a handle whose statement failed is freed, so that no
+// state of a failure carries over.
+void DATABASE::GiveBackStatement(SQLHSTMT handle, bool reuse, bool drained, bool hadParams) {
+  if (handle == SQL_NULL_HSTMT) return;
+  if (reuse && !drained) reuse = ODBC::Succeeded(ODBC::Api().FreeStmt(handle, SQL_CLOSE));
+  if (reuse && hadParams) reuse = ODBC::Succeeded(ODBC::Api().FreeStmt(handle, SQL_RESET_PARAMS));
+  if (reuse && SpareStatement == SQL_NULL_HSTMT) {
+    SpareStatement = handle;
+    SpareTimeout = QueryTimeout;
+    return;
+  }
+  ODBC::Api().FreeHandle(SQL_HANDLE_STMT, handle);
+}
+
+void DATABASE::DropSpareStatement() {
+  if (SpareStatement == SQL_NULL_HSTMT) return;
+  ODBC::Api().FreeHandle(SQL_HANDLE_STMT, SpareStatement);
+  SpareStatement = SQL_NULL_HSTMT;
+}
+
+// The statement as UTF-8 in a buffer kept by the connection (used under the lock).
+SQLCHAR *DATABASE::StatementBytes(const QString &statement, SQLINTEGER &length) {
+  QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+  StatementText.resize(encoder.requiredSpace(statement.size()) + 1);
+  char *end = encoder.appendToBuffer(StatementText.data(), statement);
+  *end = 0;
+  length = SQLINTEGER(end - StatementText.constData());
+  return reinterpret_cast<SQLCHAR *>(StatementText.data());
 }
 
 bool DATABASE::RunOnce(RUN &run) {
   Lock();
-  STATEMENT_HANDLE stmt;
-  SQLRETURN rc = IsOpen() ? ODBC::Api().AllocHandle(SQL_HANDLE_STMT, Connection, &stmt.Handle) : SQL_INVALID_HANDLE;
+  struct {
+    SQLHSTMT Handle;
+  } stmt;
+  SQLRETURN rc = TakeStatement(stmt.Handle);
+  bool drained = false;
   std::vector<SQLLEN> indicators;
   if (ODBC::Succeeded(rc)) {
-    ODBC::Api().SetStmtAttr(stmt.Handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(QueryTimeout)),
-                            0);
     if (run.Params) {
       // The indicators must stay put until the statement has run.
       indicators.resize(run.Params->size());
@@ -78,8 +131,9 @@ bool DATABASE::RunOnce(RUN &run) {
     }
   }
   if (ODBC::Succeeded(rc)) {
-    QByteArray text = run.Statement.toUtf8();
-    rc = ODBC::Api().ExecDirect(stmt.Handle, reinterpret_cast<SQLCHAR *>(text.data()), SQLINTEGER(text.size()));
+    SQLINTEGER length = 0;
+    SQLCHAR *text = StatementBytes(run.Statement, length);
+    rc = ODBC::Api().ExecDirect(stmt.Handle, text, length);
     // A searched update or delete that touches no row answers SQL_NO_DATA: it ran.
     if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
     if (ODBC::Succeeded(rc)) {
@@ -99,7 +153,7 @@ bool DATABASE::RunOnce(RUN &run) {
         if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
         else if (ODBC::Succeeded(rc)) rc = run.ReadValue(stmt.Handle);
       }
-      if (ODBC::Succeeded(rc)) DrainResults(stmt.Handle);
+      if (ODBC::Succeeded(rc)) drained = DrainAll(stmt.Handle);
     }
   }
   const bool ok = ODBC::Succeeded(rc);
@@ -107,6 +161,7 @@ bool DATABASE::RunOnce(RUN &run) {
     run.Failure = DB_FAILURE::FromDiagnostics(rc, Connection, stmt.Handle);
     if (stmt.Handle != SQL_NULL_HSTMT) ODBC::Api().Cancel(stmt.Handle);
   }
+  GiveBackStatement(stmt.Handle, ok, drained, run.Params != nullptr);
   Unlock();
   return ok;
 }

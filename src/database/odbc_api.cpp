@@ -5,10 +5,10 @@
 namespace {
 
 const ODBC_API REAL_API = {
-    SQLAllocHandle, SQLFreeHandle,  SQLSetEnvAttr, SQLSetConnectAttr, SQLDriverConnect,
-    SQLDisconnect,  SQLGetInfo,     SQLSetStmtAttr, SQLExecDirect,    SQLBindParameter,
-    SQLRowCount,    SQLNumResultCols, SQLDescribeCol, SQLFetch,       SQLGetData,
-    SQLMoreResults, SQLFreeStmt,    SQLCancel,     SQLEndTran,        SQLGetDiagRec,
+    SQLAllocHandle, SQLFreeHandle,  SQLSetEnvAttr, SQLSetConnectAttr, SQLDriverConnect, SQLDisconnect,
+    SQLGetInfo,     SQLSetStmtAttr, SQLExecDirect, SQLBindParameter,  SQLRowCount,      SQLNumResultCols,
+    SQLDescribeCol, SQLFetch,       SQLGetData,    SQLMoreResults,    SQLFreeStmt,      SQLCancel,
+    SQLEndTran,     SQLGetDiagRec,  SQLPrepare,    SQLExecute,
 };
 
 ODBC_API CurrentApi = REAL_API;
@@ -42,42 +42,56 @@ SQLHENV Environment() {
 
 namespace ODBC {
 
-SQLRETURN GetWholeData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, QByteArray &bytes,
-                       bool &isNull) {
-  bytes.clear();
-  isNull = false;
+SQLRETURN GetWholeValue(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, VALUE &value) {
+  value.Heap.clear();
+  value.Bytes = {};
+  value.IsNull = false;
   const SQLLEN terminator = cType == SQL_C_CHAR ? 1 : 0;
-  // Most values fit the first small chunk: one call per value. A longer one is read in chunks,
-  // sized from the length the driver reports when it reports one.
-  char first[512];
-  char *buffer = first;
-  SQLLEN size = sizeof first;
-  QByteArray heap;
-  for (;;) {
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = Api().GetData(statement, column, cType, buffer, size, &indicator);
-    // No data on the first call: the value was read before (a column is read once per row).
-    if (rc == SQL_NO_DATA) return buffer == first ? SQL_NO_DATA : SQL_SUCCESS;
-    if (!Succeeded(rc)) return rc;
-    if (indicator == SQL_NULL_DATA) {
-      isNull = true;
-      return SQL_SUCCESS;
-    }
-    const SQLLEN room = size - terminator;
-    if (indicator != SQL_NO_TOTAL && indicator <= room) {
-      if (indicator > 0) bytes.append(buffer, qsizetype(indicator));
-      return SQL_SUCCESS;
-    }
-    if (room > 0) bytes.append(buffer, qsizetype(room));
-    if (rc == SQL_SUCCESS) return SQL_SUCCESS;  // a driver that says it is done is taken at its word
+  // Most values fit the first buffer: one call per value and no copy. A longer one is read in
+  // chunks, sized from the length the driver reports when it reports one.
+  SQLLEN indicator = 0;
+  SQLRETURN rc = Api().GetData(statement, column, cType, value.First, SQLLEN(sizeof value.First), &indicator);
+  // No data on the first call: the value was read before (a column is read once per row).
+  if (rc == SQL_NO_DATA || !Succeeded(rc)) return rc;
+  if (indicator == SQL_NULL_DATA) {
+    value.IsNull = true;
+    return SQL_SUCCESS;
+  }
+  const SQLLEN firstRoom = SQLLEN(sizeof value.First) - terminator;
+  if (indicator != SQL_NO_TOTAL && indicator <= firstRoom) {
+    value.Bytes = QByteArrayView(value.First, qsizetype(indicator > 0 ? indicator : 0));
+    return SQL_SUCCESS;
+  }
+  value.Heap.append(value.First, qsizetype(firstRoom));
+  QByteArray chunk;
+  while (rc != SQL_SUCCESS) {  // a driver that says it is done is taken at its word
     SQLLEN next = 64 * 1024;
-    if (indicator != SQL_NO_TOTAL) next = indicator - room + terminator;
+    if (indicator != SQL_NO_TOTAL)
+      next = indicator - (chunk.isEmpty() ? firstRoom : SQLLEN(chunk.size()) - terminator) + terminator;
     if (next < 64) next = 64;
     if (next > 16 * 1024 * 1024) next = 16 * 1024 * 1024;
-    if (heap.size() < next) heap.resize(qsizetype(next));
-    buffer = heap.data();
-    size = SQLLEN(heap.size());
+    if (chunk.size() < next) chunk.resize(qsizetype(next));
+    rc = Api().GetData(statement, column, cType, chunk.data(), SQLLEN(chunk.size()), &indicator);
+    if (rc == SQL_NO_DATA) break;
+    if (!Succeeded(rc)) return rc;
+    const SQLLEN room = SQLLEN(chunk.size()) - terminator;
+    if (indicator != SQL_NO_TOTAL && indicator <= room) {
+      if (indicator > 0) value.Heap.append(chunk.constData(), qsizetype(indicator));
+      break;
+    }
+    if (room > 0) value.Heap.append(chunk.constData(), qsizetype(room));
   }
+  value.Bytes = value.Heap;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN GetWholeData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, QByteArray &bytes,
+                       bool &isNull) {
+  VALUE value;
+  const SQLRETURN rc = GetWholeValue(statement, column, cType, value);
+  isNull = value.IsNull;
+  bytes = value.Heap.isEmpty() ? value.Bytes.toByteArray() : value.Heap;
+  return rc;
 }
 
 }  // namespace ODBC

@@ -1,10 +1,13 @@
 #include "database/query_ostrstream.h"
 
-#include "foundation/wformat.h"
-
-#include <clocale>
-#include <ctime>
 #include <locale.h>
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <ctime>
+
+#include "foundation/wformat.h"
 
 namespace {
 
@@ -21,26 +24,43 @@ locale_t CLocale() {
   return c;
 }
 
-// strftime in the C locale ("%b" is always Jan..Dec), whatever the process locale.
-QString FormatTm(const QString &format, const std::tm &fields) {
-  const QByteArray f = format.toUtf8();
+// strftime in the C locale ("%b" is always Jan..Dec), whatever the process locale, appended to
+// the statement. The last format's UTF-8 form is kept per thread: most literals use one format.
+void AppendFormattedTm(QString &out, const QString &format, const std::tm &fields) {
+  thread_local QString lastFormat;
+  thread_local QByteArray lastBytes;
+  if (format != lastFormat) {
+    lastFormat = format;
+    lastBytes = format.toUtf8();
+  }
   char buffer[512];
-  const size_t n = strftime_l(buffer, sizeof buffer, f.constData(), &fields, CLocale());
-  return QString::fromUtf8(buffer, qsizetype(n));
+  const size_t n = strftime_l(buffer, sizeof buffer, lastBytes.constData(), &fields, CLocale());
+  out += QString::fromUtf8(buffer, qsizetype(n));
 }
 
 }  // namespace
 
-QString SqlLiteral(QStringView text) {
-  if (text.isEmpty()) return QStringLiteral("NULL");
-  QString out;
-  out.reserve(text.size() + 2);
-  out += QLatin1Char('\'');
-  for (QChar c : text) {
-    out += c;
-    if (c == QLatin1Char('\'')) out += c;
+// Appends the text literal of a value: the runs between quotes are appended whole.
+void AppendSqlLiteral(QString &out, QStringView text) {
+  if (text.isEmpty()) {
+    out += QLatin1String("NULL");
+    return;
   }
+  out.reserve(out.size() + text.size() + 2);
   out += QLatin1Char('\'');
+  qsizetype from = 0;
+  for (qsizetype quote = text.indexOf(u'\''); quote >= 0; quote = text.indexOf(u'\'', from)) {
+    out += text.sliced(from, quote + 1 - from);
+    out += QLatin1Char('\'');
+    from = quote + 1;
+  }
+  out += text.sliced(from);
+  out += QLatin1Char('\'');
+}
+
+QString SqlLiteral(QStringView text) {
+  QString out;
+  AppendSqlLiteral(out, text);
   return out;
 }
 
@@ -110,7 +130,7 @@ QUERY_OSTRSTREAM &QUERY_OSTRSTREAM::operator<<(const QUERY_OSTRSTREAM &other) {
 QUERY_OSTRSTREAM &QUERY_OSTRSTREAM::WriteText(QStringView text, bool fixedSql) {
   switch (ComparisonMode) {
     case QUOTED:
-      Text += SqlLiteral(text);
+      AppendSqlLiteral(Text, text);
       break;
     case EQUAL_OR_IS:
     case NOT_EQUAL_OR_IS_NOT:
@@ -118,12 +138,13 @@ QUERY_OSTRSTREAM &QUERY_OSTRSTREAM::WriteText(QStringView text, bool fixedSql) {
         WriteNull();
       } else {
         WriteComparison();
-        Text += SqlLiteral(text);
+        AppendSqlLiteral(Text, text);
       }
       break;
     default:
       if (fixedSql) Text += text;
-      else Text += SqlLiteral(text);
+      else
+        AppendSqlLiteral(Text, text);
       break;
   }
   return Done();
@@ -158,20 +179,35 @@ QUERY_OSTRSTREAM &QUERY_OSTRSTREAM::operator<<(char c) {
 QUERY_OSTRSTREAM &QUERY_OSTRSTREAM::operator<<(unsigned short value) { return WriteCharacter(value, true); }
 
 QUERY_OSTRSTREAM &QUERY_OSTRSTREAM::WriteInteger(long long value) {
-  if (value == 0 && ValueKind == ZERO_AS_NULL) Text += QStringLiteral("NULL");
-  else Text += QString::number(value);
+  char digits[24];
+  if (value == 0 && ValueKind == ZERO_AS_NULL)
+    Text += QLatin1String("NULL");
+  else
+    Text += QLatin1String(digits, std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
   return Done();
 }
 
 QUERY_OSTRSTREAM &QUERY_OSTRSTREAM::WriteUnsigned(unsigned long long value) {
-  if (value == 0 && ValueKind == ZERO_AS_NULL) Text += QStringLiteral("NULL");
-  else Text += QString::number(value);
+  char digits[24];
+  if (value == 0 && ValueKind == ZERO_AS_NULL)
+    Text += QLatin1String("NULL");
+  else
+    Text += QLatin1String(digits, std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
   return Done();
 }
 
 QUERY_OSTRSTREAM &QUERY_OSTRSTREAM::WriteDouble(double value, int precision) {
-  if (value == 0.0 && ValueKind == ZERO_AS_NULL) Text += QStringLiteral("NULL");
-  else Text += FormatDoubleC(value, 'g', precision);
+  char digits[512];
+  std::to_chars_result r{};
+  if (value == 0.0 && ValueKind == ZERO_AS_NULL) {
+    Text += QLatin1String("NULL");
+  } else if (std::isfinite(value) && precision > 0 && precision <= 100 &&
+             (r = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, precision))
+                     .ec == std::errc()) {
+    Text += QLatin1String(digits, r.ptr - digits);
+  } else {
+    Text += FormatDoubleC(value, 'g', precision);
+  }
   return Done();
 }
 
@@ -205,7 +241,7 @@ QUERY_OSTRSTREAM &QUERY_OSTRSTREAM::operator<<(TIME64 value) {
   }
   WriteComparison();
   WriteDateQuote();
-  Text += FormatTm(FormatFor(kind), fields);
+  AppendFormattedTm(Text, FormatFor(kind), fields);
   WriteDateQuote();
   return Done();
 }
@@ -228,7 +264,7 @@ QUERY_OSTRSTREAM &QUERY_OSTRSTREAM::operator<<(const DATE_RECORD &value) {
   fields.tm_sec = value.second;
   WriteComparison();
   WriteDateQuote();
-  Text += FormatTm(FormatFor(kind), fields);
+  AppendFormattedTm(Text, FormatFor(kind), fields);
   WriteDateQuote();
   return Done();
 }

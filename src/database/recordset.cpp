@@ -38,13 +38,19 @@ bool IsDateType(int t) {
          t == SQL_TYPE_TIMESTAMP;
 }
 
-QString TrimRight(const QString &s) {
+void TrimRight(QString &s) {
   qsizetype n = s.size();
   while (n > 0 && s.at(n - 1).isSpace()) --n;
-  return s.left(n);
+  s.truncate(n);
 }
 
 }  // namespace
+
+SQL_VALUE::SQL_VALUE(TIME64 time) {
+  if (time.Seconds <= 0) return;
+  Kind = TIME;
+  Time = TimeToTimestamp(time);
+}
 
 void RECORDSET::SetUseDefaultFetchTypes(bool useDefault) { UseDefaultFetchTypes = useDefault; }
 
@@ -52,9 +58,9 @@ RECORDSET::RECORDSET(DATABASE &database, bool lockWhileOpen) : Db(database), Loc
 
 RECORDSET::~RECORDSET() { Close(); }
 
-QString RECORDSET::StepTag(const char *step) const {
-  const QString s = QString::fromLatin1(step);
-  return CallerTag.isEmpty() ? s : CallerTag + QLatin1Char('/') + s;
+QString RECORDSET::StepTag(STEP step) const {
+  const QString s = QString::fromLatin1(step.Tag);
+  return CallerTag.isEmpty() || step.Alone ? s : CallerTag + QLatin1Char('/') + s;
 }
 
 void RECORDSET::ReleaseLock() {
@@ -67,7 +73,8 @@ bool RECORDSET::OpenSql(const QUERY_OSTRSTREAM &statement, const QString &tag, O
   return OpenSql(statement.str(), tag, type);
 }
 
-bool RECORDSET::OpenSql(const QString &statement, const QString &tag, OPEN_TYPE) {
+// Takes the lock when asked, notes the statement and allocates the statement handle.
+bool RECORDSET::StartRun(const QString &statement, const QString &tag, SQLRETURN &rc) {
   Close();
   CallerTag = tag;
   NextColumn = 0;
@@ -76,21 +83,30 @@ bool RECORDSET::OpenSql(const QString &statement, const QString &tag, OPEN_TYPE)
     LockHeld = true;
   }
   Db.LastStatement = statement;
-  SQLRETURN rc = Db.IsOpen() ? ODBC::Api().AllocHandle(SQL_HANDLE_STMT, Db.Handle(), &Statement) : SQL_INVALID_HANDLE;
-  if (ODBC::Succeeded(rc)) {
-    ODBC::Api().SetStmtAttr(Statement, SQL_ATTR_QUERY_TIMEOUT,
-                            reinterpret_cast<SQLPOINTER>(SQLULEN(Db.GetQueryTimeout())), 0);
+  rc = Db.IsOpen() ? ODBC::Api().AllocHandle(SQL_HANDLE_STMT, Db.Handle(), &Statement) : SQL_INVALID_HANDLE;
+  if (!ODBC::Succeeded(rc)) return false;
+  ODBC::Api().SetStmtAttr(Statement, SQL_ATTR_QUERY_TIMEOUT,
+                          reinterpret_cast<SQLPOINTER>(SQLULEN(Db.GetQueryTimeout())), 0);
+  return true;
+}
+
+// After a run: the columns (described once per result) and the first row.
+SQLRETURN RECORDSET::FirstRow() {
+  if (Fields.empty() && !DescribeColumns()) return SQL_ERROR;
+  AtEnd = true;
+  if (Fields.empty()) return SQL_SUCCESS;
+  const SQLRETURN rc = ODBC::Api().Fetch(Statement);
+  AtEnd = rc == SQL_NO_DATA;
+  return AtEnd ? SQL_SUCCESS : rc;
+}
+
+bool RECORDSET::OpenSql(const QString &statement, const QString &tag, OPEN_TYPE) {
+  SQLRETURN rc = SQL_SUCCESS;
+  if (StartRun(statement, tag, rc)) {
     QByteArray text = statement.toUtf8();
     rc = ODBC::Api().ExecDirect(Statement, reinterpret_cast<SQLCHAR *>(text.data()), SQLINTEGER(text.size()));
     if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
-  }
-  if (ODBC::Succeeded(rc)) {
-    if (!DescribeColumns()) rc = SQL_ERROR;
-  }
-  if (ODBC::Succeeded(rc) && !Fields.empty()) {
-    rc = ODBC::Api().Fetch(Statement);
-    AtEnd = rc == SQL_NO_DATA;
-    if (AtEnd) rc = SQL_SUCCESS;
+    if (ODBC::Succeeded(rc)) rc = FirstRow();
   }
   if (!ODBC::Succeeded(rc)) {
     Db.CheckReturnCode(rc, tag, Statement);
@@ -98,6 +114,119 @@ bool RECORDSET::OpenSql(const QString &statement, const QString &tag, OPEN_TYPE)
     return false;
   }
   return true;
+}
+
+bool RECORDSET::Prepare(const QUERY_OSTRSTREAM &statement, const QString &tag) {
+  return Prepare(statement.str(), tag);
+}
+
+bool RECORDSET::Prepare(const QString &statement, const QString &tag) {
+  SQLRETURN rc = SQL_SUCCESS;
+  if (StartRun(statement, tag, rc)) {
+    QByteArray text = statement.toUtf8();
+    rc = ODBC::Api().Prepare(Statement, reinterpret_cast<SQLCHAR *>(text.data()), SQLINTEGER(text.size()));
+  }
+  if (!ODBC::Succeeded(rc)) {
+    Db.CheckReturnCode(rc, tag, Statement);
+    Close();
+    return false;
+  }
+  Prepared = true;
+  return true;
+}
+
+// Numbers of the same kinds as the last run go into the buffers already bound: no new binding.
+bool RECORDSET::RebindsNothing(const std::vector<SQL_VALUE> &values) {
+  if (!Bound || values.size() != Values.size()) return false;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const SQL_VALUE::KIND k = values[i].Kind;
+    if (k != Values[i].Kind || (k != SQL_VALUE::INTEGER && k != SQL_VALUE::DOUBLE)) return false;
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    Values[i].Integer = values[i].Integer;
+    Values[i].Double = values[i].Double;
+  }
+  return true;
+}
+
+SQLRETURN RECORDSET::BindValues(const std::vector<SQL_VALUE> &values) {
+  if (RebindsNothing(values)) return SQL_SUCCESS;
+  Bound = false;
+  Values = values;
+  Stamps.assign(Values.size(), SQL_TIMESTAMP_STRUCT{});
+  Indicators.assign(Values.size(), 0);
+  static char empty = 0;
+  SQLRETURN rc = SQL_SUCCESS;
+  for (size_t i = 0; i < Values.size() && ODBC::Succeeded(rc); ++i) {
+    SQL_VALUE &v = Values[i];
+    if (v.Kind == SQL_VALUE::TIME && Db.Dialect() == SQL_DIALECT::SQLITE) {
+      // SQLite keeps times as the ISO text the SQL builder writes; the driver's own text for a
+      // bound time adds a fraction, which compares unequal to it.
+      v.Kind = SQL_VALUE::TEXT;
+      v.Bytes = QStringLiteral("%1-%2-%3 %4:%5:%6")
+                    .arg(v.Time.year, 4, 10, QLatin1Char('0'))
+                    .arg(v.Time.month, 2, 10, QLatin1Char('0'))
+                    .arg(v.Time.day, 2, 10, QLatin1Char('0'))
+                    .arg(v.Time.hour, 2, 10, QLatin1Char('0'))
+                    .arg(v.Time.minute, 2, 10, QLatin1Char('0'))
+                    .arg(v.Time.second, 2, 10, QLatin1Char('0'))
+                    .toLatin1();
+    }
+    SQLSMALLINT cType = SQL_C_CHAR, sqlType = SQL_VARCHAR, digits = 0;
+    SQLULEN size = 1;
+    void *data = &empty;
+    SQLLEN &indicator = Indicators[i];
+    switch (v.Kind) {
+      case SQL_VALUE::NULL_VALUE:
+        indicator = SQL_NULL_DATA;
+        break;
+      case SQL_VALUE::INTEGER:
+        cType = SQL_C_SBIGINT, sqlType = SQL_BIGINT, size = 19, data = &v.Integer;
+        break;
+      case SQL_VALUE::DOUBLE:
+        cType = SQL_C_DOUBLE, sqlType = SQL_DOUBLE, size = 15, data = &v.Double;
+        break;
+      case SQL_VALUE::TIME: {
+        const DATE_RECORD &t = v.Time;
+        Stamps[i] = SQL_TIMESTAMP_STRUCT{t.year, t.month, t.day, t.hour, t.minute, t.second, 0};
+        cType = SQL_C_TYPE_TIMESTAMP, sqlType = SQL_TYPE_TIMESTAMP, size = 19, data = &Stamps[i];
+        break;
+      }
+      case SQL_VALUE::TEXT:
+      case SQL_VALUE::BINARY:
+        if (v.Kind == SQL_VALUE::BINARY) cType = SQL_C_BINARY, sqlType = SQL_LONGVARBINARY;
+        indicator = SQLLEN(v.Bytes.size());
+        size = SQLULEN(qMax<qsizetype>(v.Bytes.size(), 1));
+        if (!v.Bytes.isEmpty()) data = v.Bytes.data();
+        break;
+    }
+    rc = ODBC::Api().BindParameter(Statement, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, size,
+                                   digits, data, 0, &indicator);
+  }
+  Bound = ODBC::Succeeded(rc);
+  return rc;
+}
+
+bool RECORDSET::OpenPrepared(const std::vector<SQL_VALUE> &values) {
+  NextColumn = 0;
+  AtEnd = true;
+  if (!Prepared) {
+    DB_FAILURE f;
+    f.Message = QStringLiteral("The statement was not prepared");
+    Db.ReportError(f, CallerTag);
+    return false;
+  }
+  // The previous result ends here; the prepared statement stays.
+  ODBC::Api().FreeStmt(Statement, SQL_CLOSE);
+  SQLRETURN rc = BindValues(values);
+  if (ODBC::Succeeded(rc)) rc = ODBC::Api().Execute(Statement);
+  if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
+  if (ODBC::Succeeded(rc)) rc = FirstRow();
+  if (ODBC::Succeeded(rc)) return true;
+  Db.CheckReturnCode(rc, CallerTag, Statement);
+  ODBC::Api().FreeStmt(Statement, SQL_CLOSE);
+  AtEnd = true;
+  return false;
 }
 
 bool RECORDSET::DescribeColumns() {
@@ -128,13 +257,16 @@ bool RECORDSET::Close() {
   if (Statement != SQL_NULL_HSTMT) {
     const SQLRETURN rc = ODBC::Api().FreeHandle(SQL_HANDLE_STMT, Statement);
     if (!ODBC::Succeeded(rc)) {
-      Db.ReportError(DB_FAILURE::FromDiagnostics(rc, Db.Handle(), SQL_NULL_HSTMT), StepTag("DATABASE-4"));
+      Db.ReportError(DB_FAILURE::FromDiagnostics(rc, Db.Handle(), SQL_NULL_HSTMT),
+                     StepTag(STEP{"DATABASE-4"}));
       ok = false;
     }
     Statement = SQL_NULL_HSTMT;
   }
   Fields.clear();
   AtEnd = true;
+  Prepared = false;
+  Bound = false;
   ReleaseLock();
   return ok;
 }
@@ -193,10 +325,10 @@ int64_t RECORDSET::GetFieldSize(int index) const {
 
 // In the default-type mode a reader takes only a value of its own kind; the tag depends on
 // whether the column's type was forced. The exact-type mode takes whatever the driver converts.
-bool RECORDSET::Accepts(int index, int reader, QString &tag) const {
+bool RECORDSET::Accepts(int index, int reader, STEP &step) const {
   const READER_TAGS &t = TAGS[reader];
   if (!UseDefaultFetchTypes) {
-    tag = StepTag(t.Exact);
+    step = STEP{t.Exact};
     return reader != R_BINARY || (size_t(index) < Fields.size() && IsBinaryType(Fields[size_t(index)].SqlType));
   }
   const int type = size_t(index) < Fields.size() ? Fields[size_t(index)].SqlType : 0;
@@ -215,31 +347,31 @@ bool RECORDSET::Accepts(int index, int reader, QString &tag) const {
     case R_TEXT: accepted = IsTextType(type) || numeric || decimal || type == SQL_BIGINT; break;
     case R_BINARY: accepted = IsBinaryType(type); break;
   }
-  tag = StepTag(forced ? t.Forced : t.Default);
+  step = STEP{forced ? t.Forced : t.Default};
   return accepted;
 }
 
-RECORDSET::FETCH RECORDSET::FetchFixed(int index, SQLSMALLINT cType, void *buffer, SQLLEN size, const QString &tag) {
+RECORDSET::FETCH RECORDSET::FetchFixed(int index, SQLSMALLINT cType, void *buffer, SQLLEN size, STEP step) {
   SQLLEN indicator = 0;
   const SQLRETURN rc = ODBC::Api().GetData(Statement, SQLUSMALLINT(index + 1), cType, buffer, size, &indicator);
   if (!ODBC::Succeeded(rc)) {
-    Db.CheckReturnCode(rc, tag, Statement);
+    // The tag is composed only for a report: reads that succeed build no text.
+    Db.CheckReturnCode(rc, StepTag(step), Statement);
     return FAILED;
   }
   NextColumn = index + 1;
   return indicator == SQL_NULL_DATA ? IS_NULL : VALUE;
 }
 
-RECORDSET::FETCH RECORDSET::FetchWhole(int index, SQLSMALLINT cType, QByteArray &bytes, const QString &tag) {
-  bool isNull = false;
-  const SQLRETURN rc = ODBC::GetWholeData(Statement, SQLUSMALLINT(index + 1), cType, bytes, isNull);
+RECORDSET::FETCH RECORDSET::FetchWhole(int index, SQLSMALLINT cType, ODBC::VALUE &value, STEP step) {
+  const SQLRETURN rc = ODBC::GetWholeValue(Statement, SQLUSMALLINT(index + 1), cType, value);
   if (!ODBC::Succeeded(rc)) {
-    bytes.clear();
-    Db.CheckReturnCode(rc, tag, Statement);
+    value.Bytes = {};
+    Db.CheckReturnCode(rc, StepTag(step), Statement);
     return FAILED;
   }
   NextColumn = index + 1;
-  return isNull ? IS_NULL : VALUE;
+  return value.IsNull ? IS_NULL : VALUE;
 }
 
 // Integers are fetched 64 bits wide and range-checked, so a value that does not fit the
@@ -247,14 +379,14 @@ RECORDSET::FETCH RECORDSET::FetchWhole(int index, SQLSMALLINT cType, QByteArray 
 bool RECORDSET::FetchInteger(int index, int64_t low, int64_t high, int64_t &value, int reader, const char *) {
   value = 0;
   index = Resolve(index);
-  QString tag;
-  if (!Accepts(index, reader, tag)) return false;
+  STEP step;
+  if (!Accepts(index, reader, step)) return false;
   SQLBIGINT v = 0;
-  if (FetchFixed(index, SQL_C_SBIGINT, &v, sizeof v, tag) != VALUE) return false;
+  if (FetchFixed(index, SQL_C_SBIGINT, &v, sizeof v, step) != VALUE) return false;
   if (v < low || v > high) {
     DB_FAILURE f;
     f.Message = QStringLiteral("Numeric value out of range: ") + QString::number(v);
-    Db.ReportError(f, tag);
+    Db.ReportError(f, StepTag(step));
     return false;
   }
   value = v;
@@ -296,10 +428,10 @@ bool RECORDSET::GetFieldByte(int index, uint8_t &value) {
 bool RECORDSET::GetFieldDouble(int index, double &value) {
   value = 0.0;
   index = Resolve(index);
-  QString tag;
-  if (!Accepts(index, R_DOUBLE, tag)) return false;
+  STEP step;
+  if (!Accepts(index, R_DOUBLE, step)) return false;
   SQLDOUBLE v = 0;
-  if (FetchFixed(index, SQL_C_DOUBLE, &v, sizeof v, tag) != VALUE) return false;
+  if (FetchFixed(index, SQL_C_DOUBLE, &v, sizeof v, step) != VALUE) return false;
   value = v;
   return true;
 }
@@ -307,10 +439,10 @@ bool RECORDSET::GetFieldDouble(int index, double &value) {
 bool RECORDSET::GetFieldTimestamp(int index, DATE_RECORD &value) {
   value = DATE_RECORD{};
   index = Resolve(index);
-  QString tag;
-  if (!Accepts(index, R_TIMESTAMP, tag)) return false;
+  STEP step;
+  if (!Accepts(index, R_TIMESTAMP, step)) return false;
   SQL_TIMESTAMP_STRUCT ts{};
-  if (FetchFixed(index, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, tag) != VALUE) return false;
+  if (FetchFixed(index, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, step) != VALUE) return false;
   value = DATE_RECORD{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction};
   return true;
 }
@@ -318,37 +450,43 @@ bool RECORDSET::GetFieldTimestamp(int index, DATE_RECORD &value) {
 bool RECORDSET::GetFieldTime(int index, TIME64 &value) {
   value = TIME64(0);
   index = Resolve(index);
-  QString tag;
-  if (!Accepts(index, R_TIME, tag)) return false;
+  STEP step;
+  if (!Accepts(index, R_TIME, step)) return false;
   SQL_TIMESTAMP_STRUCT ts{};
-  if (FetchFixed(index, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, tag) != VALUE) return false;
+  if (FetchFixed(index, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, step) != VALUE) return false;
   value = TimestampToTime(DATE_RECORD{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, ts.fraction});
   return true;
 }
 
 bool RECORDSET::GetFieldText(int index, QString &value, bool trim) {
-  value.clear();
   index = Resolve(index);
-  QString tag;
-  if (!Accepts(index, R_TEXT, tag)) return false;
+  STEP step;
+  // The text is decoded into the caller's string, whose buffer serves row after row.
+  if (!Accepts(index, R_TEXT, step)) {
+    value.clear();
+    return false;
+  }
   // The UTF-8 read of the exact-type mode reports under its own step tag alone.
   const bool raw = Db.IsUtf8() && !UseDefaultFetchTypes;
-  if (raw) tag = QStringLiteral("DATABASE-XX");
-  QByteArray bytes;
-  if (FetchWhole(index, SQL_C_CHAR, bytes, tag) != VALUE) return false;
-  value = Db.DecodeText(bytes);
-  if (trim) value = TrimRight(value);
-  return !raw || !bytes.isEmpty();
+  if (raw) step = STEP{"DATABASE-XX", true};
+  ODBC::VALUE bytes;
+  if (FetchWhole(index, SQL_C_CHAR, bytes, step) != VALUE) {
+    value.clear();
+    return false;
+  }
+  Db.DecodeTextInto(bytes.Bytes, value);
+  if (trim) TrimRight(value);
+  return !raw || !bytes.Bytes.isEmpty();
 }
 
 bool RECORDSET::GetFieldChar(int index, char16_t &value) {
   value = 0;
   index = Resolve(index);
-  QString tag;
-  if (!Accepts(index, R_CHAR, tag)) return false;
-  QByteArray bytes;
-  if (FetchWhole(index, SQL_C_CHAR, bytes, tag) != VALUE) return false;
-  const QString text = Db.DecodeText(bytes);
+  STEP step;
+  if (!Accepts(index, R_CHAR, step)) return false;
+  ODBC::VALUE bytes;
+  if (FetchWhole(index, SQL_C_CHAR, bytes, step) != VALUE) return false;
+  const QString text = Db.DecodeText(bytes.Bytes);
   value = text.isEmpty() ? char16_t(0) : text.at(0).unicode();
   return true;
 }
@@ -356,9 +494,12 @@ bool RECORDSET::GetFieldChar(int index, char16_t &value) {
 bool RECORDSET::GetFieldBinary(int index, QByteArray &value) {
   value.clear();
   index = Resolve(index);
-  QString tag;
-  if (!Accepts(index, R_BINARY, tag)) return false;
-  return FetchWhole(index, SQL_C_BINARY, value, tag) == VALUE;
+  STEP step;
+  if (!Accepts(index, R_BINARY, step)) return false;
+  ODBC::VALUE bytes;
+  if (FetchWhole(index, SQL_C_BINARY, bytes, step) != VALUE) return false;
+  value = bytes.Heap.isEmpty() ? bytes.Bytes.toByteArray() : bytes.Heap;
+  return true;
 }
 
 // ---- whole rows ----

@@ -46,6 +46,33 @@ struct FIELD_TARGET {
   FIELD_TARGET(QByteArray *p) : Kind(BINARY), Pointer(p) {}
 };
 
+// A value for one "?" of a prepared statement: an integer, a double, a text (sent as UTF-8), a
+// time (a time value of 0 or less is NULL, as the SQL builder writes it), bytes, or NULL.
+struct SQL_VALUE {
+  enum KIND { NULL_VALUE, INTEGER, DOUBLE, TEXT, TIME, BINARY };
+  KIND Kind = NULL_VALUE;
+  int64_t Integer = 0;
+  double Double = 0;
+  QByteArray Bytes;
+  DATE_RECORD Time;
+  SQL_VALUE() = default;
+  SQL_VALUE(std::nullptr_t) {}
+  SQL_VALUE(int value) : Kind(INTEGER), Integer(value) {}
+  SQL_VALUE(long value) : Kind(INTEGER), Integer(value) {}
+  SQL_VALUE(long long value) : Kind(INTEGER), Integer(value) {}
+  SQL_VALUE(double value) : Kind(DOUBLE), Double(value) {}
+  SQL_VALUE(const QString &text) : Kind(TEXT), Bytes(text.toUtf8()) {}
+  SQL_VALUE(const char16_t *text) : SQL_VALUE(QString::fromUtf16(text)) {}
+  SQL_VALUE(TIME64 time);
+  SQL_VALUE(const DATE_RECORD &time) : Kind(time.IsEmpty() ? NULL_VALUE : TIME), Time(time) {}
+  static SQL_VALUE Binary(const QByteArray &bytes) {
+    SQL_VALUE v;
+    v.Kind = BINARY;
+    v.Bytes = bytes;
+    return v;
+  }
+};
+
 class RECORDSET {
  public:
   enum OPEN_TYPE { forwardOnly, snapshot };
@@ -65,7 +92,16 @@ class RECORDSET {
   bool OpenSnapshot(const QUERY_OSTRSTREAM &statement, const QString &tag) {
     return OpenSql(statement, tag, snapshot);
   }
-  // Ends the result and releases the lock (in every case).
+  // A statement with "?" parameters, prepared once and then opened as often as needed with new
+  // values: each OpenPrepared drops the previous result, binds the values in order, runs the
+  // statement and stands on its first row. Close ends it. Lists and trees that read one row per
+  // item use it instead of a statement text per item. With the lock flag the lock is held from
+  // Prepare to Close. A failure is reported under the tag given to Prepare.
+  bool Prepare(const QString &statement, const QString &tag);
+  bool Prepare(const QUERY_OSTRSTREAM &statement, const QString &tag);
+  bool OpenPrepared(const std::vector<SQL_VALUE> &values);
+  bool IsPrepared() const { return Prepared; }
+  // Ends the result (and a prepared statement) and releases the lock (in every case).
   bool Close();
   bool IsOpen() const { return Statement != SQL_NULL_HSTMT; }
   // True after the last row (at once for an empty result) and when closed.
@@ -113,13 +149,22 @@ class RECORDSET {
  private:
   enum FETCH { VALUE, IS_NULL, FAILED };
   int Resolve(int index) const { return index < 0 ? NextColumn : index; }
-  QString StepTag(const char *step) const;
-  bool Accepts(int index, int reader, QString &tag) const;
-  FETCH FetchFixed(int index, SQLSMALLINT cType, void *buffer, SQLLEN size, const QString &tag);
-  FETCH FetchWhole(int index, SQLSMALLINT cType, QByteArray &bytes, const QString &tag);
+  // A reader's step tag; reported after the caller's tag unless it stands alone.
+  struct STEP {
+    const char *Tag = "";
+    bool Alone = false;
+  };
+  QString StepTag(STEP step) const;
+  bool Accepts(int index, int reader, STEP &step) const;
+  FETCH FetchFixed(int index, SQLSMALLINT cType, void *buffer, SQLLEN size, STEP step);
+  FETCH FetchWhole(int index, SQLSMALLINT cType, ODBC::VALUE &value, STEP step);
   bool FetchInteger(int index, int64_t low, int64_t high, int64_t &value, int reader, const char *step);
   bool ReadInto(const FIELD_TARGET &target, int column);
   bool DescribeColumns();
+  bool StartRun(const QString &statement, const QString &tag, SQLRETURN &rc);
+  SQLRETURN BindValues(const std::vector<SQL_VALUE> &values);
+  bool RebindsNothing(const std::vector<SQL_VALUE> &values);
+  SQLRETURN FirstRow();
   void FailMove(SQLRETURN rc);
   void ReleaseLock();
 
@@ -131,4 +176,10 @@ class RECORDSET {
   int NextColumn = 0;
   QString CallerTag;
   std::vector<RECORDSET_FIELD_INFO> Fields;
+  bool Prepared = false;
+  bool Bound = false;
+  // The bound values and their length indicators stay put until the statement has run.
+  std::vector<SQL_VALUE> Values;
+  std::vector<SQL_TIMESTAMP_STRUCT> Stamps;
+  std::vector<SQLLEN> Indicators;
 };

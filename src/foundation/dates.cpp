@@ -2,6 +2,11 @@
 
 #include <QDate>
 #include <QLocale>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/clock.h"
 #include "foundation/wformat.h"
@@ -108,30 +113,110 @@ SYSTEMTIME RecordAsSystemTime(const DATE_RECORD &r) {
   return st;
 }
 
-// The two-pass conversion of a record or SYSTEMTIME: the first call settles the summer-time
-// flag of that date, the second converts the real time of day with it.
+// The local zone's offsets from UTC, learnt from the C library's own local-time conversion once
+// per stretch of 2^22 seconds (about 48 days) and kept per thread, so that converting a local
+// date and time to a time value costs no system call (mktime looks at the zone file whenever TZ
+// is unset). A change of TZ starts afresh.
+class ZONE_OFFSETS {
+ public:
+  // The time value of local wall-clock seconds (days since 1970 * 86400 + time of day). A time
+  // that a change to summer time skips, or that a change back repeats, is read with the offset
+  // in force before the change.
+  int64_t LocalToUtc(int64_t local) {
+    FollowTz();
+    constexpr int64_t margin = 2 * 86400;
+    long offset = OffsetAt(local - margin);
+    for (int64_t c = Chunk(local - margin); c <= Chunk(local + margin); ++c) {
+      for (const TRANSITION &t : Find(c).Transitions) {
+        if (t.At <= local - margin || t.At > local + margin) continue;
+        if (local < t.At + std::max(t.Before, t.After)) return local - offset;
+        offset = t.After;
+      }
+    }
+    return local - offset;
+  }
+
+ private:
+  struct TRANSITION {
+    int64_t At;  // the first second of the new offset
+    long Before, After;
+  };
+  struct CHUNK {
+    long StartOffset = 0;
+    std::vector<TRANSITION> Transitions;
+  };
+  static constexpr int SHIFT = 22;
+  static constexpr int64_t STEP = 3600;  // changes of offset lie further apart than an hour
+
+  static int64_t Chunk(int64_t t) { return t >> SHIFT; }
+  static long OffsetOf(int64_t t) {
+    const time_t tt = static_cast<time_t>(t);
+    std::tm fields{};
+    return localtime_r(&tt, &fields) ? fields.tm_gmtoff : 0;
+  }
+
+  void FollowTz() {
+    const char *tz = std::getenv("TZ");
+    const bool hasTz = tz != nullptr;
+    if (Known && hasTz == HasTz && (!hasTz || Tz == tz)) return;
+    // localtime_r reads TZ only when told to: the zone the caller set up is the one mktime uses.
+    tzset();
+    Known = true;
+    HasTz = hasTz;
+    Tz = hasTz ? tz : "";
+    Chunks.clear();
+  }
+
+  const CHUNK &Find(int64_t c) {
+    const auto found = Chunks.find(c);
+    if (found != Chunks.end()) return found->second;
+    CHUNK chunk;
+    const int64_t start = c << SHIFT, end = (c + 1) << SHIFT;
+    chunk.StartOffset = OffsetOf(start);
+    long previous = chunk.StartOffset;
+    for (int64_t t = start + STEP; t < end + STEP; t += STEP) {
+      const int64_t probe = std::min(t, end);
+      const long now = OffsetOf(probe);
+      if (now == previous) continue;
+      int64_t low = probe - STEP, high = probe;  // offset(low) == previous, offset(high) == now
+      while (high - low > 1) {
+        const int64_t mid = low + (high - low) / 2;
+        (OffsetOf(mid) == previous ? low : high) = mid;
+      }
+      if (high < end) chunk.Transitions.push_back(TRANSITION{high, previous, now});
+      previous = now;
+    }
+    return Chunks.emplace(c, std::move(chunk)).first->second;
+  }
+
+  long OffsetAt(int64_t t) {
+    const CHUNK &chunk = Find(Chunk(t));
+    long offset = chunk.StartOffset;
+    for (const TRANSITION &tr : chunk.Transitions) {
+      if (tr.At > t) break;
+      offset = tr.After;
+    }
+    return offset;
+  }
+
+  bool Known = false;
+  bool HasTz = false;
+  std::string Tz;
+  std::unordered_map<int64_t, CHUNK> Chunks;
+};
+
+// A record's or SYSTEMTIME's fields as a time value: implausible day and month fall back to 1
+// and January, the year stays within 1970-3000, and the fields beyond their range carry over
+// as the C library's normalisation does (31 April is 1 May).
 TIME64 CorrectedFieldsToTime(int year, int month, int day, int hour, int minute, int second) {
   if (day < 1 || day > 31) day = 1;
-  int mon = month - 1;
-  if (mon < 0 || mon > 11) mon = 0;
-  int y = year - 1900;
-  if (y < 70) y = 70;
-  if (y > 1100) y = 1100;
-  std::tm tm{};
-  tm.tm_mday = day;
-  tm.tm_mon = mon;
-  tm.tm_year = y;
-  MkTimeRaw(tm);
-  const int dst = tm.tm_isdst;
-  tm = std::tm{};
-  tm.tm_mday = day;
-  tm.tm_mon = mon;
-  tm.tm_year = y;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = dst;
-  return MkTime64(tm);
+  if (month < 1 || month > 12) month = 1;
+  year = std::clamp(year, 1970, 3000);
+  thread_local ZONE_OFFSETS zone;
+  const int64_t local = (DaysFromCivil(year, month, 1) + day - 1) * 86400 + int64_t(hour) * 3600 +
+                        int64_t(minute) * 60 + second;
+  const int64_t t = zone.LocalToUtc(local);
+  return InRange(t) ? TIME64(t) : TIME64_INVALID;
 }
 
 }  // namespace

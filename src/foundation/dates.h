@@ -41,7 +41,8 @@ void NormaliseDateParts(int16_t *year, int16_t *month, int16_t *day);
 // NormaliseDateParts); right in summer time too; -1 outside the valid range.
 TIME64 MakeLocalTime(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute, int16_t second);
 // The time value of the record's local date and time; implausible fields are corrected and the
-// year is kept within 1970-3000.
+// year is kept within 1970-3000. A time that a change of summer time skips or repeats reads with
+// the offset before the change. No system call per value (the zone's offsets are kept per thread).
 TIME64 TimestampToTime(const DATE_RECORD &record);
 TIME64 SystemTimeToTime(const SYSTEMTIME &st);
 // The all-zero record / SYSTEMTIME for a time of 0 or less.

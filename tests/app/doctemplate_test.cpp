@@ -1,4 +1,3 @@
-#if __has_include("ui/lists/ui_view.h")  // until the view base lands
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -196,4 +195,3 @@ TEST_F(DocTemplates, ADocumentThatRefusesKeepsTheProgramOpen) {
 }
 
 }  // namespace
-#endif

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "app_test_support.h"
+#include "test_paths.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <thread>
 #include <vector>
+#include "test_paths.h"
 
 namespace {
 

@@ -1,14 +1,16 @@
 #include "foundation/dates.h"
 
-#include "support/test_env.h"
-
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QLocale>
+#include <QTimeZone>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "foundation/clock.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -182,4 +184,108 @@ TEST(Dates, DateTexts) {
   EXPECT_EQ(MonthName(12), QStringLiteral("Dec"));
   EXPECT_EQ(MonthName(0), QString());
   QLocale::setDefault(QLocale::system());
+}
+
+namespace {
+
+// The conversion as the C library's two mktime calls gave it (the daylight-saving flag of local
+// midnight, then the time of day with that flag): an hour off after a change of summer time on
+// the day of the change, and the same as the zone's real offset on every other day.
+int64_t TwoPassMktime(int y, int m, int d, int h, int mi) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  mktime(&tm);
+  const int dst = tm.tm_isdst;
+  tm = std::tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_isdst = dst;
+  return mktime(&tm);
+}
+
+struct LOCAL_TIME {
+  int Year, Month, Day, Hour, Minute;
+};
+
+// python3's zoneinfo (fold 0: a skipped or repeated time takes the offset before the change).
+std::vector<int64_t> ZoneinfoTimes(const char *zone, const std::vector<LOCAL_TIME> &times) {
+  QByteArray input;
+  for (const LOCAL_TIME &t : times)
+    input += QByteArray::number(t.Year) + ' ' + QByteArray::number(t.Month) + ' ' +
+             QByteArray::number(t.Day) + ' ' + QByteArray::number(t.Hour) + ' ' +
+             QByteArray::number(t.Minute) + '\n';
+  const QString script = QStringLiteral(
+      "import sys, datetime, zoneinfo\n"
+      "z = zoneinfo.ZoneInfo(sys.argv[1])\n"
+      "for line in sys.stdin:\n"
+      "    y, m, d, h, mi = map(int, line.split())\n"
+      "    print(int(datetime.datetime(y, m, d, h, mi, tzinfo=z).timestamp()))\n");
+  int code = -1;
+  const QByteArray out = TEST_ENV::RunTool(
+      QStringLiteral("python3"), {QStringLiteral("-c"), script, QString::fromLatin1(zone)}, &code, input);
+  EXPECT_EQ(code, 0);
+  std::vector<int64_t> result;
+  for (const QByteArray &line : out.split('\n'))
+    if (!line.isEmpty()) result.push_back(line.toLongLong());
+  return result;
+}
+
+}  // namespace
+
+// The record-to-time conversion reads the zone's rules once instead of calling mktime twice per
+// value: it must give the zone's real offset at every local time of 2023-2024, including the
+// skipped and repeated hours of both changes, and the old two-pass result wherever that was right.
+TEST(DatesZoneTable, TimestampToTimeFollowsTheZoneAcrossSummerTimeChanges) {
+  for (const char *zone : {"Europe/Berlin", "America/New_York"}) {
+    TEST_ENV::TIME_ZONE_GUARD guard(zone);
+    std::vector<LOCAL_TIME> times;
+    // Every 37 minutes for two years, and each half hour of the days of the 2024 changes.
+    for (int64_t minute = 0; minute < 2 * 366 * 1440; minute += 37) {
+      const QDateTime t = QDateTime(QDate(2023, 1, 1), QTime(0, 0), Qt::UTC).addSecs(minute * 60);
+      times.push_back(
+          {t.date().year(), t.date().month(), t.date().day(), t.time().hour(), t.time().minute()});
+    }
+    for (const QDate day : {QDate(2024, 3, 10), QDate(2024, 3, 31), QDate(2024, 10, 27), QDate(2024, 11, 3)})
+      for (int half = 0; half < 48; ++half)
+        times.push_back({day.year(), day.month(), day.day(), half / 2, 30 * (half % 2)});
+    const std::vector<int64_t> expected = ZoneinfoTimes(zone, times);
+    ASSERT_EQ(expected.size(), times.size());
+    int agreeWithTwoPass = 0;
+    for (size_t i = 0; i < times.size(); ++i) {
+      const LOCAL_TIME &t = times[i];
+      DATE_RECORD r;
+      r.year = int16_t(t.Year);
+      r.month = uint16_t(t.Month);
+      r.day = uint16_t(t.Day);
+      r.hour = uint16_t(t.Hour);
+      r.minute = uint16_t(t.Minute);
+      const int64_t got = TimestampToTime(r).Seconds;
+      ASSERT_EQ(got, expected[i]) << zone << ' ' << t.Year << '-' << t.Month << '-' << t.Day << ' ' << t.Hour
+                                  << ':' << t.Minute;
+      SYSTEMTIME st{};
+      st.wYear = WORD(t.Year);
+      st.wMonth = WORD(t.Month);
+      st.wDay = WORD(t.Day);
+      st.wHour = WORD(t.Hour);
+      st.wMinute = WORD(t.Minute);
+      EXPECT_EQ(SystemTimeToTime(st).Seconds, got);
+      // The old two-pass conversion differs only after a change, on the day of that change.
+      const int64_t old = TwoPassMktime(t.Year, t.Month, t.Day, t.Hour, t.Minute);
+      if (old == got) {
+        ++agreeWithTwoPass;
+        continue;
+      }
+      const int64_t midnight = TwoPassMktime(t.Year, t.Month, t.Day, 0, 0);
+      const int64_t nextMidnight = TwoPassMktime(t.Year, t.Month, t.Day + 1, 0, 0);
+      EXPECT_NE(nextMidnight - midnight, 86400)
+          << "no change that day: " << t.Year << '-' << t.Month << '-' << t.Day;
+      EXPECT_EQ(std::llabs(old - got), 3600);
+    }
+    EXPECT_GT(agreeWithTwoPass, int(times.size()) * 99 / 100);
+  }
 }

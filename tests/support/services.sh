@@ -11,10 +11,12 @@ services_start() {
   fi
   export ZEP_TEST_LOCPATH="$build/locale"
   pg_start
+  cups_start
 }
 
 services_stop() {
   pg_stop
+  cups_stop
 }
 
 # A PostgreSQL server of our own for the database tests: a new cluster in a temporary folder,
@@ -119,4 +121,121 @@ pg_stop() {
   rm -rf "$ZEP_PG_DIR"
   ZEP_PG_DIR=
   unset ZEP_TEST_PG_CONNECT ZEP_TEST_PG_PORT
+}
+
+# A CUPS scheduler of our own for the printing tests: a private folder in /tmp, listening only on
+# a local socket, with one raw queue whose jobs go to /dev/null while the scheduler keeps every
+# job's document in its spool folder. The tests read ZEP_TEST_CUPS_SERVER (the socket, for
+# CUPS_SERVER), ZEP_TEST_CUPS_QUEUE and ZEP_TEST_CUPS_SPOOL (job n's document is d<n, 5 digits>-001).
+ZEP_CUPS_DIR=
+
+cups_write_config() {
+  local dir=$1 group
+  group=$(id -gn)
+  {
+    echo "Listen $dir/cups.sock"
+    echo "Browsing Off"
+    echo "LogLevel warn"
+    echo "WebInterface No"
+    echo "DefaultAuthType None"
+    echo "PreserveJobFiles Yes"
+    echo "PreserveJobHistory Yes"
+    echo "MaxJobs 0"
+    echo "<Location />"
+    echo "  Order allow,deny"
+    echo "  Allow all"
+    echo "</Location>"
+    echo "<Policy default>"
+    echo "  JobPrivateAccess all"
+    echo "  JobPrivateValues none"
+    echo "  SubscriptionPrivateAccess all"
+    echo "  SubscriptionPrivateValues none"
+    echo "  <Limit All>"
+    echo "    Order deny,allow"
+    echo "    Allow all"
+    echo "  </Limit>"
+    echo "</Policy>"
+  } >"$dir/cupsd.conf"
+  {
+    echo "ServerRoot $dir"
+    echo "RequestRoot $dir/spool"
+    echo "TempDir $dir/tmp"
+    echo "CacheDir $dir/cache"
+    echo "StateDir $dir/state"
+    echo "AccessLog $dir/access_log"
+    echo "ErrorLog $dir/error_log"
+    echo "PageLog $dir/page_log"
+    echo "Printcap $dir/printcap"
+    echo "FileDevice Yes"
+    if [ "$(id -u)" -eq 0 ]; then
+      echo "SystemGroup root"
+    else
+      echo "SystemGroup $group"
+      echo "Group $group"
+    fi
+  } >"$dir/cups-files.conf"
+}
+
+cups_start() {
+  unset ZEP_TEST_CUPS_SERVER ZEP_TEST_CUPS_QUEUE ZEP_TEST_CUPS_SPOOL
+  if [ ! -x /usr/sbin/cupsd ] || ! command -v lpadmin >/dev/null || ! command -v lpstat >/dev/null; then
+    echo "services: CUPS (cups-daemon, cups-client) is not installed; the printer tests will be skipped" >&2
+    return 0
+  fi
+  cups_sweep_stale
+  ZEP_CUPS_DIR=$(mktemp -d /tmp/zep-cups-XXXXXX)
+  echo $$ >"$ZEP_CUPS_DIR/owner"
+  chmod 0755 "$ZEP_CUPS_DIR"
+  mkdir -p "$ZEP_CUPS_DIR/spool" "$ZEP_CUPS_DIR/tmp" "$ZEP_CUPS_DIR/cache" "$ZEP_CUPS_DIR/state"
+  cups_write_config "$ZEP_CUPS_DIR"
+  /usr/sbin/cupsd -f -c "$ZEP_CUPS_DIR/cupsd.conf" -s "$ZEP_CUPS_DIR/cups-files.conf" \
+    >"$ZEP_CUPS_DIR/cupsd.out" 2>&1 &
+  echo $! >"$ZEP_CUPS_DIR/pid"
+  local try
+  for try in $(seq 1 50); do
+    if CUPS_SERVER="$ZEP_CUPS_DIR/cups.sock" lpstat -r 2>/dev/null | grep -q "is running"; then break; fi
+    sleep 0.2
+  done
+  if ! CUPS_SERVER="$ZEP_CUPS_DIR/cups.sock" lpadmin -p zeptest -E -v file:///dev/null -m raw \
+      >"$ZEP_CUPS_DIR/lpadmin.log" 2>&1 ||
+     ! CUPS_SERVER="$ZEP_CUPS_DIR/cups.sock" lpstat -p zeptest >/dev/null 2>&1; then
+    echo "services: the CUPS test scheduler did not start; the printer tests will be skipped" >&2
+    tail -5 "$ZEP_CUPS_DIR/error_log" "$ZEP_CUPS_DIR/lpadmin.log" "$ZEP_CUPS_DIR/cupsd.out" >&2 2>/dev/null || true
+    cups_stop
+    return 0
+  fi
+  export ZEP_TEST_CUPS_SERVER="$ZEP_CUPS_DIR/cups.sock"
+  export ZEP_TEST_CUPS_QUEUE=zeptest
+  export ZEP_TEST_CUPS_SPOOL="$ZEP_CUPS_DIR/spool"
+  echo "services: CUPS test scheduler on $ZEP_TEST_CUPS_SERVER (queue zeptest)"
+}
+
+# Stops the schedulers of earlier runs whose process is gone; those of runs still going stay.
+cups_sweep_stale() {
+  local d owner pid
+  for d in /tmp/zep-cups-*; do
+    [ -f "$d/owner" ] || continue
+    owner=$(cat "$d/owner" 2>/dev/null) || continue
+    if [ -n "$owner" ] && kill -0 "$owner" 2>/dev/null; then
+      continue
+    fi
+    pid=$(cat "$d/pid" 2>/dev/null) || pid=
+    if [ -n "$pid" ] && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = cupsd ]; then
+      kill "$pid" 2>/dev/null || true
+    fi
+    rm -rf "$d"
+  done
+}
+
+cups_stop() {
+  [ -n "$ZEP_CUPS_DIR" ] || return 0
+  local pid
+  pid=$(cat "$ZEP_CUPS_DIR/pid" 2>/dev/null) || pid=
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  rm -rf "$ZEP_CUPS_DIR"
+  ZEP_CUPS_DIR=
+  unset ZEP_TEST_CUPS_SERVER ZEP_TEST_CUPS_QUEUE ZEP_TEST_CUPS_SPOOL
 }

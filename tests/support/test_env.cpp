@@ -1,5 +1,7 @@
 #include "support/test_env.h"
 
+#include "test_paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>

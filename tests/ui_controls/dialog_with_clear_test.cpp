@@ -41,8 +41,14 @@ class FAKE_LIST : public QTreeView, public LIST_CONTROL_SERVICES {
   void SaveColumnLayout(const QString &k) override { Calls << QStringLiteral("save ") + k; }
   void CopyToClipboard(bool, bool) override { Calls << QStringLiteral("copy"); }
   void Print(const QString &t, int, int, bool, bool, const QString &) override { Calls << QStringLiteral("print ") + t; }
-  void FindText(const QString &t) override { Calls << QStringLiteral("find ") + t; }
-  void FindNext() override { Calls << QStringLiteral("next"); }
+  bool FindText(const QString &t) override {
+    Calls << QStringLiteral("find ") + t;
+    return false;
+  }
+  bool FindNext() override {
+    Calls << QStringLiteral("next");
+    return false;
+  }
   int GetItemCount() const override { return Model.rowCount(); }
   int GetFirstSelected() const override {
     const auto rows = selectionModel()->selectedRows();

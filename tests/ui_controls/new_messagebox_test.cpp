@@ -124,13 +124,13 @@ TEST(MessageBoxLayout, FormulasHoldForInjectedUnits) {
   many.ButtonCount = 4;
   EXPECT_EQ(NEW_MESSAGEBOX::LayOut(many).Client.width(), 3 * 6 + 4 * 75 + 24);
   many.CopyAndPin = true;
-  many.PinIcon = true;
+  many.PinWidth = 26;
   EXPECT_EQ(NEW_MESSAGEBOX::LayOut(many).Client.width(), 3 * 6 + 4 * 75 + 24 + 75 + 6 + 50);
 
   EXPECT_EQ(NEW_MESSAGEBOX::ButtonSize(1500, 1625, QSize(30, 13)), QSize(78, 24));
   EXPECT_EQ(NEW_MESSAGEBOX::ButtonSize(1500, 1625, QSize(100, 30)), QSize(112, 32));
   EXPECT_EQ(NEW_MESSAGEBOX::MaxTextWidth(1024, 32, 1500, false), 556);
-  EXPECT_EQ(NEW_MESSAGEBOX::MaxTextWidth(1024, 0, 1500, true), 592);
+  EXPECT_EQ(NEW_MESSAGEBOX::MaxTextWidth(1024, 0, 1500, 20), 592);
 }
 
 NEW_MESSAGEBOX *OpenBox() {

@@ -1,11 +1,11 @@
 #include "ui/controls/bitmap_helpers.h"
 
-#include "ui/controls/sys_colours.h"
-
+#include <QApplication>
 #include <QPainter>
 #include <QtEndian>
-
 #include <cstring>
+
+#include "ui/controls/sys_colours.h"
 
 namespace {
 
@@ -38,9 +38,8 @@ QImage ToDibLayout(const QImage &image, int bits) {
     case 1:
       return image.convertToFormat(QImage::Format_Mono);
     case 8:
-      return image.format() == QImage::Format_Grayscale8
-                 ? image.convertToFormat(QImage::Format_Indexed8)
-                 : image;
+      return image.format() == QImage::Format_Grayscale8 ? image.convertToFormat(QImage::Format_Indexed8)
+                                                         : image;
     case 16:
       return image.convertToFormat(QImage::Format_RGB555);
     case 24:
@@ -119,8 +118,14 @@ QByteArray BitmapToDib(const QImage &bitmap, DWORD compression, const QVector<QR
 }
 
 void DrawDisabledImage(QPainter &painter, QPoint at, const QImage &image) {
+  DrawDisabledImage(painter, at, image, QApplication::palette());
+}
+
+void DrawDisabledImage(QPainter &painter, QPoint at, const QImage &image, const QPalette &palette) {
   QImage src = image.convertToFormat(QImage::Format_ARGB32);
   QImage shape(src.size(), QImage::Format_ARGB32);
+  // Drawn at the image's own device pixel ratio, so it covers the image's logical size.
+  shape.setDevicePixelRatio(src.devicePixelRatio());
   shape.fill(0);
   for (int y = 0; y < src.height(); ++y) {
     const auto *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
@@ -136,6 +141,6 @@ void DrawDisabledImage(QPainter &painter, QPoint at, const QImage &image) {
     p.fillRect(t.rect(), c);
     return t;
   };
-  painter.drawImage(at + QPoint(1, 1), tinted(SYS_COLOURS::SysQColour(COLOR_3DHILIGHT)));
-  painter.drawImage(at, tinted(SYS_COLOURS::SysQColour(COLOR_3DSHADOW)));
+  painter.drawImage(at + QPoint(1, 1), tinted(SYS_COLOURS::SysQColour(COLOR_3DHILIGHT, palette)));
+  painter.drawImage(at, tinted(SYS_COLOURS::SysQColour(COLOR_3DSHADOW, palette)));
 }

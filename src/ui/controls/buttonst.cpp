@@ -1,22 +1,24 @@
 #include "ui/controls/buttonst.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QFocusEvent>
+#include <QMenu>
+#include <QPainter>
+#include <algorithm>
+
 #include "ui/controls/gdi_draw.h"
 #include "ui/controls/link_opener.h"
 #include "ui/controls/sys_colours.h"
 
-#include <QApplication>
-#include <QEnterEvent>
-#include <QMenu>
-#include <QPainter>
-
-#include <algorithm>
-
 using GDI_DRAW::Shrunk;
-using SYS_COLOURS::GetSysColour;
-using SYS_COLOURS::SysQColour;
 
 namespace {
 constexpr const char *ServedProperty = "zepServedByButtonst";
+
+// The system colour each state colour stands for until the program sets one.
+constexpr int DEFAULT_COLOURS[BUTTONST::BTNST_MAX_COLORS] = {COLOR_BTNFACE, COLOR_BTNTEXT, COLOR_BTNFACE,
+                                                             COLOR_BTNTEXT, COLOR_BTNFACE, COLOR_BTNTEXT};
 
 std::function<QString(int)> &StringLoader() {
   static std::function<QString(int)> loader;
@@ -24,10 +26,7 @@ std::function<QString(int)> &StringLoader() {
 }
 }  // namespace
 
-BUTTONST::BUTTONST(QWidget *parent)
-    : QPushButton(parent),
-      PressedBorderTopLeft(GetSysColour(COLOR_BTNSHADOW)),
-      PressedBorderBottomRight(GetSysColour(COLOR_BTNHIGHLIGHT)) {
+BUTTONST::BUTTONST(QWidget *parent) : QPushButton(parent) {
   SetPressedShift(0, false);
   ResetColours(false);
   SetUrl(QString());
@@ -63,9 +62,7 @@ bool BUTTONST::IsServed(const QPushButton *button) {
   return button && button->property(ServedProperty).toBool();
 }
 
-QPushButton *BUTTONST::Button() const {
-  return Target ? Target.data() : const_cast<BUTTONST *>(this);
-}
+QPushButton *BUTTONST::Button() const { return Target ? Target.data() : const_cast<BUTTONST *>(this); }
 
 bool BUTTONST::IsCheckBox() const { return CheckBoxMode || Button()->isCheckable(); }
 
@@ -75,7 +72,11 @@ void BUTTONST::Repaint(bool repaint) {
   if (repaint) Button()->update();
 }
 
-QColor BUTTONST::Colour(int index) const { return SYS_COLOURS::ToQColor(Colours[index]); }
+QColor BUTTONST::Sys(int index) const { return SYS_COLOURS::SysQColour(index, Button()); }
+
+QColor BUTTONST::Colour(int index) const {
+  return Colours[index] == COLOUR_UNSET ? Sys(DEFAULT_COLOURS[index]) : SYS_COLOURS::ToQColor(Colours[index]);
+}
 
 int BUTTONST::SetFlatLook(bool flat, bool repaint) {
   Flat = flat;
@@ -84,9 +85,12 @@ int BUTTONST::SetFlatLook(bool flat, bool repaint) {
 }
 
 int BUTTONST::SetPressedShift(uint8_t style, bool repaint) {
-  if (style == 0) PressedOffset = QPoint(1, 1);
-  else if (style == 1) PressedOffset = QPoint(0, 2);
-  else return BTNST_INVALIDPRESSEDSTYLE;
+  if (style == 0)
+    PressedOffset = QPoint(1, 1);
+  else if (style == 1)
+    PressedOffset = QPoint(0, 2);
+  else
+    return BTNST_INVALIDPRESSEDSTYLE;
   Repaint(repaint);
   return BTNST_OK;
 }
@@ -108,12 +112,8 @@ int BUTTONST::SetChecked(bool checked, bool repaint) {
 bool BUTTONST::IsChecked() const { return IsCheckBox() && Button()->isChecked(); }
 
 int BUTTONST::ResetColours(bool repaint) {
-  Colours[BTNST_COLOR_BK_IN] = GetSysColour(COLOR_BTNFACE);
-  Colours[BTNST_COLOR_FG_IN] = GetSysColour(COLOR_BTNTEXT);
-  Colours[BTNST_COLOR_BK_OUT] = GetSysColour(COLOR_BTNFACE);
-  Colours[BTNST_COLOR_FG_OUT] = GetSysColour(COLOR_BTNTEXT);
-  Colours[BTNST_COLOR_BK_FOCUS] = GetSysColour(COLOR_BTNFACE);
-  Colours[BTNST_COLOR_FG_FOCUS] = GetSysColour(COLOR_BTNTEXT);
+  // The system colours are read as the button draws, so the button follows its window's scheme.
+  for (COLORREF &c : Colours) c = COLOUR_UNSET;
   Repaint(repaint);
   return BTNST_OK;
 }
@@ -127,7 +127,7 @@ int BUTTONST::SetColour(uint8_t index, COLORREF colour, bool repaint) {
 
 int BUTTONST::GetColour(uint8_t index, COLORREF *colour) const {
   if (index >= BTNST_MAX_COLORS) return BTNST_INVALIDINDEX;
-  if (colour) *colour = Colours[index];
+  if (colour) *colour = SYS_COLOURS::FromQColor(Colour(index));
   return BTNST_OK;
 }
 
@@ -146,7 +146,7 @@ COLORREF BUTTONST::ShiftedColour(COLORREF colour, int offset) {
 int BUTTONST::ShiftColour(uint8_t index, int16_t offset, bool repaint) {
   if (index >= BTNST_MAX_COLORS) return BTNST_INVALIDINDEX;
   if (offset < -255 || offset > 255) return BTNST_BADPARAM;
-  Colours[index] = ShiftedColour(Colours[index], offset);
+  Colours[index] = ShiftedColour(SYS_COLOURS::FromQColor(Colour(index)), offset);
   Repaint(repaint);
   return BTNST_OK;
 }
@@ -241,9 +241,7 @@ int BUTTONST::SetMenuNotify(std::function<void(QMenu *)> notify) {
   return BTNST_OK;
 }
 
-void BUTTONST::SetStringLoader(std::function<QString(int)> loader) {
-  StringLoader() = std::move(loader);
-}
+void BUTTONST::SetStringLoader(std::function<QString(int)> loader) { StringLoader() = std::move(loader); }
 
 void BUTTONST::OnClicked() {
   QPushButton *b = Button();
@@ -296,6 +294,11 @@ void BUTTONST::leaveEvent(QEvent *event) {
   if (!Target) CancelHover();
 }
 
+void BUTTONST::focusInEvent(QFocusEvent *event) {
+  if (!Target) FocusFromMouse = event->reason() == Qt::MouseFocusReason;
+  QPushButton::focusInEvent(event);
+}
+
 void BUTTONST::focusOutEvent(QFocusEvent *event) {
   QPushButton::focusOutEvent(event);
   if (!Target) CancelHover();
@@ -319,6 +322,9 @@ bool BUTTONST::eventFilter(QObject *watched, QEvent *event) {
     }
     case QEvent::Enter:
       OnEnter();
+      break;
+    case QEvent::FocusIn:
+      FocusFromMouse = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason;
       break;
     case QEvent::Leave:
     case QEvent::FocusOut:
@@ -345,8 +351,10 @@ void BUTTONST::paintEvent(QPaintEvent *) {
 
 void BUTTONST::DrawItem(QPainter &p) {
   QPushButton *b = Button();
-  if (IsCheckBox()) Pressed = b->isDown() || b->isChecked();
-  else Pressed = b->isDown() || MenuShown;
+  if (IsCheckBox())
+    Pressed = b->isDown() || b->isChecked();
+  else
+    Pressed = b->isDown() || MenuShown;
   Focused = b->hasFocus();
   Disabled = !b->isEnabled();
   p.setFont(b->font());
@@ -359,11 +367,20 @@ void BUTTONST::DrawItem(QPainter &p) {
   }
   DrawBorder(p, r);
   const QString caption = b->text();
-  if (HasIcon()) DrawIcon(p, !caption.isEmpty(), item, item, Pressed, Disabled);
-  else if (HasBitmap()) DrawBitmap(p, !caption.isEmpty(), item, item, Pressed, Disabled);
+  if (HasIcon())
+    DrawIcon(p, !caption.isEmpty(), item, item, Pressed, Disabled);
+  else if (HasBitmap())
+    DrawBitmap(p, !caption.isEmpty(), item, item, Pressed, Disabled);
   if (!caption.isEmpty()) DrawCaption(p, caption, item, item, Pressed, Disabled);
-  if (Focused && (!Flat || FlatFocus)) GDI_DRAW::DrawFocusRect(p, Shrunk(r, 3, 3));
+  if (Focused && ShowsFocus()) {
+    // In the caption's colour, which reads on the face whatever paints it.
+    int fg = BTNST_COLOR_FG_FOCUS;
+    if (PointerOver || Pressed) fg = BTNST_COLOR_FG_IN;
+    GDI_DRAW::DrawFocusRect(p, Shrunk(r, 3, 3), Colour(fg));
+  }
 }
+
+bool BUTTONST::ShowsFocus() const { return !Flat || FlatFocus || !FocusFromMouse; }
 
 int BUTTONST::DrawBackground(QPainter &p, QRect &r) {
   if (!Flat && (Focused || IsDefaultButton())) {
@@ -371,8 +388,10 @@ int BUTTONST::DrawBackground(QPainter &p, QRect &r) {
     r = Shrunk(r, 1, 1);
   }
   int index = BTNST_COLOR_BK_OUT;
-  if (PointerOver || Pressed) index = BTNST_COLOR_BK_IN;
-  else if (Focused) index = BTNST_COLOR_BK_FOCUS;
+  if (PointerOver || Pressed)
+    index = BTNST_COLOR_BK_IN;
+  else if (Focused)
+    index = BTNST_COLOR_BK_FOCUS;
   p.fillRect(r, Colour(index));
   return BTNST_OK;
 }
@@ -381,8 +400,8 @@ int BUTTONST::DrawBorder(QPainter &p, QRect &r) {
   const int left = r.x(), top = r.y(), right = r.x() + r.width(), bottom = r.y() + r.height();
   using GDI_DRAW::LineTo;
   if (!Pressed && !Flat) {
-    const QColor hi = SysQColour(COLOR_BTNHIGHLIGHT), light = SysQColour(COLOR_3DLIGHT);
-    const QColor dark = SysQColour(COLOR_3DDKSHADOW), shadow = SysQColour(COLOR_BTNSHADOW);
+    const QColor hi = Sys(COLOR_BTNHIGHLIGHT), light = Sys(COLOR_3DLIGHT);
+    const QColor dark = Sys(COLOR_3DDKSHADOW), shadow = Sys(COLOR_BTNSHADOW);
     LineTo(p, left, bottom - 1, left, top, hi);
     LineTo(p, left, top, right, top, hi);
     LineTo(p, left + 1, bottom - 1, left + 1, top + 1, light);
@@ -393,18 +412,19 @@ int BUTTONST::DrawBorder(QPainter &p, QRect &r) {
     LineTo(p, right - 2, bottom - 2, right - 2, top, shadow);
   } else if (!Pressed) {
     if (PointerOver && DrawBorderWhenFlat)
-      GDI_DRAW::Draw3dRect(p, r, SysQColour(COLOR_BTNHIGHLIGHT), SysQColour(COLOR_BTNSHADOW));
+      GDI_DRAW::Draw3dRect(p, r, Sys(COLOR_BTNHIGHLIGHT), Sys(COLOR_BTNSHADOW));
   } else if (!Flat) {
-    GDI_DRAW::FrameRect(p, r, SysQColour(COLOR_BTNSHADOW));
+    GDI_DRAW::FrameRect(p, r, Sys(COLOR_BTNSHADOW));
   } else if (DrawBorderWhenFlat) {
-    GDI_DRAW::Draw3dRect(p, r, SYS_COLOURS::ToQColor(PressedBorderTopLeft),
-                         SYS_COLOURS::ToQColor(PressedBorderBottomRight));
+    GDI_DRAW::Draw3dRect(
+        p, r, SYS_COLOURS::SettingOrSystem(PressedBorderTopLeft, COLOR_BTNSHADOW, Button()),
+        SYS_COLOURS::SettingOrSystem(PressedBorderBottomRight, COLOR_BTNHIGHLIGHT, Button()));
   }
   return BTNST_OK;
 }
 
-void BUTTONST::DrawCaption(QPainter &p, const QString &caption, const QRect &item,
-                           const QRect &captionRect, bool pressed, bool disabled) {
+void BUTTONST::DrawCaption(QPainter &p, const QString &caption, const QRect &item, const QRect &captionRect,
+                           bool pressed, bool disabled) {
   QRect r = item;
   if (pressed && !IsCheckBox()) r.translate(PressedOffset);
   const QRect c = item;
@@ -423,15 +443,17 @@ void BUTTONST::DrawCaption(QPainter &p, const QString &caption, const QRect &ite
     r.setRight(item.right());
   }
   if (disabled) {
-    p.setPen(SysQColour(COLOR_3DHILIGHT));
+    p.setPen(Sys(COLOR_3DHILIGHT));
     p.drawText(r.translated(1, 1), calcFlags, caption);
-    p.setPen(SysQColour(COLOR_3DSHADOW));
+    p.setPen(Sys(COLOR_3DSHADOW));
     p.drawText(r, calcFlags, caption);
     return;
   }
   int fg = BTNST_COLOR_FG_OUT;
-  if (PointerOver || pressed) fg = BTNST_COLOR_FG_IN;
-  else if (Focused) fg = BTNST_COLOR_FG_FOCUS;
+  if (PointerOver || pressed)
+    fg = BTNST_COLOR_FG_IN;
+  else if (Focused)
+    fg = BTNST_COLOR_FG_FOCUS;
   if (IsDefaultUnderlined() && IsDefaultButton() && !pressed && !IsCheckBox() && !PointerOver)
     p.fillRect(item.x(), item.y() + item.height() - 1, item.width(), 1, Qt::black);
   p.setPen(Colour(fg));

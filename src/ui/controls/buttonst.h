@@ -4,15 +4,14 @@
 // check box, open a menu or a web address, and can take over a plain QPushButton of a dialog
 // (SubclassWindow). Owned by its parent widget (or, when it serves another button, by whoever
 // created it, e.g. BUTTON_SHADER). UI thread only.
-#include "foundation/win_types.h"
-
 #include <QImage>
 #include <QPointer>
 #include <QPushButton>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "foundation/win_types.h"
 
 class QMenu;
 
@@ -92,8 +91,7 @@ class BUTTONST : public QPushButton {
   int SetIcons(const QImage &first, SECOND_IMAGE second = NO_SECOND_IMAGE);
   int LoadIcons(const QString &first, const QString &second);
   int LoadIcons(const QString &first, SECOND_IMAGE second = NO_SECOND_IMAGE);
-  int SetBitmaps(const QImage &first, COLORREF transparent, const QImage &second,
-                 COLORREF secondTransparent);
+  int SetBitmaps(const QImage &first, COLORREF transparent, const QImage &second, COLORREF secondTransparent);
   int SetBitmaps(const QImage &first, COLORREF transparent, SECOND_IMAGE second = NO_SECOND_IMAGE);
   int LoadBitmaps(const QString &first, COLORREF transparent, const QString &second,
                   COLORREF secondTransparent);
@@ -116,8 +114,8 @@ class BUTTONST : public QPushButton {
   static int GreyLevel(COLORREF colour);
   // Where an image of w x h goes in the item rectangle (only left and top are placed; right and
   // bottom stay the item's). shift is the pressed offset when pressed and not a check box.
-  static QRect PlaceImageIn(const QRect &item, int alignment, bool hasCaption, QPoint origin,
-                            QPoint shift, int w, int h);
+  static QRect PlaceImageIn(const QRect &item, int alignment, bool hasCaption, QPoint origin, QPoint shift,
+                            int w, int h);
   // The grey or darker copy of an image (pixels of the key colour are kept; keyless for icons,
   // whose black pixels are kept instead).
   static QImage MakeGreyImage(const QImage &image, COLORREF key, bool keyed);
@@ -135,14 +133,15 @@ class BUTTONST : public QPushButton {
   virtual int DrawBorder(QPainter &p, QRect &r);
   virtual bool IsDefaultBold() const { return false; }
   virtual bool IsDefaultUnderlined() const { return false; }
-  virtual void DrawIcon(QPainter &p, bool hasCaption, const QRect &item, const QRect &caption,
-                        bool pressed, bool disabled);
-  virtual void DrawBitmap(QPainter &p, bool hasCaption, const QRect &item, const QRect &caption,
-                          bool pressed, bool disabled);
-  virtual void DrawCaption(QPainter &p, const QString &caption, const QRect &item,
-                           const QRect &captionRect, bool pressed, bool disabled);
+  virtual void DrawIcon(QPainter &p, bool hasCaption, const QRect &item, const QRect &caption, bool pressed,
+                        bool disabled);
+  virtual void DrawBitmap(QPainter &p, bool hasCaption, const QRect &item, const QRect &caption, bool pressed,
+                          bool disabled);
+  virtual void DrawCaption(QPainter &p, const QString &caption, const QRect &item, const QRect &captionRect,
+                           bool pressed, bool disabled);
 
   void paintEvent(QPaintEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
   void enterEvent(QEnterEvent *event) override;
   void leaveEvent(QEvent *event) override;
   void focusOutEvent(QFocusEvent *event) override;
@@ -152,10 +151,18 @@ class BUTTONST : public QPushButton {
   // The drawing of the whole button (DrawItem).
   void DrawItem(QPainter &p);
   void Repaint(bool repaint);
+  // A state colour: the one the program set, else the system colour of its role in the
+  // button's own palette (the scheme of the window it stands in).
   QColor Colour(int index) const;
+  // A system colour from the button's own palette.
+  QColor Sys(int index) const;
+  // Whether the focus rectangle shows: always for a focus reached from the keyboard or given as
+  // the window opened; a click's focus on a flat button only with flat focus on.
+  bool ShowsFocus() const;
 
   bool Pressed = false;
   bool Focused = false;
+  bool FocusFromMouse = false;
   bool Disabled = false;
   bool PointerOver = false;
 
@@ -183,10 +190,11 @@ class BUTTONST : public QPushButton {
   bool DrawBorderWhenFlat = true;
   bool FlatFocus = false;
   bool MultiLine = false;
+  // COLOUR_UNSET: the system colour of the entry's role, read when drawing.
   COLORREF Colours[BTNST_MAX_COLORS] = {};
   bool MenuShown = false;
-  COLORREF PressedBorderTopLeft;
-  COLORREF PressedBorderBottomRight;
+  COLORREF PressedBorderTopLeft = COLOUR_UNSET;
+  COLORREF PressedBorderBottomRight = COLOUR_UNSET;
   std::unique_ptr<QMenu> Menu;
   std::function<void(QMenu *)> MenuNotify;
   bool TrackAlways = true;

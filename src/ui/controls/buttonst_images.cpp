@@ -1,14 +1,18 @@
 // The image side of BUTTONST: icon and bitmap pairs, their grey and darker variants, placement
 // and drawing.
+#include <QPainter>
+
 #include "ui/controls/bitmap_helpers.h"
 #include "ui/controls/buttonst.h"
-
-#include <QPainter>
 
 namespace {
 
 QRgb RgbOf(COLORREF c) { return qRgb(int(RgbRed(c)), int(RgbGreen(c)), int(RgbBlue(c))); }
 COLORREF ColourOf(QRgb c) { return MakeRgb(unsigned(qRed(c)), unsigned(qGreen(c)), unsigned(qBlue(c))); }
+
+// An image's size in logical pixels: an image made for a 200 % screen carries its device pixel
+// ratio and covers half its pixel size.
+QSize LogicalSize(const QImage &image) { return image.deviceIndependentSize().toSize(); }
 
 // Maps every pixel through f, except the kept ones: the key colour of a bitmap, black of an icon.
 template <typename F>
@@ -58,12 +62,12 @@ int BUTTONST::SetIcons(const QImage &first, const QImage &second) {
   FreeImages();
   if (!first.isNull()) {
     Icons[0].Image = first.convertToFormat(QImage::Format_ARGB32);
-    Icons[0].Width = first.width();
-    Icons[0].Height = first.height();
+    Icons[0].Width = LogicalSize(first).width();
+    Icons[0].Height = LogicalSize(first).height();
     if (!second.isNull()) {
       Icons[1].Image = second.convertToFormat(QImage::Format_ARGB32);
-      Icons[1].Width = second.width();
-      Icons[1].Height = second.height();
+      Icons[1].Width = LogicalSize(second).width();
+      Icons[1].Height = LogicalSize(second).height();
     }
   }
   Button()->update();
@@ -72,8 +76,10 @@ int BUTTONST::SetIcons(const QImage &first, const QImage &second) {
 
 int BUTTONST::SetIcons(const QImage &first, SECOND_IMAGE second) {
   QImage copy;
-  if (!first.isNull() && second == DARKER_OF_FIRST) copy = MakeDarkerImage(first, 0, false);
-  else if (!first.isNull() && second == GREY_OF_FIRST) copy = MakeGreyImage(first, 0, false);
+  if (!first.isNull() && second == DARKER_OF_FIRST)
+    copy = MakeDarkerImage(first, 0, false);
+  else if (!first.isNull() && second == GREY_OF_FIRST)
+    copy = MakeGreyImage(first, 0, false);
   return SetIcons(first, copy);
 }
 
@@ -101,10 +107,11 @@ int BUTTONST::SetBitmaps(const QImage &first, COLORREF transparent, const QImage
   FreeImages();
   if (!first.isNull()) {
     // The key colour's pixels become transparent here once, as the mask of the original did.
-    Bitmaps[0] = {KeyedToAlpha(first, transparent), first.width(), first.height(), transparent};
+    Bitmaps[0] = {KeyedToAlpha(first, transparent), LogicalSize(first).width(), LogicalSize(first).height(),
+                  transparent};
     if (!second.isNull())
-      Bitmaps[1] = {KeyedToAlpha(second, secondTransparent), second.width(), second.height(),
-                    secondTransparent};
+      Bitmaps[1] = {KeyedToAlpha(second, secondTransparent), LogicalSize(second).width(),
+                    LogicalSize(second).height(), secondTransparent};
   }
   Button()->update();
   return BTNST_OK;
@@ -112,8 +119,10 @@ int BUTTONST::SetBitmaps(const QImage &first, COLORREF transparent, const QImage
 
 int BUTTONST::SetBitmaps(const QImage &first, COLORREF transparent, SECOND_IMAGE second) {
   QImage copy;
-  if (!first.isNull() && second == DARKER_OF_FIRST) copy = MakeDarkerImage(first, transparent, true);
-  else if (!first.isNull() && second == GREY_OF_FIRST) copy = MakeGreyImage(first, transparent, true);
+  if (!first.isNull() && second == DARKER_OF_FIRST)
+    copy = MakeDarkerImage(first, transparent, true);
+  else if (!first.isNull() && second == GREY_OF_FIRST)
+    copy = MakeGreyImage(first, transparent, true);
   return SetBitmaps(first, transparent, copy, transparent);
 }
 
@@ -149,8 +158,8 @@ int BUTTONST::PickImage(const IMAGE_RECORD (&records)[2]) const {
   return records[1].Image.isNull() ? 0 : 1;
 }
 
-QRect BUTTONST::PlaceImageIn(const QRect &item, int alignment, bool hasCaption, QPoint origin,
-                             QPoint shift, int w, int h) {
+QRect BUTTONST::PlaceImageIn(const QRect &item, int alignment, bool hasCaption, QPoint origin, QPoint shift,
+                             int w, int h) {
   const int W = item.width(), H = item.height();
   const int right = item.x() + item.width(), bottom = item.y() + item.height();
   int left = item.x(), top = item.y();
@@ -185,18 +194,22 @@ QRect BUTTONST::PlaceImage(bool hasCaption, const QRect &item, bool pressed, int
   return PlaceImageIn(item, ImageAlignment, hasCaption, ImageOrigin, shift, w, h);
 }
 
-void BUTTONST::DrawIcon(QPainter &p, bool hasCaption, const QRect &item, const QRect &,
-                        bool pressed, bool disabled) {
+void BUTTONST::DrawIcon(QPainter &p, bool hasCaption, const QRect &item, const QRect &, bool pressed,
+                        bool disabled) {
   const IMAGE_RECORD &icon = Icons[PickImage(Icons)];
   const QRect at = PlaceImage(hasCaption, item, pressed, icon.Width, icon.Height);
-  if (disabled) DrawDisabledImage(p, at.topLeft(), icon.Image);
-  else p.drawImage(at.topLeft(), icon.Image);
+  if (disabled)
+    DrawDisabledImage(p, at.topLeft(), icon.Image, Button()->palette());
+  else
+    p.drawImage(at.topLeft(), icon.Image);
 }
 
-void BUTTONST::DrawBitmap(QPainter &p, bool hasCaption, const QRect &item, const QRect &,
-                          bool pressed, bool disabled) {
+void BUTTONST::DrawBitmap(QPainter &p, bool hasCaption, const QRect &item, const QRect &, bool pressed,
+                          bool disabled) {
   const IMAGE_RECORD &bitmap = Bitmaps[PickImage(Bitmaps)];
   const QRect at = PlaceImage(hasCaption, item, pressed, bitmap.Width, bitmap.Height);
-  if (disabled && ShowDisabledBitmap) DrawDisabledImage(p, at.topLeft(), bitmap.Image);
-  else p.drawImage(at.topLeft(), bitmap.Image);
+  if (disabled && ShowDisabledBitmap)
+    DrawDisabledImage(p, at.topLeft(), bitmap.Image, Button()->palette());
+  else
+    p.drawImage(at.topLeft(), bitmap.Image);
 }

@@ -1,15 +1,14 @@
 #include "ui/controls/coloured_dialogs.h"
 
-#include "ui/controls/button_shader.h"
-#include "ui/controls/sys_colours.h"
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QSpinBox>
-
 #include <cstdlib>
+
+#include "ui/controls/button_shader.h"
+#include "ui/controls/sys_colours.h"
 
 namespace COLOURED_DIALOGS {
 
@@ -37,11 +36,10 @@ COLORREF BackgroundColour() { return Settings().Background; }
 void Prepare(QDialog *dialog, BUTTON_SHADER &shader) {
   if (Settings().Coloured) {
     // The dialog, its labels, buttons and frames take the background colour; edit fields and
-    // lists keep a white ground, as the stock white brush gave them.
-    QPalette pal = dialog->palette();
-    pal.setColor(QPalette::Window, SYS_COLOURS::ToQColor(Settings().Background));
-    pal.setColor(QPalette::Base, Qt::white);
-    dialog->setPalette(pal);
+    // lists keep a white ground on a light colour, as the stock white brush gave them.
+    // The text, bevel and selection colours go with the background (a light one gives white
+    // fields with black text whatever the desktop's palette is).
+    dialog->setPalette(SYS_COLOURS::PaletteForBackground(SYS_COLOURS::ToQColor(Settings().Background)));
     dialog->setAutoFillBackground(true);
   }
   if (Settings().ShadeStyle != 0) shader.Shade(dialog, Settings().ShadeStyle);
@@ -79,8 +77,7 @@ int COLOURED_PRINT_DIALOG::DoModal() {
 // ---- colour ----
 
 COLOURED_COLOUR_DIALOG::COLOURED_COLOUR_DIALOG(COLORREF initial, QWidget *parent)
-    : QColorDialog(SYS_COLOURS::ToQColor(initial), parent),
-      ShaderPtr(std::make_unique<BUTTON_SHADER>()) {
+    : QColorDialog(SYS_COLOURS::ToQColor(initial), parent), ShaderPtr(std::make_unique<BUTTON_SHADER>()) {
   setOption(QColorDialog::DontUseNativeDialog, true);
 }
 

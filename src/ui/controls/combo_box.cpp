@@ -327,24 +327,32 @@ QList<COMBOBOX_WITH_COLUMNS::CELL> COMBOBOX_WITH_COLUMNS::LayoutCells(const QRec
 void COMBOBOX_WITH_COLUMNS::DrawItem(QPainter &painter, const QRect &item, int index, bool selected,
                                      bool focused, int offset) const {
   painter.save();
+  // The combo's own palette: the scheme of the dialog it stands in, also in the dropped list,
+  // whose window may carry another one.
   const ITEM_COLOURS colours = ItemColours(isEnabled(), selected, focused);
-  painter.fillRect(item, SYS_COLOURS::SysQColour(colours.Background));
+  const QColor background = SYS_COLOURS::SysQColour(colours.Background, this);
+  const QColor text = SYS_COLOURS::SysQColour(colours.Text, this);
+  painter.fillRect(item, background);
   if (colours.DottedFrame) {
-    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.setPen(QPen(text, 1, Qt::DotLine));
     painter.drawRect(item.adjusted(0, 0, -1, -1));
   }
   if (index >= 0 && index < count()) {
     STRING_ARRAY cells;
     SplitText(itemText(index), QLatin1Char('\t'), cells, false, false);
     const QFontMetrics metrics(font());
-    const QPen separator(SYS_COLOURS::SysQColour(COLOR_BTNSHADOW), 1);
-    const QColor text = SYS_COLOURS::SysQColour(colours.Text);
+    // The shadow colour, unless it would vanish on the row (a dark palette's shadow on its
+    // dark fields).
+    const QPen separator(
+        SYS_COLOURS::VisibleLine(SYS_COLOURS::SysQColour(COLOR_BTNSHADOW, this), text, background), 1);
     for (const CELL &cell : LayoutCells(item, int(cells.GetSize()), offset)) {
       const char a = m_Columns[cell.Column].Alignment;
+      // Centred in the row: a row or selection field taller than the text keeps it in the
+      // middle, as the other fields of the dialog show theirs.
       const Qt::Alignment align = (a == 'R'   ? Qt::AlignRight
                                    : a == 'C' ? Qt::AlignHCenter
                                               : Qt::AlignLeft) |
-                                  Qt::AlignTop;
+                                  Qt::AlignVCenter;
       painter.setPen(text);
       painter.drawText(cell.TextRect, align,
                        metrics.elidedText(cells.GetAt(cell.Column), Qt::ElideRight, cell.TextRect.width()));

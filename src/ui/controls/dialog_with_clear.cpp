@@ -1,5 +1,28 @@
 #include "ui/controls/dialog_with_clear.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSizeGrip>
+#include <QTextEdit>
+#include <QToolTip>
+#include <QVBoxLayout>
+
 #include "foundation/app_services.h"
 #include "foundation/cruntime.h"
 #include "foundation/regkey.h"
@@ -9,27 +32,7 @@
 #include "ui/controls/blank_field.h"
 #include "ui/controls/edit_with_overtype.h"
 #include "ui/controls/list_services.h"
-
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QAbstractSpinBox>
-#include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDateTimeEdit>
-#include <QHelpEvent>
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSizeGrip>
-#include <QTextEdit>
-#include <QToolTip>
-#include <QVBoxLayout>
-#include <QHBoxLayout>
+#include "ui/controls/sys_colours.h"
 
 namespace {
 
@@ -150,28 +153,30 @@ void DIALOG_WITH_CLEAR::SetUpOnLoad() {
   const struct {
     int Id;
     char16_t Glyph;
-  } arrows[] = {{IDC_CLOCKWISE_1, 0x21BB}, {IDC_CLOCKWISE_2, 0x21BB}, {IDC_ANTICLOCKWISE_1, 0x21BA},
+  } arrows[] = {{IDC_CLOCKWISE_1, 0x21BB},
+                {IDC_CLOCKWISE_2, 0x21BB},
+                {IDC_ANTICLOCKWISE_1, 0x21BA},
                 {IDC_ANTICLOCKWISE_2, 0x21BA}};
   for (const auto &a : arrows) {
     QWidget *w = FindControl(this, a.Id);
     if (!w) continue;
     w->setFont(APP_UI::SymbolFont());
-    if (auto *b = qobject_cast<QAbstractButton *>(w)) b->setText(QString(QChar(a.Glyph)));
-    else if (auto *l = qobject_cast<QLabel *>(w)) l->setText(QString(QChar(a.Glyph)));
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+      b->setText(QString(QChar(a.Glyph)));
+    else if (auto *l = qobject_cast<QLabel *>(w))
+      l->setText(QString(QChar(a.Glyph)));
   }
   ApplyColouring();
 }
 
 void DIALOG_WITH_CLEAR::ApplyColouring() {
-  const bool shaded = APP_UI::IsShadedTheme();
-  QPalette pal = QApplication::palette(this);
-  if (shaded) {
-    const COLORREF bg = APP_UI::BackgroundColour();
-    const QColor c(RgbRed(bg), RgbGreen(bg), RgbBlue(bg));
-    pal.setColor(QPalette::Window, c);
-    pal.setColor(QPalette::Button, c);
-    pal.setColor(QPalette::Base, Qt::white);
-  }
+  // In the shaded schemes the dialog takes the application's background colour, and with it the
+  // text, field (white on the light colour), bevel and selection colours that go with it, so
+  // labels, fields and buttons read whatever the desktop's palette is.
+  const QPalette pal =
+      APP_UI::IsShadedTheme()
+          ? SYS_COLOURS::PaletteForBackground(SYS_COLOURS::ToQColor(APP_UI::BackgroundColour()))
+          : QApplication::palette(this);
   setPalette(pal);
   setAutoFillBackground(true);
   for (const QPointer<QWidget> &w : m_Uncoloured) {
@@ -223,8 +228,10 @@ void DIALOG_WITH_CLEAR::ClearFields() {
       if (auto *t = qobject_cast<QTextEdit *>(w)) t->clear();
       candidate = w;
     } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-      if (combo->isEditable()) combo->clearEditText();
-      else combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+      if (combo->isEditable())
+        combo->clearEditText();
+      else
+        combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
       candidate = w;
     } else if (auto *list = qobject_cast<QListView *>(w)) {
       if (list->model() && list->model()->rowCount() > 0) list->setCurrentIndex(list->model()->index(0, 0));
@@ -266,10 +273,14 @@ int DIALOG_WITH_CLEAR::GetRadioGroup(int anyButtonId) const {
 
 void DIALOG_WITH_CLEAR::ResetItemText(int controlId) {
   QWidget *w = FindControl(this, controlId);
-  if (auto *b = qobject_cast<QAbstractButton *>(w)) b->setText(b->text());
-  else if (auto *l = qobject_cast<QLabel *>(w)) l->setText(l->text());
-  else if (auto *e = qobject_cast<QLineEdit *>(w)) e->setText(e->text());
-  else if (w) w->setWindowTitle(w->windowTitle());
+  if (auto *b = qobject_cast<QAbstractButton *>(w))
+    b->setText(b->text());
+  else if (auto *l = qobject_cast<QLabel *>(w))
+    l->setText(l->text());
+  else if (auto *e = qobject_cast<QLineEdit *>(w))
+    e->setText(e->text());
+  else if (w)
+    w->setWindowTitle(w->windowTitle());
 }
 
 void DIALOG_WITH_CLEAR::PlaceWindowBelow(QWidget *anchor, QWidget *window, bool rightAligned) {
@@ -300,7 +311,8 @@ bool DIALOG_WITH_CLEAR::event(QEvent *e) {
       const int textWidth =
           fm.boundingRect(QRect(0, 0, label->width(), 10000), Qt::TextWordWrap, label->text()).width();
       const int extra = label->frameShape() != QFrame::NoFrame ? 4 : 0;
-      if (textWidth + extra >= label->width() || fm.horizontalAdvance(label->text()) + extra > label->width()) {
+      if (textWidth + extra >= label->width() ||
+          fm.horizontalAdvance(label->text()) + extra > label->width()) {
         QToolTip::showText(help->globalPos(), label->text(), label);
         return true;
       }
@@ -312,7 +324,28 @@ bool DIALOG_WITH_CLEAR::event(QEvent *e) {
   return CResizableDialog::event(e);
 }
 
+void DIALOG_WITH_CLEAR::showEvent(QShowEvent *e) {
+  if (!e->spontaneous()) m_OpeningFocus = true;
+  CResizableDialog::showEvent(e);
+}
+
+void DIALOG_WITH_CLEAR::OnFirstFocus(QWidget *w, Qt::FocusReason reason) {
+  m_OpeningFocus = false;
+  if (reason != Qt::ActiveWindowFocusReason) return;
+  QLineEdit *edit = qobject_cast<QLineEdit *>(w);
+  if (auto *combo = qobject_cast<QComboBox *>(w)) edit = combo->lineEdit();
+  // The typed fields keep their own rule (EDIT_WITH_OVERTYPE selects, the masks their first
+  // digit); a plain edit is selected before it sees the focus, as the dialog manager does.
+  if (edit && edit->metaObject() == &QLineEdit::staticMetaObject) edit->selectAll();
+}
+
 bool DIALOG_WITH_CLEAR::eventFilter(QObject *watched, QEvent *e) {
+  if (e->type() == QEvent::FocusIn && m_OpeningFocus) {
+    // Only the focus the activated window gives, not the focus event the dialog sends as it is
+    // shown (to itself or its focus widget, which does not have the focus yet).
+    auto *w = qobject_cast<QWidget *>(watched);
+    if (w && w->window() == this && w->hasFocus()) OnFirstFocus(w, static_cast<QFocusEvent *>(e)->reason());
+  }
   if (e->type() == QEvent::KeyPress) {
     auto *w = qobject_cast<QWidget *>(watched);
     // Only keys meant for this dialog's own controls, before the control sees them.
@@ -418,12 +451,15 @@ void DIALOG_WITH_CLEAR::SearchList(QWidget *list) {
 
 // ---- SIZEABLE_DIALOG_WITH_LIST_CONTROL ----
 
-SIZEABLE_DIALOG_WITH_LIST_CONTROL::SIZEABLE_DIALOG_WITH_LIST_CONTROL(int templateId, QWidget *parent, QWidget *list)
+SIZEABLE_DIALOG_WITH_LIST_CONTROL::SIZEABLE_DIALOG_WITH_LIST_CONTROL(int templateId, QWidget *parent,
+                                                                     QWidget *list)
     : DIALOG_WITH_CLEAR(parent, templateId), m_ListWidget(list) {}
 
 SIZEABLE_DIALOG_WITH_LIST_CONTROL::~SIZEABLE_DIALOG_WITH_LIST_CONTROL() = default;
 
-LIST_CONTROL_SERVICES *SIZEABLE_DIALOG_WITH_LIST_CONTROL::List() const { return ListServicesOf(m_ListWidget); }
+LIST_CONTROL_SERVICES *SIZEABLE_DIALOG_WITH_LIST_CONTROL::List() const {
+  return ListServicesOf(m_ListWidget);
+}
 
 bool SIZEABLE_DIALOG_WITH_LIST_CONTROL::LoadColumnLayout() {
   LIST_CONTROL_SERVICES *l = List();
@@ -434,8 +470,10 @@ bool SIZEABLE_DIALOG_WITH_LIST_CONTROL::DoDataExchange(bool saving) {
   if (!saving && m_ListWidget) {
     SetControlId(m_ListWidget, IDC_LIST);
     // Mouse input of an item view arrives at its viewport.
-    if (auto *area = qobject_cast<QAbstractScrollArea *>(m_ListWidget.data())) area->viewport()->installEventFilter(this);
-    else m_ListWidget->installEventFilter(this);
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(m_ListWidget.data()))
+      area->viewport()->installEventFilter(this);
+    else
+      m_ListWidget->installEventFilter(this);
   }
   const bool ok = DIALOG_WITH_CLEAR::DoDataExchange(saving);
   if (!saving) {
@@ -445,6 +483,13 @@ bool SIZEABLE_DIALOG_WITH_LIST_CONTROL::DoDataExchange(bool saving) {
       l->SetupStyles();
       l->SetHeaderImageList(800, 7);
     }
+    // Buttons a derived dialog offers under the print (7131) and copy (7194) ids.
+    if (auto *print = qobject_cast<QAbstractButton *>(FindControl(this, IDC_PRINT_LIST)))
+      connect(print, &QAbstractButton::clicked, this, &SIZEABLE_DIALOG_WITH_LIST_CONTROL::PrintList,
+              Qt::UniqueConnection);
+    if (auto *copy = qobject_cast<QAbstractButton *>(FindControl(this, IDC_COPY_LIST)))
+      connect(copy, &QAbstractButton::clicked, this, &SIZEABLE_DIALOG_WITH_LIST_CONTROL::CopyList,
+              Qt::UniqueConnection);
   }
   return ok;
 }

@@ -5,11 +5,11 @@
 // list search, Up/Down between fields) and the virtual clear, refresh and name. Also
 // SIZEABLE_DIALOG_WITH_LIST_CONTROL (a dialog around one list control, id 7018) and FIND_DIALOG.
 // UI thread only.
-#include "ui/controls/button_shader.h"
-#include "ui/controls/resizable_dialog.h"
-
 #include <QList>
 #include <QPointer>
+
+#include "ui/controls/button_shader.h"
+#include "ui/controls/resizable_dialog.h"
 
 class QAbstractButton;
 class QLineEdit;
@@ -69,6 +69,7 @@ class DIALOG_WITH_CLEAR : public CResizableDialog {
   bool OnInitDialog() override;
   bool eventFilter(QObject *watched, QEvent *event) override;
   bool event(QEvent *event) override;
+  void showEvent(QShowEvent *event) override;
   void ApplyColouring();
   // Runs the list search of Ctrl+F on the focused list.
   void SearchList(QWidget *list);
@@ -76,10 +77,13 @@ class DIALOG_WITH_CLEAR : public CResizableDialog {
  private:
   bool MoveFocusByArrow(QWidget *focus, bool down);
   void SetUpOnLoad();
+  // The first focus the dialog gives as it opens: a plain edit it lands on selects its text.
+  void OnFirstFocus(QWidget *widget, Qt::FocusReason reason);
 
   int m_TemplateId = 0;
   BUTTON_SHADER m_ButtonShader;
   QList<QPointer<QWidget>> m_Uncoloured;
+  bool m_OpeningFocus = false;
 };
 
 class SIZEABLE_DIALOG_WITH_LIST_CONTROL : public DIALOG_WITH_CLEAR {

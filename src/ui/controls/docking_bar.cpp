@@ -1,30 +1,71 @@
 #include "ui/controls/docking_bar.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRubberBand>
 #include <QScreen>
 #include <algorithm>
 
 namespace {
 
-// The smallest tracked position: the band never comes closer than this to the docked side.
+// The smallest band position: the band never comes closer than this to the docked side.
 constexpr int MIN_TRACKED = 10;
-// What a released drag adds to the tracked position (the bar's frame), and the further allowance
-// of a bar docked at the left.
+// The bar's frame allowance, and the further allowance of a bar docked at the left, that the
+// smallest thickness keeps beyond the smallest band position.
 constexpr int EDGE_ALLOWANCE = 6;
 constexpr int LEFT_DOCK_ALLOWANCE = 2;
 
 }  // namespace
 
+// The drag strip as a widget of its own, kept above the bar's other children (a tree that fills
+// the bar), so the strip shows and a press on it starts a drag rather than reaching the child.
+class SIZEABLE_TOOLBAR_STRIP : public QWidget {
+ public:
+  explicit SIZEABLE_TOOLBAR_STRIP(SIZEABLE_TOOLBAR *bar) : QWidget(bar), m_Bar(bar) {}
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    // A raised edge: highlight, face, shadow across the strip.
+    QPainter p(this);
+    const QPalette &pal = palette();
+    const QColor lines[3] = {pal.color(QPalette::Light), pal.color(QPalette::Button),
+                             pal.color(QPalette::Dark)};
+    const bool horizontal = m_Bar->IsHorizontal();
+    for (int i = 0; i < 3; ++i) {
+      if (horizontal)
+        p.fillRect(0, i * height() / 3, width(), height() / 3, lines[i]);
+      else
+        p.fillRect(i * width() / 3, 0, width() / 3, height(), lines[i]);
+    }
+  }
+  void mousePressEvent(QMouseEvent *e) override {
+    if (e->button() != Qt::LeftButton || !m_Bar->OnLButtonDown(BarPoint(e))) QWidget::mousePressEvent(e);
+  }
+  void mouseMoveEvent(QMouseEvent *e) override {
+    if (!m_Bar->OnMouseMove(BarPoint(e))) QWidget::mouseMoveEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent *e) override {
+    if (e->button() != Qt::LeftButton || !m_Bar->OnLButtonUp(BarPoint(e))) QWidget::mouseReleaseEvent(e);
+  }
+
+ private:
+  QPoint BarPoint(const QMouseEvent *e) const { return mapTo(m_Bar, e->position().toPoint()); }
+
+  SIZEABLE_TOOLBAR *m_Bar;
+};
+
 SIZEABLE_TOOLBAR::SIZEABLE_TOOLBAR(QWidget *parent, DWORD barStyle) : QWidget(parent) {
   setMouseTracking(true);
+  m_Strip = new SIZEABLE_TOOLBAR_STRIP(this);
   SetBarStyle(barStyle & ~(CBRS_BORDER_ANY | CBRS_GRIPPER));
   // A bar docked at neither side sizes up and down; one at a side sizes left and right.
   const DWORD sideFlags = CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT | CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT;
   m_ResizeCursor = (barStyle & sideFlags) ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+  m_Strip->setCursor(m_ResizeCursor);
   lower();
   ApplyThickness();
 }
@@ -39,9 +80,23 @@ void SIZEABLE_TOOLBAR::SetBarStyle(DWORD style) {
   // Only the thickness is fixed; the other direction follows the frame again.
   setMinimumSize(0, 0);
   setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  // A layout filling the bar keeps its contents off the strip.
+  const FREE_EDGE edge = GetFreeEdge();
+  setContentsMargins(edge == EDGE_LEFT ? DRAG_STRIP : 0, edge == EDGE_TOP ? DRAG_STRIP : 0,
+                     edge == EDGE_RIGHT ? DRAG_STRIP : 0, edge == EDGE_BOTTOM ? DRAG_STRIP : 0);
   ApplyThickness();
   UpdateDragStrip();
 }
+
+int SIZEABLE_TOOLBAR::GetMinimumThickness() const {
+  int minimum = MIN_TRACKED + EDGE_ALLOWANCE;
+  if ((m_BarStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) &&
+      (m_BarStyle & (CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT)))
+    minimum += LEFT_DOCK_ALLOWANCE;
+  return minimum;
+}
+
+QWidget *SIZEABLE_TOOLBAR::GetStripWidget() const { return m_Strip; }
 
 bool SIZEABLE_TOOLBAR::IsHorizontal() const {
   return (m_BarStyle & (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)) != 0;
@@ -101,6 +156,17 @@ void SIZEABLE_TOOLBAR::UpdateDragStrip() {
       break;
   }
   m_DragStrip = r;
+  if (m_Strip) {
+    m_Strip->setGeometry(r);
+    m_Strip->raise();
+  }
+}
+
+bool SIZEABLE_TOOLBAR::event(QEvent *event) {
+  // A child added later (the tree that fills the bar) would stack above the strip.
+  if (event->type() == QEvent::ChildAdded && m_Strip && static_cast<QChildEvent *>(event)->child() != m_Strip)
+    m_Strip->raise();
+  return QWidget::event(event);
 }
 
 void SIZEABLE_TOOLBAR::resizeEvent(QResizeEvent *event) {
@@ -109,46 +175,63 @@ void SIZEABLE_TOOLBAR::resizeEvent(QResizeEvent *event) {
 }
 
 void SIZEABLE_TOOLBAR::mousePressEvent(QMouseEvent *event) {
-  const QPoint p = event->position().toPoint();
-  if (event->button() != Qt::LeftButton || !m_DragStrip.contains(p)) {
+  if (event->button() != Qt::LeftButton || !OnLButtonDown(event->position().toPoint()))
     QWidget::mousePressEvent(event);
-    return;
-  }
-  // The press itself keeps the mouse with this widget until the release.
-  m_Tracking = true;
-  qApp->installEventFilter(this);
-  setCursor(m_ResizeCursor);
-  m_TrackedPosition = TrackedCoordinate(p);
-  MoveTracker();
 }
 
 void SIZEABLE_TOOLBAR::mouseMoveEvent(QMouseEvent *event) {
   const QPoint p = event->position().toPoint();
-  if (!m_Tracking) {
-    if (m_DragStrip.contains(p)) {
-      setCursor(m_ResizeCursor);
-    } else {
-      unsetCursor();
-    }
-    QWidget::mouseMoveEvent(event);
-    return;
-  }
-  m_TrackedPosition = TrackedCoordinate(p);
-  MoveTracker();
+  if (OnMouseMove(p)) return;
+  if (m_DragStrip.contains(p))
+    setCursor(m_ResizeCursor);
+  else
+    unsetCursor();
+  QWidget::mouseMoveEvent(event);
 }
 
 void SIZEABLE_TOOLBAR::mouseReleaseEvent(QMouseEvent *event) {
-  if (m_Tracking && event->button() == Qt::LeftButton) {
-    int thickness = m_TrackedPosition + EDGE_ALLOWANCE;
-    if ((m_BarStyle & (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)) &&
-        (m_BarStyle & (CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT))) {
-      thickness += LEFT_DOCK_ALLOWANCE;
-    }
-    m_Thickness = thickness;
-    EndTracking();
-    ApplyThickness();
-  }
+  if (event->button() == Qt::LeftButton) OnLButtonUp(event->position().toPoint());
   QWidget::mouseReleaseEvent(event);
+}
+
+bool SIZEABLE_TOOLBAR::OnLButtonDown(const QPoint &p) {
+  if (m_Tracking || !m_DragStrip.contains(p)) return false;
+  switch (GetFreeEdge()) {
+    case EDGE_RIGHT:
+      m_PressOffset = width() - p.x();
+      break;
+    case EDGE_LEFT:
+      m_PressOffset = p.x();
+      break;
+    case EDGE_BOTTOM:
+      m_PressOffset = height() - p.y();
+      break;
+    case EDGE_TOP:
+      m_PressOffset = p.y();
+      break;
+  }
+  // The press itself keeps the mouse with the widget pressed until the release.
+  m_Tracking = true;
+  qApp->installEventFilter(this);
+  setCursor(m_ResizeCursor);
+  MoveTracker(TrackedCoordinate(p));
+  return true;
+}
+
+bool SIZEABLE_TOOLBAR::OnMouseMove(const QPoint &p) {
+  if (!m_Tracking) return false;
+  MoveTracker(TrackedCoordinate(p));
+  return true;
+}
+
+bool SIZEABLE_TOOLBAR::OnLButtonUp(const QPoint &p) {
+  if (!m_Tracking) return false;
+  MoveTracker(TrackedCoordinate(p));
+  // The free edge goes where the band was shown.
+  m_Thickness = m_TrackedThickness;
+  EndTracking();
+  ApplyThickness();
+  return true;
 }
 
 bool SIZEABLE_TOOLBAR::eventFilter(QObject *watched, QEvent *event) {
@@ -180,44 +263,47 @@ void SIZEABLE_TOOLBAR::EndTracking() {
   m_Tracking = false;
   m_TrackerBand = QRect();
   m_TrackedPosition = 0;
+  m_TrackedThickness = 0;
 }
 
-void SIZEABLE_TOOLBAR::MoveTracker() {
-  // Keep the edge inside the frame's client area (the screen for a bar without a frame).
-  QPoint screenPoint = mapToGlobal(QPoint(m_TrackedPosition, m_TrackedPosition));
+int SIZEABLE_TOOLBAR::ThicknessAt(int coordinate) const {
+  const FREE_EDGE edge = GetFreeEdge();
+  const int length = IsHorizontal() ? height() : width();
+  int t = (edge == EDGE_RIGHT || edge == EDGE_BOTTOM) ? coordinate + m_PressOffset
+                                                      : length - coordinate + m_PressOffset;
+  // The free edge stays inside the frame's client area (the screen for a bar without a frame).
   QRect limit;
-  if (const QWidget *frame = parentWidget()) {
+  if (const QWidget *frame = parentWidget())
     limit = QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size());
-  } else if (const QScreen *s = screen()) {
+  else if (const QScreen *s = screen())
     limit = s->geometry();
-  }
   if (limit.isValid()) {
-    // Inclusive of the far edge, as the frame's client rectangle counts it.
-    if (IsHorizontal()) {
-      screenPoint.setY(std::clamp(screenPoint.y(), limit.top(), limit.top() + limit.height()));
-    } else {
-      screenPoint.setX(std::clamp(screenPoint.x(), limit.left(), limit.left() + limit.width()));
+    const QRect bar(mapToGlobal(QPoint(0, 0)), size());
+    int most = t;
+    switch (edge) {
+      case EDGE_RIGHT:
+        most = limit.left() + limit.width() - bar.left();
+        break;
+      case EDGE_LEFT:
+        most = bar.left() + bar.width() - limit.left();
+        break;
+      case EDGE_BOTTOM:
+        most = limit.top() + limit.height() - bar.top();
+        break;
+      case EDGE_TOP:
+        most = bar.top() + bar.height() - limit.top();
+        break;
     }
+    t = std::min(t, most);
   }
-  const QPoint p = mapFromGlobal(screenPoint);
-  // Bars with their free edge at the top or left are kept positive as well (the far edge is
-  // where the band stops).
-  switch (GetFreeEdge()) {
-    case EDGE_BOTTOM:
-      m_TrackedPosition = std::max(MIN_TRACKED, p.y());
-      break;
-    case EDGE_TOP:
-      m_TrackedPosition = std::max(MIN_TRACKED, height() - p.y());
-      break;
-    case EDGE_RIGHT:
-      m_TrackedPosition = std::max(MIN_TRACKED, p.x());
-      break;
-    case EDGE_LEFT:
-      m_TrackedPosition = std::max(MIN_TRACKED, width() - p.x());
-      break;
-  }
+  return std::max(GetMinimumThickness(), t);
+}
 
-  // Band: the bar's length less 2 pixels at each end, 3 pixels thick at the tracked position.
+void SIZEABLE_TOOLBAR::MoveTracker(int coordinate) {
+  m_TrackedThickness = ThicknessAt(coordinate);
+  m_TrackedPosition = m_TrackedThickness - DRAG_STRIP;
+  // Band: the bar's length less 2 pixels at each end, across it the strip's place at the new
+  // thickness, measured from the docked side.
   int left = 0, top = 0, right = width(), bottom = height();
   if (IsHorizontal()) {
     left += 2;
@@ -229,19 +315,19 @@ void SIZEABLE_TOOLBAR::MoveTracker() {
   switch (GetFreeEdge()) {
     case EDGE_BOTTOM:
       top = m_TrackedPosition;
-      bottom = top + 3;
+      bottom = top + DRAG_STRIP;
       break;
     case EDGE_TOP:
-      bottom = bottom - m_TrackedPosition;
-      top = bottom - 3;
+      top = height() - m_TrackedThickness;
+      bottom = top + DRAG_STRIP;
       break;
     case EDGE_RIGHT:
       left = m_TrackedPosition;
-      right = left + 3;
+      right = left + DRAG_STRIP;
       break;
     case EDGE_LEFT:
-      right = right - m_TrackedPosition;
-      left = right - 3;
+      left = width() - m_TrackedThickness;
+      right = left + DRAG_STRIP;
       break;
   }
   const QRect band(mapToGlobal(QPoint(left, top)), QSize(right - left, bottom - top));

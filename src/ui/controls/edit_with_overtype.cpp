@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 
 #include "foundation/cruntime.h"
 #include "foundation/locale_numbers.h"
@@ -67,7 +68,19 @@ void EDIT_WITH_OVERTYPE::OnTextChanged() {
 }
 
 void EDIT_WITH_OVERTYPE::focusInEvent(QFocusEvent *event) {
+  // The field its window gives the focus as it opens selects all of it, as a dialog's first
+  // field does: typing then replaces the text it was opened with. (A dialog being shown first
+  // announces its focus field with a focus event of its own; the field has the focus only when
+  // the window is activated.)
+  const bool real = hasFocus();
+  const bool opening = real && !m_FocusedSinceShown && event->reason() == Qt::ActiveWindowFocusReason;
+  if (real) m_FocusedSinceShown = true;
   QLineEdit::focusInEvent(event);
+  if (opening) {
+    m_Position = 0;
+    selectAll();
+    return;
+  }
   // Tabbing into a field selects all of it, as in every dialog; other ways in show the caret.
   const bool selectsAll =
       (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
@@ -84,6 +97,12 @@ void EDIT_WITH_OVERTYPE::changeEvent(QEvent *event) {
 void EDIT_WITH_OVERTYPE::hideEvent(QHideEvent *event) {
   m_Position = 0;
   QLineEdit::hideEvent(event);
+}
+
+void EDIT_WITH_OVERTYPE::showEvent(QShowEvent *event) {
+  // A window coming back from the task bar shows again too; only a show of the program's counts.
+  if (!event->spontaneous()) m_FocusedSinceShown = false;
+  QLineEdit::showEvent(event);
 }
 
 void EDIT_WITH_OVERTYPE::TakePositionFromSelection() {

@@ -29,6 +29,7 @@ class EDIT_WITH_OVERTYPE : public QLineEdit {
   void keyPressEvent(QKeyEvent *event) override;
   void changeEvent(QEvent *event) override;
   void hideEvent(QHideEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
   // 1 = numeric entry rules (digits, '-', the decimal separator).
   int32_t m_NumericMode = 0;
@@ -45,6 +46,9 @@ class EDIT_WITH_OVERTYPE : public QLineEdit {
 
   int16_t m_Position = 0;
   bool m_InKey = false;
+  // The field has had the focus since it was last shown: the focus coming back with its
+  // window's activation is then a return, not the window opening.
+  bool m_FocusedSinceShown = false;
 };
 
 class EDIT_WITH_OVERTYPE_FOR_DECIMALS : public EDIT_WITH_OVERTYPE {

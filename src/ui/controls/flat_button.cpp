@@ -1,20 +1,19 @@
 #include "ui/controls/flat_button.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <memory>
+
 #include "ui/controls/bitmap_helpers.h"
 #include "ui/controls/gdi_draw.h"
 #include "ui/controls/link_opener.h"
 #include "ui/controls/sys_colours.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPainter>
-
-#include <algorithm>
-#include <memory>
-
 using GDI_DRAW::Shrunk;
-using SYS_COLOURS::SysQColour;
 
 namespace {
 
@@ -71,7 +70,8 @@ void FLAT_BUTTON::SetIcon(const QImage &icon, bool owns, const QImage &hotIcon) 
   Icon = icon.convertToFormat(QImage::Format_ARGB32);
   HotIcon = hotIcon.isNull() ? QImage() : hotIcon.convertToFormat(QImage::Format_ARGB32);
   OwnsImages = owns;
-  ImageSz = icon.size();
+  // Logical pixels: an icon made for a 200 % screen covers half its pixel size.
+  ImageSz = icon.deviceIndependentSize().toSize();
   update();
 }
 
@@ -81,7 +81,7 @@ void FLAT_BUTTON::SetBitmaps(const QImage &bitmap, bool owns, const QImage &hotB
   Bitmap = bitmap;
   HotBitmap = hotBitmap;
   OwnsImages = owns;
-  ImageSz = bitmap.size();
+  ImageSz = bitmap.deviceIndependentSize().toSize();
   MakeDisabledBitmap();
   update();
 }
@@ -94,7 +94,7 @@ bool FLAT_BUTTON::MakeDisabledBitmap() {
   DisabledBitmap = QImage();
   if (Bitmap.isNull()) return false;
   QImage copy = Bitmap.convertToFormat(QImage::Format_RGB32);
-  const QRgb face = SysQColour(COLOR_BTNFACE).rgb() & 0xFFFFFFu;
+  const QRgb face = Sys(COLOR_BTNFACE).rgb() & 0xFFFFFFu;
   for (int y = 0; y < copy.height(); ++y) {
     auto *row = reinterpret_cast<QRgb *>(copy.scanLine(y));
     for (int x = 0; x < copy.width(); ++x)
@@ -129,8 +129,8 @@ QSize FLAT_BUTTON::SizeToContent(QSize *size, bool keepSize) {
   return sz;
 }
 
-void FLAT_BUTTON::LayoutContent(const QRect &r, QSize image, bool hasCaption, bool imageOnRight,
-                                QRect *text, QRect *imageRect) {
+void FLAT_BUTTON::LayoutContent(const QRect &r, QSize image, bool hasCaption, bool imageOnRight, QRect *text,
+                                QRect *imageRect) {
   // Edges as GDI keeps them: right and bottom exclusive.
   int tl = r.x(), tr = r.x() + r.width();
   int il = r.x(), ir = r.x() + r.width();
@@ -162,48 +162,71 @@ QColor FLAT_BUTTON::ParentBackground() const {
   return parent->palette().color(parent->backgroundRole());
 }
 
+QColor FLAT_BUTTON::Sys(int index) const { return SYS_COLOURS::SysQColour(index, this); }
+
+bool FLAT_BUTTON::ShowsFocus() const { return hasFocus() && (DrawFocus || !FocusFromMouse); }
+
+QColor FLAT_BUTTON::CaptionColour(bool hot) const {
+  QColor colour = SYS_COLOURS::SettingOrSystem(TextColour, TextColourIndex, this);
+  if (hot) {
+    if (HotTextColour != COLOUR_UNSET)
+      colour = SYS_COLOURS::ToQColor(HotTextColour);
+    else if (HotTextColourIndex >= 0)
+      colour = Sys(HotTextColourIndex);
+  }
+  const QColor background = ParentBackground().isValid() ? ParentBackground() : Sys(COLOR_BTNFACE);
+  // A link keeps a link colour if one reads; a caption falls back on the window's text colour.
+  const QColor link = LinkCaption ? palette().color(QPalette::Link) : QColor();
+  return SYS_COLOURS::ReadableOn(background, {colour, link, palette().color(QPalette::WindowText),
+                                              palette().color(QPalette::ButtonText)});
+}
+
+void FLAT_BUTTON::focusInEvent(QFocusEvent *event) {
+  FocusFromMouse = event->reason() == Qt::MouseFocusReason;
+  QPushButton::focusInEvent(event);
+}
+
 void FLAT_BUTTON::paintEvent(QPaintEvent *) {
   QPainter p(this);
   QRect r = rect();
   const QColor background = ParentBackground();
   if (background.isValid()) p.fillRect(r, background);
-  if (hasFocus()) DrawFocusRect(p, r);
   using GDI_DRAW::Draw3dRect;
   if (BorderStyle == 3) {
     r = Shrunk(r, 2, 2);
   } else if (IsPressedLook()) {
-    Draw3dRect(p, r, SysQColour(COLOR_3DDKSHADOW), SysQColour(COLOR_BTNHIGHLIGHT));
+    Draw3dRect(p, r, Sys(COLOR_3DDKSHADOW), Sys(COLOR_BTNHIGHLIGHT));
     r = Shrunk(r, 1, 1);
-    if (BorderStyle != 1)
-      Draw3dRect(p, r, SysQColour(COLOR_BTNSHADOW), SysQColour(COLOR_3DLIGHT));
+    if (BorderStyle != 1) Draw3dRect(p, r, Sys(COLOR_BTNSHADOW), Sys(COLOR_3DLIGHT));
     r = Shrunk(r, 1, 1);
     r.setLeft(r.left() + PressedOffset.x());
     r.setTop(r.top() + PressedOffset.y());
   } else if (BorderStyle == 1 && !Hot) {
     r = Shrunk(r, 2, 2);
   } else {
-    Draw3dRect(p, r, SysQColour(COLOR_BTNHIGHLIGHT), SysQColour(COLOR_3DDKSHADOW));
+    Draw3dRect(p, r, Sys(COLOR_BTNHIGHLIGHT), Sys(COLOR_3DDKSHADOW));
     r = Shrunk(r, 1, 1);
     if (BorderStyle == 0 || (BorderStyle == 2 && Hot))
-      Draw3dRect(p, r, SysQColour(COLOR_3DLIGHT), SysQColour(COLOR_BTNSHADOW));
+      Draw3dRect(p, r, Sys(COLOR_3DLIGHT), Sys(COLOR_BTNSHADOW));
     r = Shrunk(r, 1, 1);
   }
   DrawContent(p, r, !isEnabled());
+  // Last, so that no content (the link fills its whole rectangle) can cover it.
+  if (ShowsFocus()) DrawFocusRect(p, rect());
 }
 
 void FLAT_BUTTON::DrawFocusRect(QPainter &p, const QRect &r) {
-  if (!DrawFocus) return;
   const int by = BorderStyle == 1 ? 2 : 3;
-  GDI_DRAW::DrawFocusRect(p, Shrunk(r, by, by));
+  GDI_DRAW::DrawFocusRect(p, Shrunk(r, by, by), CaptionColour(Hot));
 }
 
 void FLAT_BUTTON::DrawEmbossedText(QPainter &p, const QRect &r, int flags, const QString &text,
                                    const QColor &colour, bool disabled) {
   QColor c = colour;
   if (disabled) {
-    p.setPen(SysQColour(COLOR_3DHILIGHT));
+    p.setPen(Sys(COLOR_3DHILIGHT));
     p.drawText(r.translated(1, 1), flags, text);
-    c = SysQColour(COLOR_GRAYTEXT);
+    c = Sys(COLOR_GRAYTEXT);
   }
   p.setPen(c);
   p.drawText(r, flags, text);
@@ -215,10 +238,9 @@ void FLAT_BUTTON::DrawContent(QPainter &p, const QRect &r, bool disabled) {
   LayoutContent(r, ImageSz, !caption.isEmpty(), ImageOnRight, &textRect, &imageRect);
   if (!caption.isEmpty()) {
     p.setFont(SharedFont());
-    QColor colour = SYS_COLOURS::SettingOrSystem(TextColour, COLOR_BTNTEXT);
-    if (Hot && HotTextColour != COLOUR_UNSET) colour = SYS_COLOURS::ToQColor(HotTextColour);
-    int flags = Qt::TextShowMnemonic |
-                (MultiLine ? int(Qt::AlignTop) : int(Qt::AlignVCenter | Qt::TextSingleLine));
+    const QColor colour = CaptionColour(Hot);
+    int flags =
+        Qt::TextShowMnemonic | (MultiLine ? int(Qt::AlignTop) : int(Qt::AlignVCenter | Qt::TextSingleLine));
     if (TextAlignment == 0) {
       if (!ImageOnRight) textRect.setLeft(textRect.left() + 10);
       flags |= Qt::AlignLeft;
@@ -234,10 +256,12 @@ void FLAT_BUTTON::DrawContent(QPainter &p, const QRect &r, bool disabled) {
   const QPoint at = imageRect.topLeft();
   if (!Icon.isNull()) {
     const QImage &icon = (Hot && !HotIcon.isNull()) ? HotIcon : Icon;
-    if (disabled) DrawDisabledImage(p, at, icon);
-    else p.drawImage(at, icon);
+    if (disabled)
+      DrawDisabledImage(p, at, icon, palette());
+    else
+      p.drawImage(at, icon);
   } else if (disabled) {
-    if (!DisabledBitmap.isNull()) DrawDisabledImage(p, at, DisabledBitmap);
+    if (!DisabledBitmap.isNull()) DrawDisabledImage(p, at, DisabledBitmap, palette());
   } else {
     p.drawImage(at, (Hot && !HotBitmap.isNull()) ? HotBitmap : Bitmap);
   }
@@ -302,8 +326,10 @@ void FLAT_BUTTON::changeEvent(QEvent *event) {
 URLLINK_BUTTON::URLLINK_BUTTON(QWidget *parent) : FLAT_BUTTON(parent) {
   BorderStyle = 3;
   PressedOffset = QPoint(0, 0);
-  TextColour = SYS_COLOURS::GetSysColour(COLOR_HIGHLIGHT);
-  HotTextColour = SYS_COLOURS::GetSysColour(COLOR_HOTLIGHT);
+  // The highlight and hot-light colours, read from the link's palette as it draws.
+  TextColourIndex = COLOR_HIGHLIGHT;
+  HotTextColourIndex = COLOR_HOTLIGHT;
+  LinkCaption = true;
   SetHandCursor();
 }
 
@@ -316,9 +342,12 @@ void URLLINK_BUTTON::SetCaption(const QString &caption) {
 
 int URLLINK_BUTTON::TextFlags() const {
   int flags = MultiLine ? int(Qt::AlignTop) : int(Qt::TextSingleLine | Qt::AlignVCenter);
-  if (TextAlignment == 1) flags |= Qt::AlignRight;
-  else if (TextAlignment == 0) flags |= Qt::AlignLeft;
-  else flags |= Qt::AlignHCenter;
+  if (TextAlignment == 1)
+    flags |= Qt::AlignRight;
+  else if (TextAlignment == 0)
+    flags |= Qt::AlignLeft;
+  else
+    flags |= Qt::AlignHCenter;
   return flags;
 }
 
@@ -333,8 +362,10 @@ QSize URLLINK_BUTTON::SizeToText(QSize *size, bool centreVertically, bool centre
   if (centreVertically || centreHorizontally) {
     const QRect old = geometry();
     int dx = centreHorizontally ? (old.width() - sz.width()) / 2 : 0;
-    if (TextAlignment == 1) dx = old.width() - sz.width();
-    else if (TextAlignment == 0) dx = 0;
+    if (TextAlignment == 1)
+      dx = old.width() - sz.width();
+    else if (TextAlignment == 0)
+      dx = 0;
     const int dy = centreVertically ? (old.height() - sz.height()) / 2 : 0;
     setGeometry(old.x() + dx, old.y() + dy, sz.width(), sz.height());
   } else {
@@ -345,16 +376,15 @@ QSize URLLINK_BUTTON::SizeToText(QSize *size, bool centreVertically, bool centre
 }
 
 void URLLINK_BUTTON::DrawFocusRect(QPainter &p, const QRect &r) {
-  if (DrawFocus) GDI_DRAW::DrawFocusRect(p, r);
+  GDI_DRAW::DrawFocusRect(p, r, CaptionColour(PointerInside));
 }
 
 void URLLINK_BUTTON::DrawContent(QPainter &p, const QRect &r, bool) {
   p.setFont(UnderlinedFont());
   const QColor background = ParentBackground();
   if (background.isValid()) p.fillRect(Shrunk(r, -2, -2), background);
-  const QColor colour = PointerInside ? SYS_COLOURS::ToQColor(HotTextColour)
-                                      : SYS_COLOURS::ToQColor(TextColour);
-  DrawEmbossedText(p, r, TextFlags(), text(), colour, !isEnabled());
+  // The hot colour while the pointer is inside, as a link shows.
+  DrawEmbossedText(p, r, TextFlags(), text(), CaptionColour(PointerInside), !isEnabled());
 }
 
 bool URLLINK_BUTTON::OpenLink() {

@@ -2,11 +2,12 @@
 // FLAT_BUTTON: an owner-drawn push button with its own border styles, caption, image, hot look
 // and cursor (the message box's copy and pin buttons). URLLINK_BUTTON: a FLAT_BUTTON that looks
 // and acts as a hyperlink (the About box's links). Owned by their parent widget; UI thread only.
-#include "foundation/win_types.h"
-
 #include <QFont>
 #include <QImage>
 #include <QPushButton>
+
+#include "foundation/win_types.h"
+#include "ui/controls/sys_colours.h"
 
 class FLAT_BUTTON : public QPushButton {
   Q_OBJECT
@@ -16,8 +17,8 @@ class FLAT_BUTTON : public QPushButton {
   ~FLAT_BUTTON() override;
 
   // Public settings, assigned directly.
-  int BorderStyle = 0;     // 0 full 3D; 1 flat, thin raised while hot; 2 thin always, full while hot; 3 none
-  int TextAlignment = 2;   // 0 left, 1 right, 2 centred
+  int BorderStyle = 0;    // 0 full 3D; 1 flat, thin raised while hot; 2 thin always, full while hot; 3 none
+  int TextAlignment = 2;  // 0 left, 1 right, 2 centred
   bool ImageOnRight = false;
   bool DrawFocus = true;
   bool MultiLine = false;  // the caption may break into lines (BS_MULTILINE)
@@ -47,8 +48,13 @@ class FLAT_BUTTON : public QPushButton {
   // Width = text + image + 10 (+10 more with text); height = max(text, image) + 10.
   static QSize ContentSize(QSize text, QSize image);
   // Splits the content rectangle into the caption's and the image's (empty without an image).
-  static void LayoutContent(const QRect &r, QSize image, bool hasCaption, bool imageOnRight,
-                            QRect *text, QRect *imageRect);
+  static void LayoutContent(const QRect &r, QSize image, bool hasCaption, bool imageOnRight, QRect *text,
+                            QRect *imageRect);
+
+  // The caption's colour as drawn: the colour set (or the system colour of its role in the
+  // button's palette), the hot one while hot; one that would not read on the background the
+  // button stands on gives way to the palette's link or text colour.
+  QColor CaptionColour(bool hot) const;
 
   bool IsHot() const { return Hot; }
   bool IsPressedLook() const { return (Pressed && Hot) || isDown(); }
@@ -66,11 +72,18 @@ class FLAT_BUTTON : public QPushButton {
   void mouseReleaseEvent(QMouseEvent *event) override;
   void leaveEvent(QEvent *event) override;
   void changeEvent(QEvent *event) override;
+  void focusInEvent(QFocusEvent *event) override;
 
   // The parent's background colour (the dialog brush); invalid without a parent.
   QColor ParentBackground() const;
-  void DrawEmbossedText(QPainter &p, const QRect &r, int flags, const QString &text,
-                        const QColor &colour, bool disabled);
+  // A system colour from the button's own palette.
+  QColor Sys(int index) const;
+  // Whether the focus rectangle shows: always for a focus reached from the keyboard or given as
+  // the window opened (so a keyboard user sees which button Enter presses); a click's focus
+  // only with DrawFocus on.
+  bool ShowsFocus() const;
+  void DrawEmbossedText(QPainter &p, const QRect &r, int flags, const QString &text, const QColor &colour,
+                        bool disabled);
 
   bool Pressed = false;
   bool Hot = false;
@@ -81,6 +94,12 @@ class FLAT_BUTTON : public QPushButton {
   QPoint PressedOffset{2, 2};
   COLORREF TextColour = COLOUR_UNSET;
   COLORREF HotTextColour = COLOUR_UNSET;
+  // The system colours an unset caption colour stands for (-1: none, for the hot colour).
+  int TextColourIndex = COLOR_BTNTEXT;
+  int HotTextColourIndex = -1;
+  // A link: a caption colour that does not read gives way to the link colour first.
+  bool LinkCaption = false;
+  bool FocusFromMouse = false;
 };
 
 class URLLINK_BUTTON : public FLAT_BUTTON {

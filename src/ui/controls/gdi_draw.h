@@ -13,7 +13,9 @@ namespace GDI_DRAW {
 void Draw3dRect(QPainter &p, const QRect &r, const QColor &topLeft, const QColor &bottomRight);
 // A one-pixel frame in one colour.
 void FrameRect(QPainter &p, const QRect &r, const QColor &colour);
-// The dotted focus rectangle.
+// The dotted focus rectangle, in the colour given (a control passes the button-text colour of
+// its own palette, which reads on its face); without one in the system button-text colour.
+void DrawFocusRect(QPainter &p, const QRect &r, const QColor &colour);
 void DrawFocusRect(QPainter &p, const QRect &r);
 // A horizontal or vertical line from (x1, y1) towards (x2, y2), the end point left out.
 void LineTo(QPainter &p, int x1, int y1, int x2, int y2, const QColor &colour);

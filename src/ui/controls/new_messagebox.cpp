@@ -1,10 +1,5 @@
 #include "ui/controls/new_messagebox.h"
 
-#include "foundation/regkey.h"
-#include "ui/controls/button_shader.h"
-#include "ui/controls/flat_button.h"
-#include "ui/controls/sys_colours.h"
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -14,8 +9,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-
 #include <algorithm>
+
+#include "foundation/regkey.h"
+#include "ui/controls/button_shader.h"
+#include "ui/controls/flat_button.h"
+#include "ui/controls/sys_colours.h"
 
 namespace {
 
@@ -38,10 +37,14 @@ SHARED &Shared() {
 
 QStyle::StandardPixmap IconOf(uint32_t bits) {
   switch (bits) {
-    case MB_ICONHAND: return QStyle::SP_MessageBoxCritical;
-    case MB_ICONQUESTION: return QStyle::SP_MessageBoxQuestion;
-    case MB_ICONEXCLAMATION: return QStyle::SP_MessageBoxWarning;
-    default: return QStyle::SP_MessageBoxInformation;
+    case MB_ICONHAND:
+      return QStyle::SP_MessageBoxCritical;
+    case MB_ICONQUESTION:
+      return QStyle::SP_MessageBoxQuestion;
+    case MB_ICONEXCLAMATION:
+      return QStyle::SP_MessageBoxWarning;
+    default:
+      return QStyle::SP_MessageBoxInformation;
   }
 }
 
@@ -52,15 +55,17 @@ void PrepareFlat(FLAT_BUTTON *b, const QString &tip, const QString &icon, const 
   b->SetTooltipText(tip);
   b->SetHandCursor();
   const QImage image = icon.isEmpty() ? QImage() : QImage(icon);
-  if (!image.isNull()) b->SetIcon(image, true);
-  else b->setText(text);
+  if (!image.isNull())
+    b->SetIcon(image, true);
+  else
+    b->setText(text);
   b->setFocusPolicy(Qt::TabFocus);
 }
 
 }  // namespace
 
-NEW_MESSAGEBOX::NEW_MESSAGEBOX(QWidget *owner, const QString &text, const QString &caption,
-                               uint32_t style, uint32_t helpId)
+NEW_MESSAGEBOX::NEW_MESSAGEBOX(QWidget *owner, const QString &text, const QString &caption, uint32_t style,
+                               uint32_t helpId)
     : QDialog(owner),
       Text(text),
       Caption(caption.isEmpty() ? QApplication::applicationDisplayName() : caption),
@@ -94,9 +99,8 @@ void NEW_MESSAGEBOX::DisableCopyAndPin() { Shared().CopyAndPin = false; }
 
 void NEW_MESSAGEBOX::SetBackgroundColour(COLORREF colour) {
   Background = colour;
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, SYS_COLOURS::ToQColor(colour));
-  setPalette(pal);
+  // The text, check box and buttons take the colours that go with the background.
+  setPalette(SYS_COLOURS::PaletteForBackground(SYS_COLOURS::ToQColor(colour)));
   setAutoFillBackground(true);
 }
 
@@ -150,17 +154,18 @@ void NEW_MESSAGEBOX::Initialise() {
     iconSize = QSize(extent, extent);
   }
   const QScreen *screen = QApplication::primaryScreen();
-  const bool pinIcon = Shared().CopyAndPin && !Shared().PinIcon.isEmpty();
+  if (Shared().CopyAndPin) CreateCopyAndPin();
+  const int pinWidth = PinBtn ? PinBtn->width() : 0;
   const int maxWidth = MaxTextWidth(screen ? screen->geometry().width() : 1024, iconSize.width(),
-                                    units.width(), pinIcon);
+                                    units.width(), PinReserve(pinWidth));
   const QFontMetrics fm(font());
-  const QSize textSize =
-      fm.boundingRect(QRect(0, 0, maxWidth, maxWidth), Qt::TextWordWrap, Text).size();
+  const QSize textSize = fm.boundingRect(QRect(0, 0, maxWidth, maxWidth), Qt::TextWordWrap, Text).size();
   TextLabel = new QLabel(this);
   TextLabel->setTextFormat(Qt::PlainText);
   TextLabel->setText(Text);
   TextLabel->setWordWrap(true);
-  TextLabel->setAlignment((Style & MB_RIGHT) ? (Qt::AlignRight | Qt::AlignTop) : (Qt::AlignLeft | Qt::AlignTop));
+  TextLabel->setAlignment((Style & MB_RIGHT) ? (Qt::AlignRight | Qt::AlignTop)
+                                             : (Qt::AlignLeft | Qt::AlignTop));
   if (Style & MB_RTLREADING) TextLabel->setLayoutDirection(Qt::RightToLeft);
   TextLabel->setTextInteractionFlags(Qt::NoTextInteraction);
   QSize checkSize;
@@ -173,8 +178,7 @@ void NEW_MESSAGEBOX::Initialise() {
     checkSize.setWidth(std::max(checkSize.width(), CheckBox->sizeHint().width()));
   }
   QSize largest;
-  for (const MSGBOXBTN &b : Set.Buttons)
-    largest = largest.expandedTo(fm.size(Qt::TextShowMnemonic, b.Text));
+  for (const MSGBOXBTN &b : Set.Buttons) largest = largest.expandedTo(fm.size(Qt::TextShowMnemonic, b.Text));
   const QSize buttonSize = ButtonSize(units.width(), units.height(), largest);
   for (const MSGBOXBTN &b : Set.Buttons) {
     auto *button = new QPushButton(b.Text, this);
@@ -194,7 +198,7 @@ void NEW_MESSAGEBOX::Initialise() {
   in.Button = buttonSize;
   in.ButtonCount = int(Set.Buttons.size());
   in.CopyAndPin = Shared().CopyAndPin;
-  in.PinIcon = pinIcon;
+  in.PinWidth = pinWidth;
   in.RightButtons = Style & MB_RIGHTBUTTONS;
   const LAYOUT layout = LayOut(in);
   if (IconLabel) IconLabel->setGeometry(QRect(layout.Icon, iconSize));
@@ -202,11 +206,12 @@ void NEW_MESSAGEBOX::Initialise() {
   if (CheckBox) CheckBox->setGeometry(QRect(layout.CheckBox, checkSize));
   for (size_t i = 0; i < ButtonControls.size(); ++i)
     ButtonControls[i]->setGeometry(QRect(layout.Buttons[i], buttonSize));
-  if (Shared().CopyAndPin)
-    CreateCopyAndPin(layout, layout.Buttons.empty() ? 0 : layout.Buttons[0].y());
+  if (Shared().CopyAndPin) PlaceCopyAndPin(layout, layout.Buttons.empty() ? 0 : layout.Buttons[0].y());
   setFixedSize(layout.Client);
-  if (Owner) move(Owner->geometry().center() - rect().center());
-  else if (screen) move(screen->geometry().center() - rect().center());
+  if (Owner)
+    move(Owner->geometry().center() - rect().center());
+  else if (screen)
+    move(screen->geometry().center() - rect().center());
 
   if (Style & MB_TOPMOST) setWindowFlag(Qt::WindowStaysOnTopHint, true);
   if (Style & MB_SYSTEMMODAL) setWindowModality(Qt::ApplicationModal);
@@ -224,19 +229,26 @@ void NEW_MESSAGEBOX::Initialise() {
   }
 }
 
-void NEW_MESSAGEBOX::CreateCopyAndPin(const LAYOUT &layout, int buttonsTop) {
+void NEW_MESSAGEBOX::CreateCopyAndPin() {
   const SHARED &s = Shared();
   CopyBtn = new FLAT_BUTTON(this);
   PrepareFlat(CopyBtn, QStringLiteral("Copy to Clipboard"), s.CopyIcon, QStringLiteral("Copy"));
   PinBtn = new FLAT_BUTTON(this);
   PrepareFlat(PinBtn, QStringLiteral("Pin Message"), s.PinIcon, QStringLiteral("Pin"));
-  const int W = layout.Client.width();
   CopyBtn->SizeToContent();
-  CopyBtn->move(W - 8 - CopyBtn->width(), buttonsTop);
   PinBtn->SizeToContent();
-  PinBtn->move(W - 8 - PinBtn->width(), 5);
   connect(CopyBtn, &QPushButton::clicked, this, [this] { OnCommand(IDC_MSGBOX_COPY); });
   connect(PinBtn, &QPushButton::clicked, this, [this] { OnCommand(IDC_MSGBOX_PIN); });
+}
+
+void NEW_MESSAGEBOX::PlaceCopyAndPin(const LAYOUT &layout, int buttonsTop) {
+  const int W = layout.Client.width();
+  CopyBtn->move(W - 8 - CopyBtn->width(), buttonsTop);
+  PinBtn->move(W - 8 - PinBtn->width(), 5);
+  // Made first for their size, they still come after the box's own buttons in the tab order.
+  QWidget *previous = ButtonControls.empty() ? static_cast<QWidget *>(CheckBox) : ButtonControls.back();
+  if (previous) QWidget::setTabOrder(previous, CopyBtn);
+  QWidget::setTabOrder(CopyBtn, PinBtn);
 }
 
 void NEW_MESSAGEBOX::OnCommand(int id) {
@@ -263,8 +275,8 @@ void NEW_MESSAGEBOX::Copy() {
 
 void NEW_MESSAGEBOX::Pin() {
   const SHARED &s = Shared();
-  auto *wnd = new NEW_MESSAGEBOX_FLOAT_WND(Text, font(), Background.value_or(COLOUR_UNSET),
-                                           s.RegistryKey, s.PinIcon, s.CopyIcon);
+  auto *wnd = new NEW_MESSAGEBOX_FLOAT_WND(Text, font(), Background.value_or(COLOUR_UNSET), s.RegistryKey,
+                                           s.PinIcon, s.CopyIcon);
   wnd->show();
 }
 
@@ -296,6 +308,8 @@ void NEW_MESSAGEBOX::reject() {
 
 void NEW_MESSAGEBOX::closeEvent(QCloseEvent *event) {
   if (Result == 0 && Set.EscapeId != -1) End(Set.EscapeId);
-  if (Result == 0) event->ignore();
-  else event->accept();
+  if (Result == 0)
+    event->ignore();
+  else
+    event->accept();
 }

@@ -4,19 +4,18 @@
 // box that remembers an answer, copying its text and pinning it in a window of its own. A local
 // object of its caller, shown once with DoModal. UI thread only; the shared settings are written
 // at start-up and on theme changes.
-#include "foundation/win_types.h"
-#include "ui/controls/msgbox_styles.h"
-
 #include <QDialog>
 #include <QFont>
 #include <QIcon>
 #include <QPoint>
 #include <QSize>
-
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "foundation/win_types.h"
+#include "ui/controls/msgbox_styles.h"
 
 class QCheckBox;
 class QLabel;
@@ -54,7 +53,9 @@ class NEW_MESSAGEBOX : public QDialog {
     QSize Button;
     int ButtonCount = 1;
     bool CopyAndPin = false;
-    bool PinIcon = false;
+    // The Pin button's width: with copy and pin the box keeps that much (and a margin) free at
+    // the right of the text, beside the button standing at the top right.
+    int PinWidth = 0;
     bool RightButtons = false;
   };
   struct LAYOUT {
@@ -82,8 +83,7 @@ class NEW_MESSAGEBOX : public QDialog {
   static void SetDefaultIcon(const QIcon &icon);
   // Offers the copy and pin buttons; the icons are resource paths (empty = text buttons) and the
   // key path (under HKEY_CURRENT_USER) keeps the pinned window's "Position".
-  static void EnableCopyAndPin(const QString &pinIcon, const QString &copyIcon,
-                               const QString &registryKey);
+  static void EnableCopyAndPin(const QString &pinIcon, const QString &copyIcon, const QString &registryKey);
   static void DisableCopyAndPin();
   static void SetButtonText(int id, const QString &text);
   static void ResetButtonTexts();
@@ -95,7 +95,9 @@ class NEW_MESSAGEBOX : public QDialog {
   static BUTTON_SET BuildButtonSet(uint32_t style, const std::vector<USER_BUTTON> &user);
   static uint32_t EffectiveIconBits(uint32_t style);
   static LAYOUT LayOut(const LAYOUT_INPUT &in);
-  static int MaxTextWidth(int screenWidth, int iconWidth, int unitsX, bool pinIcon);
+  static int MaxTextWidth(int screenWidth, int iconWidth, int unitsX, int pinReserve);
+  // The room the Pin button takes beside the text: its width and its 8-pixel margin.
+  static int PinReserve(int pinWidth) { return pinWidth > 0 ? pinWidth + 8 : 0; }
   static QSize ButtonSize(int unitsX, int unitsY, QSize largestText);
   // Pixels per 1,000 dialog units of a font (the dialog base units).
   static QSize DialogUnits(const QFont &font);
@@ -124,7 +126,9 @@ class NEW_MESSAGEBOX : public QDialog {
 
  private:
   void Initialise();
-  void CreateCopyAndPin(const LAYOUT &layout, int buttonsTop);
+  // Made before the layout, which needs the Pin button's size; placed after it.
+  void CreateCopyAndPin();
+  void PlaceCopyAndPin(const LAYOUT &layout, int buttonsTop);
   void OnCommand(int id);
   void End(int id);
 
@@ -155,8 +159,7 @@ class NEW_MESSAGEBOX_FLOAT_WND : public QWidget {
 
  public:
   NEW_MESSAGEBOX_FLOAT_WND(const QString &text, const QFont &font, COLORREF background,
-                           const QString &registryKey, const QString &pinIcon,
-                           const QString &copyIcon);
+                           const QString &registryKey, const QString &pinIcon, const QString &copyIcon);
   ~NEW_MESSAGEBOX_FLOAT_WND() override;
   const QString &MessageText() const { return Text; }
   FLAT_BUTTON *CopyButton() const { return CopyBtn; }

@@ -1,26 +1,24 @@
 // The pinned-message window of the message box.
-#include "foundation/regkey.h"
-#include "ui/controls/flat_button.h"
-#include "ui/controls/new_messagebox.h"
-#include "ui/controls/sys_colours.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QPainter>
 
+#include "foundation/regkey.h"
+#include "ui/controls/flat_button.h"
+#include "ui/controls/new_messagebox.h"
+#include "ui/controls/sys_colours.h"
+
 NEW_MESSAGEBOX_FLOAT_WND::NEW_MESSAGEBOX_FLOAT_WND(const QString &text, const QFont &font,
-                                                   COLORREF background,
-                                                   const QString &registryKey,
-                                                   const QString &pinIcon,
-                                                   const QString &copyIcon)
-    : QWidget(nullptr, Qt::Window),
-      Text(text),
-      RegistryKey(registryKey),
-      BackgroundColour(background) {
+                                                   COLORREF background, const QString &registryKey,
+                                                   const QString &pinIcon, const QString &copyIcon)
+    : QWidget(nullptr, Qt::Window), Text(text), RegistryKey(registryKey), BackgroundColour(background) {
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Pinned Message"));
   setFont(font);
+  // The text, frame and copy button in the colours that go with the box's background.
+  if (BackgroundColour != COLOUR_UNSET)
+    setPalette(SYS_COLOURS::PaletteForBackground(SYS_COLOURS::ToQColor(BackgroundColour)));
   const QImage pin = pinIcon.isEmpty() ? QImage() : QImage(pinIcon);
   if (!pin.isNull()) setWindowIcon(QIcon(QPixmap::fromImage(pin)));
   setGeometry(50, 50, 350, 150);
@@ -31,8 +29,10 @@ NEW_MESSAGEBOX_FLOAT_WND::NEW_MESSAGEBOX_FLOAT_WND(const QString &text, const QF
   CopyBtn->SetTooltipText(QStringLiteral("Copy to Clipboard"));
   CopyBtn->SetHandCursor();
   const QImage copy = copyIcon.isEmpty() ? QImage() : QImage(copyIcon);
-  if (!copy.isNull()) CopyBtn->SetIcon(copy, true);
-  else CopyBtn->setText(QStringLiteral("Copy"));
+  if (!copy.isNull())
+    CopyBtn->SetIcon(copy, true);
+  else
+    CopyBtn->setText(QStringLiteral("Copy"));
   connect(CopyBtn, &QPushButton::clicked, this, [this] {
     if (QClipboard *clipboard = QApplication::clipboard()) clipboard->setText(Text);
   });
@@ -79,11 +79,10 @@ void NEW_MESSAGEBOX_FLOAT_WND::resizeEvent(QResizeEvent *event) {
 
 void NEW_MESSAGEBOX_FLOAT_WND::paintEvent(QPaintEvent *) {
   QPainter p(this);
-  const QColor background = BackgroundColour == COLOUR_UNSET
-                                ? SYS_COLOURS::SysQColour(COLOR_BTNFACE)
-                                : SYS_COLOURS::ToQColor(BackgroundColour);
+  const QColor background = BackgroundColour == COLOUR_UNSET ? SYS_COLOURS::SysQColour(COLOR_BTNFACE, this)
+                                                             : SYS_COLOURS::ToQColor(BackgroundColour);
   p.fillRect(rect(), background);
   p.setFont(font());
-  p.setPen(SYS_COLOURS::SysQColour(COLOR_WINDOWTEXT));
+  p.setPen(SYS_COLOURS::SysQColour(COLOR_WINDOWTEXT, this));
   p.drawText(rect().adjusted(20, 15, -20, -15), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, Text);
 }

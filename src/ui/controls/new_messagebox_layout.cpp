@@ -1,9 +1,8 @@
 // The message box's arithmetic: button sets, texts, icons and the layout formulas.
-#include "ui/controls/new_messagebox.h"
-
 #include <QFontMetrics>
-
 #include <algorithm>
+
+#include "ui/controls/new_messagebox.h"
 
 namespace {
 
@@ -35,22 +34,38 @@ QString NEW_MESSAGEBOX::ButtonText(int id) {
   for (const BUTTON_TEXT &t : ButtonTexts())
     if (t.Id == id) return t.Text;
   switch (id) {
-    case IDOK: return QStringLiteral("&OK");
-    case IDCANCEL: return QStringLiteral("&Cancel");
-    case IDABORT: return QStringLiteral("&Abort");
-    case IDRETRY: return QStringLiteral("&Retry");
-    case IDIGNORE: return QStringLiteral("&Ignore");
-    case IDYES: return QStringLiteral("&Yes");
-    case IDNO: return QStringLiteral("&No");
-    case IDHELP: return QStringLiteral("&Help");
-    case IDTRYAGAIN: return QStringLiteral("&Try Again");
-    case IDCONTINUE: return QStringLiteral("C&ontinue");
-    case IDYESTOALL: return QStringLiteral("Yes to &All");
-    case IDNOTOALL: return QStringLiteral("No to A&ll");
-    case IDSKIP: return QStringLiteral("Skip");
-    case IDSKIPALL: return QStringLiteral("Skip All");
-    case IDIGNOREALL: return QStringLiteral("Ignore All");
-    default: return QStringLiteral("?");
+    case IDOK:
+      return QStringLiteral("&OK");
+    case IDCANCEL:
+      return QStringLiteral("&Cancel");
+    case IDABORT:
+      return QStringLiteral("&Abort");
+    case IDRETRY:
+      return QStringLiteral("&Retry");
+    case IDIGNORE:
+      return QStringLiteral("&Ignore");
+    case IDYES:
+      return QStringLiteral("&Yes");
+    case IDNO:
+      return QStringLiteral("&No");
+    case IDHELP:
+      return QStringLiteral("&Help");
+    case IDTRYAGAIN:
+      return QStringLiteral("&Try Again");
+    case IDCONTINUE:
+      return QStringLiteral("C&ontinue");
+    case IDYESTOALL:
+      return QStringLiteral("Yes to &All");
+    case IDNOTOALL:
+      return QStringLiteral("No to A&ll");
+    case IDSKIP:
+      return QStringLiteral("Skip");
+    case IDSKIPALL:
+      return QStringLiteral("Skip All");
+    case IDIGNOREALL:
+      return QStringLiteral("Ignore All");
+    default:
+      return QStringLiteral("?");
   }
 }
 
@@ -71,8 +86,12 @@ NEW_MESSAGEBOX::BUTTON_SET NEW_MESSAGEBOX::BuildButtonSet(uint32_t style,
   };
   const uint32_t type = style & MB_TYPEMASK;
   switch (type) {
-    case MB_OKCANCEL: ids({IDOK, IDCANCEL}, IDOK, IDCANCEL); break;
-    case MB_ABORTRETRYIGNORE: ids({IDABORT, IDRETRY, IDIGNORE}, IDABORT, -1); break;
+    case MB_OKCANCEL:
+      ids({IDOK, IDCANCEL}, IDOK, IDCANCEL);
+      break;
+    case MB_ABORTRETRYIGNORE:
+      ids({IDABORT, IDRETRY, IDIGNORE}, IDABORT, -1);
+      break;
     case MB_YESNOCANCEL:
     case MB_YESNO:
       add(IDYES);
@@ -83,11 +102,21 @@ NEW_MESSAGEBOX::BUTTON_SET NEW_MESSAGEBOX::BuildButtonSet(uint32_t style,
       set.DefaultId = IDYES;
       set.EscapeId = type == MB_YESNOCANCEL ? IDCANCEL : -1;
       break;
-    case MB_RETRYCANCEL: ids({IDRETRY, IDCANCEL}, IDRETRY, IDCANCEL); break;
-    case MB_CANCELTRYCONTINUE: ids({IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDCANCEL, IDCANCEL); break;
-    case MB_CONTINUEABORT: ids({IDCONTINUE, IDABORT}, IDCONTINUE, -1); break;
-    case MB_SKIPSKIPALLCANCEL: ids({IDSKIP, IDSKIPALL, IDCANCEL}, IDSKIP, IDCANCEL); break;
-    case MB_IGNOREIGNOREALLCANCEL: ids({IDIGNORE, IDIGNOREALL, IDCANCEL}, IDIGNORE, IDCANCEL); break;
+    case MB_RETRYCANCEL:
+      ids({IDRETRY, IDCANCEL}, IDRETRY, IDCANCEL);
+      break;
+    case MB_CANCELTRYCONTINUE:
+      ids({IDCANCEL, IDTRYAGAIN, IDCONTINUE}, IDCANCEL, IDCANCEL);
+      break;
+    case MB_CONTINUEABORT:
+      ids({IDCONTINUE, IDABORT}, IDCONTINUE, -1);
+      break;
+    case MB_SKIPSKIPALLCANCEL:
+      ids({IDSKIP, IDSKIPALL, IDCANCEL}, IDSKIP, IDCANCEL);
+      break;
+    case MB_IGNOREIGNOREALLCANCEL:
+      ids({IDIGNORE, IDIGNOREALL, IDCANCEL}, IDIGNORE, IDCANCEL);
+      break;
     case MB_USERBUTTONS2:
     case MB_USERBUTTONS3:
     case MB_USERBUTTONS4: {
@@ -99,7 +128,9 @@ NEW_MESSAGEBOX::BUTTON_SET NEW_MESSAGEBOX::BuildButtonSet(uint32_t style,
       }
       break;
     }
-    default: ids({IDOK}, IDOK, IDOK); break;  // set 0 and the unused 13-15
+    default:
+      ids({IDOK}, IDOK, IDOK);
+      break;  // set 0 and the unused 13-15
   }
   if (style & MB_HELP) add(IDHELP);
   // The default-button index applies only when the box has that many buttons.
@@ -109,11 +140,11 @@ NEW_MESSAGEBOX::BUTTON_SET NEW_MESSAGEBOX::BuildButtonSet(uint32_t style,
   return set;
 }
 
-int NEW_MESSAGEBOX::MaxTextWidth(int screenWidth, int iconWidth, int unitsX, bool pinIcon) {
+int NEW_MESSAGEBOX::MaxTextWidth(int screenWidth, int iconWidth, int unitsX, int pinReserve) {
   auto H = [unitsX](int v) { return v * unitsX / 1000; };
   int w = screenWidth / 2 + 100;
   if (iconWidth > 0) w -= iconWidth + 2 * H(8);
-  if (pinIcon) w -= 20;
+  w -= pinReserve;
   return w;
 }
 
@@ -130,8 +161,7 @@ QSize NEW_MESSAGEBOX::DialogUnits(const QFont &font) {
   // The dialog base units of the font: the average width of the alphabet and the line height;
   // one horizontal dialog unit is a quarter of the first, one vertical an eighth of the second.
   const QFontMetrics fm(font);
-  const int cx = fm.horizontalAdvance(
-      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int cx = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   const int baseX = (cx / 26 + 1) / 2;
   const int baseY = fm.height();
   return QSize(1000 * baseX / 4, 1000 * baseY / 8);
@@ -152,7 +182,9 @@ NEW_MESSAGEBOX::LAYOUT NEW_MESSAGEBOX::LayOut(const LAYOUT_INPUT &in) {
   }
   W += std::max(in.Text.width(), in.CheckBox.width()) + H(8);
   Y = std::max(Y, in.Text.height() + 2 * V(8) + V(4));
-  if (in.CopyAndPin && in.PinIcon) W += 20;
+  // The Pin button stands at the top right (8 pixels in): the text ends H(8) before it, in
+  // every form of the button (icon or caption), so no part of the text lies under it.
+  if (in.CopyAndPin) W += PinReserve(in.PinWidth);
   int textTop = V(8);
   if (icon && in.Icon.height() > in.Text.height()) textTop = V(8) + (in.Icon.height() - in.Text.height()) / 2;
   out.Text = QPoint(x, textTop);

@@ -1,11 +1,11 @@
 #include "ui/controls/shade_buttonst.h"
 
-#include "ui/controls/sys_colours.h"
-
 #include <QPainter>
-
 #include <algorithm>
+#include <cmath>
 #include <random>
+
+#include "ui/controls/sys_colours.h"
 
 namespace {
 
@@ -43,9 +43,7 @@ int Bump(int k, int amplitude) {
 
 SHADE_BUTTONST::SHADE_BUTTONST(QWidget *parent) : BUTTONST(parent) {}
 
-void SHADE_BUTTONST::SetRandomSource(std::function<int()> source) {
-  RandomSource() = std::move(source);
-}
+void SHADE_BUTTONST::SetRandomSource(std::function<int()> source) { RandomSource() = std::move(source); }
 
 QVector<QRgb> SHADE_BUTTONST::ShadePalette(COLORREF shadow, COLORREF face, COLORREF light) {
   QVector<QRgb> palette(256);
@@ -67,8 +65,7 @@ void SHADE_BUTTONST::BlendPalette(QImage &image, COLORREF colour, int percent) {
   image.setColorTable(table);
 }
 
-QImage SHADE_BUTTONST::MakePattern(int style, int W, int H, int g,
-                                   const std::function<int()> &random) {
+QImage SHADE_BUTTONST::MakePattern(int style, int W, int H, int g, const std::function<int()> &random) {
   QImage image(std::max(W, 1), std::max(H, 1), QImage::Format_Indexed8);
   image.fill(0);
   if (W <= 0 || H <= 0) return image;
@@ -150,33 +147,55 @@ QImage SHADE_BUTTONST::MakePattern(int style, int W, int H, int g,
   return image;
 }
 
-void SHADE_BUTTONST::SetShade(int style, uint8_t granularity, uint8_t highlight,
-                              uint8_t colouring, COLORREF colour) {
+void SHADE_BUTTONST::SetShade(int style, uint8_t granularity, uint8_t highlight, uint8_t colouring,
+                              COLORREF colour) {
   Style = style;
   Granularity = granularity;
   Highlight = highlight;
   Colouring = colouring;
   Colour = colour;
   Shaded = true;
-  Build(Button()->size());
+  Build();
   Button()->update();
 }
 
-void SHADE_BUTTONST::Build(QSize size) {
-  using SYS_COLOURS::GetSysColour;
+QSize SHADE_BUTTONST::DeviceSize() const {
+  const QPushButton *b = Button();
+  const qreal ratio = b->devicePixelRatioF();
+  return QSize(int(std::ceil(b->width() * ratio)), int(std::ceil(b->height() * ratio)));
+}
+
+void SHADE_BUTTONST::ImageColours(COLORREF (&colours)[3]) const {
+  colours[0] = SYS_COLOURS::FromQColor(Sys(COLOR_BTNSHADOW));
+  colours[1] = SYS_COLOURS::FromQColor(Sys(COLOR_BTNFACE));
+  colours[2] = SYS_COLOURS::FromQColor(Sys(COLOR_BTNHIGHLIGHT));
+}
+
+bool SHADE_BUTTONST::IsBuiltFor(QSize deviceSize, const COLORREF (&colours)[3]) const {
+  return Normal.size() == deviceSize && std::equal(colours, colours + 3, BuiltColours);
+}
+
+void SHADE_BUTTONST::Build() {
+  const QSize size = DeviceSize();
+  ImageColours(BuiltColours);
   Normal = MakePattern(Style, size.width(), size.height(), Granularity, Rand);
-  Normal.setColorTable(ShadePalette(GetSysColour(COLOR_BTNSHADOW), GetSysColour(COLOR_BTNFACE),
-                                    GetSysColour(COLOR_BTNHIGHLIGHT)));
+  Normal.setColorTable(ShadePalette(BuiltColours[0], BuiltColours[1], BuiltColours[2]));
   BlendPalette(Normal, Colour, Colouring);
+  Normal.setDevicePixelRatio(Button()->devicePixelRatioF());
   Hover = Normal.copy();
-  BlendPalette(Hover, GetSysColour(COLOR_BTNHIGHLIGHT), Highlight);
+  BlendPalette(Hover, BuiltColours[2], Highlight);
 }
 
 int SHADE_BUTTONST::DrawBackground(QPainter &p, QRect &) {
   if (!Shaded) return BTNST_OK;
-  if (Normal.size() != Button()->size()) Build(Button()->size());
-  if (!PointerOver) p.drawImage(0, 0, Normal);
-  else if (Pressed) p.drawImage(1, 1, Hover);
-  else p.drawImage(0, 0, Hover);
+  COLORREF colours[3];
+  ImageColours(colours);
+  if (!IsBuiltFor(DeviceSize(), colours)) Build();
+  if (!PointerOver)
+    p.drawImage(0, 0, Normal);
+  else if (Pressed)
+    p.drawImage(1, 1, Hover);
+  else
+    p.drawImage(0, 0, Hover);
   return BTNST_OK;
 }

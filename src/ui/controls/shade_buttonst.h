@@ -3,13 +3,12 @@
 // bumps or brushed metal as 8-bit palette images running from the shadow through the face to
 // the highlight colour). The dialogs' push buttons take it through BUTTON_SHADER. UI thread;
 // the pattern functions are pure and run anywhere.
-#include "ui/controls/buttonst.h"
-
 #include <QImage>
 #include <QRgb>
 #include <QVector>
-
 #include <functional>
+
+#include "ui/controls/buttonst.h"
 
 class SHADE_BUTTONST : public BUTTONST {
   Q_OBJECT
@@ -31,8 +30,10 @@ class SHADE_BUTTONST : public BUTTONST {
 
   explicit SHADE_BUTTONST(QWidget *parent = nullptr);
 
-  // Builds the normal and hover images for the button's current size. The shading is rebuilt
-  // with the same values when the button's size changes (Qt lays buttons out after they exist).
+  // Builds the normal and hover images for the button's current size, at its device pixel ratio
+  // (one pattern pixel per screen pixel on a 200 % screen) and in the colours of its own
+  // palette. The shading is rebuilt with the same values when the button's size, ratio or
+  // colours change (Qt lays buttons out after they exist).
   void SetShade(int style, uint8_t granularity = 8, uint8_t highlight = 10, uint8_t colouring = 0,
                 COLORREF colour = 0);
 
@@ -47,15 +48,18 @@ class SHADE_BUTTONST : public BUTTONST {
   // Every palette entry moved toward the colour by percent (limited to 100).
   static void BlendPalette(QImage &image, COLORREF colour, int percent);
   // The pattern of a style as an 8-bit indexed image of w x h (palette not yet set).
-  static QImage MakePattern(int style, int w, int h, int granularity,
-                            const std::function<int()> &random);
+  static QImage MakePattern(int style, int w, int h, int granularity, const std::function<int()> &random);
 
  protected:
   int DrawBackground(QPainter &p, QRect &r) override;
   bool IsDefaultUnderlined() const override { return true; }
 
  private:
-  void Build(QSize size);
+  void Build();
+  // What the images were built for: device size and the shadow, face and highlight colours.
+  bool IsBuiltFor(QSize deviceSize, const COLORREF (&colours)[3]) const;
+  void ImageColours(COLORREF (&colours)[3]) const;
+  QSize DeviceSize() const;
 
   int Style = SHS_NOSHADE;
   uint8_t Granularity = 8;
@@ -63,6 +67,7 @@ class SHADE_BUTTONST : public BUTTONST {
   uint8_t Colouring = 0;
   COLORREF Colour = 0;
   bool Shaded = false;
+  COLORREF BuiltColours[3] = {};
   QImage Normal;
   QImage Hover;
 };

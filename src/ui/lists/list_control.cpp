@@ -1,9 +1,12 @@
 // LIST_CONTROL: construction, the overridable defaults, the dialog services, columns and look.
-// Rows, selection and sorting are in list_control_rows.cpp.
+// Rows, selection and sorting are in list_control_rows.cpp; the menu, copying, column sizes,
+// layouts and paging in list_control_commands.cpp; finding and tips in list_control_find.cpp;
+// printing in list_control_print.cpp.
 #include "ui/lists/list_control.h"
 
 #include <QContextMenuEvent>
 #include <QMetaMethod>
+#include <QPainter>
 #include <QtMath>
 
 #include "foundation/app_services.h"
@@ -70,7 +73,6 @@ QString LIST_CONTROL::GetCellText(int row, int column) const { return GetItemTex
 QString LIST_CONTROL::GetPrintColumnTitle(int, const QString &title) const { return title; }
 QString LIST_CONTROL::GetColumnDescription(const QString &) const { return {}; }
 int LIST_CONTROL::OnHeaderCustomDraw(LIST_HEADER_DRAW &) { return LIST_HEADER_DRAW::DO_DEFAULT; }
-void LIST_CONTROL::ShowContextMenu(QWidget *, int, int) {}
 bool LIST_CONTROL::KeepColumnHidden(int) const { return true; }
 
 void LIST_CONTROL::OnColumnClick(int column) {
@@ -137,12 +139,6 @@ void LIST_CONTROL::SetHeaderImageList(int bitmapId, int imageWidth) {
   SetHeaderImage(m_SortColumn, m_SortAscending ? 0 : 1);
 }
 
-bool LIST_CONTROL::LoadColumnLayout(const QString &) { return false; }
-void LIST_CONTROL::SaveColumnLayout(const QString &) {}
-void LIST_CONTROL::CopyToClipboard(bool, bool) {}
-void LIST_CONTROL::Print(const QString &, int, int, bool, bool, const QString &) {}
-void LIST_CONTROL::FindText(const QString &) {}
-void LIST_CONTROL::FindNext() {}
 int LIST_CONTROL::GetItemCount() const { return m_Model->RowCount(); }
 
 int LIST_CONTROL::GetFirstSelected() const {
@@ -299,6 +295,10 @@ bool LIST_CONTROL::InsertGroup(const QString &, int) { return false; }
 
 void LIST_CONTROL::paintEvent(QPaintEvent *event) {
   QTreeView::paintEvent(event);
+  if (m_FlashStep > 0) {
+    QPainter painter(viewport());
+    PaintFlash(painter);
+  }
   static const QMetaMethod painted = QMetaMethod::fromSignal(&LIST_CONTROL::Painted);
   if (isSignalConnected(painted))
     emit Painted();

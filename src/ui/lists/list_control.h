@@ -16,7 +16,9 @@
 
 class LIST_CONTROL_MODEL;
 class LIST_HEADER_CONTROL;
+class QMenu;
 class QPainter;
+class QTimer;
 class WINPRINT;
 
 // The look of one cell, filled by LIST_CONTROL::OnCustomDraw. An invalid colour leaves the
@@ -91,18 +93,67 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   // ---- LIST_CONTROL_SERVICES ----
   void SetupStyles() override;
   void SetHeaderImageList(int bitmapId, int imageWidth) override;
-  // Copying, finding, layouts and printing come with the list commands; until then they do
-  // nothing and LoadColumnLayout answers false.
+  // A stored "Column Order" is applied only when it is a permutation of the columns.
   bool LoadColumnLayout(const QString &keyPath) override;
   void SaveColumnLayout(const QString &keyPath) override;
+  // Plain text on the clipboard; nothing without columns.
   void CopyToClipboard(bool selectedOnly, bool visibleColumnsOnly) override;
-  void Print(const QString &title, int value1, int value2, bool selectedOnly, bool flag,
-             const QString &extraText) override;
-  void FindText(const QString &text) override;
-  void FindNext() override;
+  // Prints the rows (or the selected ones) through LIST_CONTROL_PRINT after the print dialog;
+  // nothing without columns or rows to print.
+  void Print(const QString &title, int titleSize, int textSize, bool selectedOnly, bool grid,
+             const QString &face) override;
+  // Searches the cells for the text, without regard to ASCII case, from the top visible row;
+  // an empty text continues the last search after the cell found then. Selects, shows and
+  // flashes the cell found; never wraps to the top.
+  bool FindText(const QString &text) override;
+  bool FindNext() override;
+  // Where the last search found its cell (the row, the display position), -1 before any.
+  int GetFoundRow() const { return m_FoundRow; }
+  int GetFoundColumnPosition() const { return m_FoundColumnPosition; }
+  // 1 to 4 while the cell found flashes, 0 otherwise.
+  int GetFlashStep() const { return m_FlashStep; }
   int GetItemCount() const override;
   int GetFirstSelected() const override;
   void SetRedraw(bool redraw) override;
+
+  // ---- commands of the list's own menu ----
+  enum COMMAND : int {
+    ID_COPY_ALL = 20001,
+    ID_PRINT_ALL = 20002,
+    ID_COPY_SELECTION = 20003,
+    ID_PRINT_SELECTION = 20004,
+    ID_RESET_COLUMN_SIZES = 20005,
+  };
+  // The list's own menu into `menu`; each action carries its command id as data.
+  void FillContextMenu(QMenu &menu) const;
+  void OnListCommand(int id);
+  // The rows as TAB-separated lines and the table printer; the list views' print commands.
+  // False when nothing was printed.
+  bool PrintTable(const QString &title, bool selectedOnly, bool gridLines, bool printEmptyColumns,
+                  int columnMode, bool inverseNegatives, const QString &face, int minimumFontSize,
+                  bool visibleOnly);
+
+  // ---- column sizes and order ----
+  void AutoSizeColumn(int column, bool includeTitle, bool neverShrink, bool zeroWhenEmpty);
+  // Every column, then the sort mark again.
+  void AutoSizeColumns(bool includeTitle, bool neverShrink, bool zeroWhenEmpty);
+  // Every column to its title and contents; with keepHidden, hidden columns that
+  // KeepColumnHidden keeps stay at width 0.
+  void ResetColumnSizes(bool keepHidden);
+  // The column shown at each display position.
+  std::vector<int> GetColumnOrder() const;
+  // False (nothing changed) unless the order is a permutation of the columns.
+  bool SetColumnOrder(const std::vector<int> &order);
+
+  // ---- paging and tips ----
+  int GetTopIndex() const;
+  // Rows that fit wholly in the visible area, at least 1.
+  int GetCountPerPage() const;
+  // Page Up / Page Down as the list handles them itself.
+  void PageKey(bool down);
+  // The tip for a point of the viewport: a clipped cell's whole text, or with two or more rows
+  // selected "Total: %s" / "Count: %s". False when there is none. maxWidth: pixels, 0 = any.
+  bool GetCellTipText(const QPoint &point, QString &text, int &maxWidth) const;
 
   // ---- columns ----
   void SetFullRowSelect();
@@ -198,9 +249,19 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   void paintEvent(QPaintEvent *event) override;
   void contextMenuEvent(QContextMenuEvent *event) override;
   void changeEvent(QEvent *event) override;
+  void keyPressEvent(QKeyEvent *event) override;
+  bool viewportEvent(QEvent *event) override;
 
  private:
   void ApplyStandardStyles();
+  int ContentWidth(int column) const;
+  bool FindFrom(int row, int position);
+  void ShowFoundCell(int row, int column);
+  void FlashStep();
+  void PaintFlash(QPainter &painter);
+  QString TotalsTip(int column) const;
+  // The rows to print or copy: all, or the selected ones, in list order.
+  std::vector<int> RowsToOutput(bool selectedOnly) const;
   void HandleSelectionChanged(const QItemSelection &selected, const QItemSelection &deselected);
   void UpdateSelectedColumn();
   void ApplyRowColourBackground();
@@ -223,6 +284,12 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   bool m_HasTotals = false;
   int m_FoundRow = -1;
   int m_FoundColumnPosition = -1;
+  QString m_SearchText;
+  QString m_PrintFace;
+  // The cell found last, drawn in the flash colours while the step runs from 1 to 4.
+  QPersistentModelIndex m_FlashCell;
+  int m_FlashStep = 0;
+  QTimer *m_FlashTimer = nullptr;
   QStringList m_HeaderTips;
   LIST_DATE_READER m_DateReader;
 };

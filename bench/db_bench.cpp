@@ -1,0 +1,707 @@
+// The database layer's read and write paths on a tests-like table, each beside the sqlite3 C API
+// (prepared statements) and, for the full read, the sqlite3 command-line tool, in one run. At the
+// end a table gives each operation's best time as a ratio to its baseline's, and the peak memory of a
+// full read (each measured in a process of its own). ZEP_BENCH_SMOKE=1 runs every case once at a
+// tiny size.
+#include <benchmark/benchmark.h>
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/bulk_reads.h"
+#include "database/database.h"
+#include "database/query_ostrstream.h"
+#include "database/recordset.h"
+#include "foundation/dates.h"
+
+namespace {
+
+bool Smoke() {
+  const char *s = std::getenv("ZEP_BENCH_SMOKE");
+  return s && *s && std::strcmp(s, "0") != 0;
+}
+
+int ReadRows() { return Smoke() ? 200 : 200000; }
+int InsertRows() { return Smoke() ? 100 : 100000; }
+int Lookups() { return Smoke() ? 20 : 2000; }
+
+std::string Folder;
+std::string File;
+
+const char *const COLUMNS = "Id, Serial, Model, Torque, Angle, Test_Date, Unit, Note";
+
+void Check(int rc, sqlite3 *db, const char *what) {
+  if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return;
+  std::fprintf(stderr, "%s: %s\n", what, db ? sqlite3_errmsg(db) : "?");
+  std::exit(1);
+}
+
+std::string NoteText(int i) {
+  std::string note = "Calibration note " + std::to_string(i) + ": ";
+  while (note.size() < 200) note += "torque within tolerance; ";
+  note.resize(200);
+  return note;
+}
+
+// The tests-like table, filled through the C API in one transaction (the same for every run).
+void MakeDatabase() {
+  char pattern[] = "/tmp/zep-db-bench-XXXXXX";
+  Folder = mkdtemp(pattern);
+  File = Folder + "/bench.sqlite";
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open(File.c_str(), &db), db, "open");
+  Check(sqlite3_exec(db,
+                     "create table Tests (Id integer primary key, Serial varchar(30), Model varchar(30), "
+                     "Torque float, Angle float, Test_Date datetime, Unit varchar(10), Note varchar(250));"
+                     "create table Ins (Id integer primary key, Serial varchar(30), Model varchar(30), "
+                     "Torque float, Angle float, Test_Date datetime, Unit varchar(10), Note varchar(250));"
+                     "begin",
+                     nullptr, nullptr, nullptr),
+        db, "create");
+  sqlite3_stmt *st = nullptr;
+  Check(sqlite3_prepare_v2(db, "insert into Tests values (?,?,?,?,?,?,?,?)", -1, &st, nullptr), db,
+        "prepare");
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> torque(0.5, 500.0), angle(0.0, 720.0);
+  const int n = ReadRows();
+  for (int i = 1; i <= n; ++i) {
+    const std::string serial = "SN-" + std::to_string(100000 + i);
+    const std::string model = "Model " + std::to_string(i % 23);
+    char stamp[32];
+    // One test a minute from the start of 2023 (the spring change of summer time falls inside).
+    const long minute = i;
+    std::snprintf(stamp, sizeof stamp, "2023-%02ld-%02ld %02ld:%02ld:%02d", 1 + (minute / 43200) % 12,
+                  1 + (minute / 1440) % 28, (minute / 60) % 24, minute % 60, i % 60);
+    const std::string note = NoteText(i);
+    sqlite3_bind_int(st, 1, i);
+    sqlite3_bind_text(st, 2, serial.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, model.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(st, 4, torque(random));
+    sqlite3_bind_double(st, 5, angle(random));
+    sqlite3_bind_text(st, 6, stamp, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 7, "N\xC2\xB7m", -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 8, note.c_str(), -1, SQLITE_TRANSIENT);
+    Check(sqlite3_step(st), db, "insert");
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  Check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+  sqlite3_close(db);
+}
+
+QString ConnectString() {
+  return QStringLiteral("DRIVER=SQLite3;Database=") + QString::fromStdString(File) + ';';
+}
+
+void Report(const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
+
+bool Open(DATABASE &db) {
+  db.SetErrorCallback(Report);
+  db.SetUtf8(true);
+  return db.OpenConnection(ConnectString());
+}
+
+// The best (shortest) iteration of each case, for the ratio table: the machine is shared, and
+// the best of several runs is the least disturbed by other work.
+std::map<std::string, double> Seconds;
+
+using CLOCK_TYPE = std::chrono::steady_clock;
+
+void Record(benchmark::State &state, const char *name, CLOCK_TYPE::time_point start) {
+  const double s = std::chrono::duration<double>(CLOCK_TYPE::now() - start).count();
+  state.SetIterationTime(s);
+  const auto found = Seconds.find(name);
+  if (found == Seconds.end() || s < found->second) Seconds[name] = s;
+}
+
+// ---- full read ----
+
+int64_t ReadAllRecordset(bool asTime) {
+  DATABASE db;
+  if (!Open(db)) return -1;
+  RECORDSET rs(db, false);
+  if (!rs.OpenForwardOnly(QStringLiteral("select ") + COLUMNS + QStringLiteral(" from Tests"),
+                          QStringLiteral("B-1")))
+    return -1;
+  int64_t sum = 0;
+  int32_t id = 0;
+  double torque = 0, angle = 0;
+  QString serial, model, stamp, unit, note;
+  TIME64 taken;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    rs.GetFieldLong(0, id);
+    rs.GetFieldText(1, serial);
+    rs.GetFieldText(2, model);
+    rs.GetFieldDouble(3, torque);
+    rs.GetFieldDouble(4, angle);
+    if (asTime) {
+      rs.GetFieldTime(5, taken);
+      sum += taken.Seconds;
+    } else {
+      rs.GetFieldText(5, stamp);
+      sum += stamp.size();
+    }
+    rs.GetFieldText(6, unit);
+    rs.GetFieldText(7, note);
+    sum += id + serial.size() + model.size() + unit.size() + note.size() + int64_t(torque + angle);
+  }
+  rs.Close();
+  return sum;
+}
+
+int64_t ReadColumnsCApi(sqlite3_stmt *st) {
+  int64_t sum = sqlite3_column_int(st, 0);
+  for (int c : {1, 2, 5, 6, 7}) {
+    sqlite3_column_text(st, c);
+    sum += sqlite3_column_bytes(st, c);
+  }
+  return sum + int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
+}
+
+int64_t ReadAllCApi() {
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  sqlite3_stmt *st = nullptr;
+  const std::string sql = std::string("select ") + COLUMNS + " from Tests";
+  Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
+  int64_t sum = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) sum += ReadColumnsCApi(st);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return sum;
+}
+
+// The same reads with plain ODBC calls and nothing of ours: what the driver itself costs.
+struct ODBC_CONNECTION {
+  SQLHENV Env = SQL_NULL_HENV;
+  SQLHDBC Dbc = SQL_NULL_HDBC;
+  ODBC_CONNECTION() {
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env);
+    SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, Env, &Dbc);
+    std::string connect = "DRIVER=SQLite3;Database=" + File + ";";
+    SQLDriverConnect(Dbc, nullptr, reinterpret_cast<SQLCHAR *>(connect.data()), SQL_NTS, nullptr, 0, nullptr,
+                     SQL_DRIVER_NOPROMPT);
+  }
+  ~ODBC_CONNECTION() {
+    SQLDisconnect(Dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, Dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, Env);
+  }
+};
+
+int64_t ReadColumnsOdbc(SQLHSTMT st) {
+  int64_t sum = 0;
+  SQLINTEGER id = 0;
+  double d = 0;
+  char text[600];
+  SQLLEN length = 0;
+  SQLGetData(st, 1, SQL_C_SLONG, &id, 0, &length);
+  sum += id;
+  for (SQLUSMALLINT c : {2, 3, 6, 7, 8}) {
+    SQLGetData(st, c, SQL_C_CHAR, text, sizeof text, &length);
+    sum += length;
+  }
+  for (SQLUSMALLINT c : {4, 5}) {
+    SQLGetData(st, c, SQL_C_DOUBLE, &d, sizeof d, &length);
+    sum += int64_t(d);
+  }
+  return sum;
+}
+
+int64_t ReadAllOdbc() {
+  ODBC_CONNECTION odbc;
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  SQLAllocHandle(SQL_HANDLE_STMT, odbc.Dbc, &st);
+  std::string sql = std::string("select ") + COLUMNS + " from Tests";
+  SQLExecDirect(st, reinterpret_cast<SQLCHAR *>(sql.data()), SQL_NTS);
+  int64_t sum = 0;
+  while (SQL_SUCCEEDED(SQLFetch(st))) sum += ReadColumnsOdbc(st);
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return sum;
+}
+
+// Runs a program with its output sent to /dev/null; false when it failed.
+bool RunQuiet(const std::vector<std::string> &args) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
+    std::vector<char *> argv;
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_ReadAll_Recordset(benchmark::State &state) {
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    benchmark::DoNotOptimize(ReadAllRecordset(false));
+    Record(state, "read all: RECORDSET", start);
+  }
+}
+
+void BM_ReadAll_RecordsetTime64(benchmark::State &state) {
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    benchmark::DoNotOptimize(ReadAllRecordset(true));
+    Record(state, "read all, TIME64: RECORDSET", start);
+  }
+}
+
+void BM_ReadAll_CApi(benchmark::State &state) {
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    benchmark::DoNotOptimize(ReadAllCApi());
+    Record(state, "read all: C API", start);
+  }
+}
+
+void BM_ReadAll_Odbc(benchmark::State &state) {
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    benchmark::DoNotOptimize(ReadAllOdbc());
+    Record(state, "read all: plain ODBC calls", start);
+  }
+}
+
+void BM_ReadAll_Cli(benchmark::State &state) {
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    if (!RunQuiet({"sqlite3", File, "select * from Tests"})) state.SkipWithError("sqlite3 failed");
+    Record(state, "read all: sqlite3 tool", start);
+  }
+}
+
+// ---- one column as a text list ----
+
+void BM_StringList_Recordset(benchmark::State &state) {
+  DATABASE db;
+  if (!Open(db)) return state.SkipWithError("open failed");
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    STRING_ARRAY list;
+    QueryStringList(db, QStringLiteral("select Serial from Tests"), list, QStringLiteral("B-2"));
+    benchmark::DoNotOptimize(list.GetSize());
+    Record(state, "string list: QueryStringList", start);
+  }
+}
+
+void BM_StringList_CApi(benchmark::State &state) {
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    sqlite3_stmt *st = nullptr;
+    Check(sqlite3_prepare_v2(db, "select Serial from Tests", -1, &st, nullptr), db, "prepare");
+    std::vector<std::string> list;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      list.emplace_back(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                        sqlite3_column_bytes(st, 0));
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(list.size());
+    Record(state, "string list: C API", start);
+  }
+  sqlite3_close(db);
+}
+
+// ---- inserts in one transaction ----
+
+void EmptyInsertTable(sqlite3 *db) {
+  Check(sqlite3_exec(db, "delete from Ins", nullptr, nullptr, nullptr), db, "delete");
+}
+
+void BM_Insert_Execute(benchmark::State &state) {
+  DATABASE db;
+  if (!Open(db)) return state.SkipWithError("open failed");
+  sqlite3 *direct = nullptr;
+  Check(sqlite3_open(File.c_str(), &direct), direct, "open");
+  const QString note = QString::fromStdString(NoteText(1));
+  const QString unit = QString::fromUtf8("N\xC2\xB7m");
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyInsertTable(direct);
+    state.ResumeTiming();
+    const auto start = CLOCK_TYPE::now();
+    db.BeginTransaction(QStringLiteral("B-3"));
+    const int n = InsertRows();
+    for (int i = 1; i <= n; ++i) {
+      QUERY_OSTRSTREAM q;
+      q << "insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) values ("
+        << QStringLiteral("SN-%1").arg(100000 + i) << "," << QStringLiteral("Model %1").arg(i % 23) << ","
+        << 12.5 + i * 0.001 << "," << 90.25 + i * 0.01 << "," << AsDateTime << TIME64(1672531200 + 60 * i)
+        << "," << unit << "," << note << ")";
+      if (!db.Execute(q, QStringLiteral("B-4"))) return state.SkipWithError("insert failed");
+    }
+    db.CommitTransaction(QStringLiteral("B-5"));
+    Record(state, "insert: Execute", start);
+  }
+  sqlite3_close(direct);
+}
+
+struct INSERT_FIELDS {
+  char Serial[32], Model[32], Stamp[32];
+  double Torque, Angle;
+  explicit INSERT_FIELDS(int i) {
+    std::snprintf(Serial, sizeof Serial, "SN-%d", 100000 + i);
+    std::snprintf(Model, sizeof Model, "Model %d", i % 23);
+    Torque = 12.5 + i * 0.001;
+    Angle = 90.25 + i * 0.01;
+    const time_t t = 1672531200 + 60 * i;
+    std::tm fields{};
+    localtime_r(&t, &fields);
+    std::strftime(Stamp, sizeof Stamp, "%Y-%m-%d %H:%M:%S", &fields);
+  }
+};
+
+// One prepared insert with bound values: the fastest the C API inserts.
+void BM_Insert_CApi(benchmark::State &state) {
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open(File.c_str(), &db), db, "open");
+  const std::string note = NoteText(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyInsertTable(db);
+    state.ResumeTiming();
+    const auto start = CLOCK_TYPE::now();
+    Check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt *st = nullptr;
+    Check(sqlite3_prepare_v2(db,
+                             "insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) "
+                             "values (?,?,?,?,?,?,?)",
+                             -1, &st, nullptr),
+          db, "prepare");
+    const int n = InsertRows();
+    for (int i = 1; i <= n; ++i) {
+      const INSERT_FIELDS f(i);
+      sqlite3_bind_text(st, 1, f.Serial, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 2, f.Model, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_double(st, 3, f.Torque);
+      sqlite3_bind_double(st, 4, f.Angle);
+      sqlite3_bind_text(st, 5, f.Stamp, -1, SQLITE_TRANSIENT);
+      sqlite3_bind_text(st, 6, "N\xC2\xB7m", -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 7, note.c_str(), -1, SQLITE_STATIC);
+      Check(sqlite3_step(st), db, "insert");
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    Check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+    Record(state, "insert: C API, bound values", start);
+  }
+  sqlite3_close(db);
+}
+
+// The same statement texts through the C API, each prepared, run and finalized: what an insert
+// written as a statement text costs SQLite itself.
+void BM_Insert_CApiText(benchmark::State &state) {
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open(File.c_str(), &db), db, "open");
+  const std::string note = NoteText(1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyInsertTable(db);
+    state.ResumeTiming();
+    const auto start = CLOCK_TYPE::now();
+    Check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
+    const int n = InsertRows();
+    for (int i = 1; i <= n; ++i) {
+      const INSERT_FIELDS f(i);
+      char torque[48], angle[48];
+      std::snprintf(torque, sizeof torque, "%.30g", f.Torque);
+      std::snprintf(angle, sizeof angle, "%.30g", f.Angle);
+      char *sql = sqlite3_mprintf(
+          "insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) values "
+          "(%Q,%Q,%s,%s,'%s',%Q,%Q)",
+          f.Serial, f.Model, torque, angle, f.Stamp, "N\xC2\xB7m", note.c_str());
+      sqlite3_stmt *st = nullptr;
+      Check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, "prepare");
+      Check(sqlite3_step(st), db, "insert");
+      sqlite3_finalize(st);
+      sqlite3_free(sql);
+    }
+    Check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+    Record(state, "insert: C API, same statements", start);
+  }
+  sqlite3_close(db);
+}
+
+// ---- single-row lookups ----
+
+std::vector<int> LookupIds() {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> id(1, ReadRows());
+  std::vector<int> ids;
+  for (int i = 0; i < Lookups(); ++i) ids.push_back(id(random));
+  return ids;
+}
+
+int64_t ReadRowFields(RECORDSET &rs) {
+  int32_t id = 0;
+  double torque = 0, angle = 0;
+  QString serial, model, stamp, unit, note;
+  rs.ReadRow(0, &id, &serial, &model, &torque, &angle, &stamp, &unit, &note);
+  return id + serial.size() + note.size() + int64_t(torque);
+}
+
+// A statement text per lookup, as every reader did before prepared record sets.
+void BM_Lookup_RecordsetText(benchmark::State &state) {
+  DATABASE db;
+  if (!Open(db)) return state.SkipWithError("open failed");
+  const std::vector<int> ids = LookupIds();
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    int64_t sum = 0;
+    for (int id : ids) {
+      QUERY_OSTRSTREAM q;
+      q << "select " << SqlText(QString::fromLatin1(COLUMNS)) << " from Tests where Id=" << id;
+      RECORDSET rs(db, false);
+      if (rs.OpenForwardOnly(q, QStringLiteral("B-6")) && !rs.IsEOF()) sum += ReadRowFields(rs);
+    }
+    benchmark::DoNotOptimize(sum);
+    Record(state, "lookups: RECORDSET, statement text", start);
+  }
+}
+
+void BM_Lookup_RecordsetPrepared(benchmark::State &state) {
+  DATABASE db;
+  if (!Open(db)) return state.SkipWithError("open failed");
+  const std::vector<int> ids = LookupIds();
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    int64_t sum = 0;
+    RECORDSET rs(db, false);
+    rs.Prepare(QStringLiteral("select ") + COLUMNS + QStringLiteral(" from Tests where Id=?"),
+               QStringLiteral("B-7"));
+    for (int id : ids) {
+      if (rs.OpenPrepared({id}) && !rs.IsEOF()) sum += ReadRowFields(rs);
+    }
+    rs.Close();
+    benchmark::DoNotOptimize(sum);
+    Record(state, "lookups: RECORDSET, prepared", start);
+  }
+}
+
+void BM_Lookup_Odbc(benchmark::State &state) {
+  ODBC_CONNECTION odbc;
+  const std::vector<int> ids = LookupIds();
+  std::string sql = std::string("select ") + COLUMNS + " from Tests where Id=?";
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, odbc.Dbc, &st);
+    SQLPrepare(st, reinterpret_cast<SQLCHAR *>(sql.data()), SQL_NTS);
+    SQLINTEGER id = 0;
+    SQLLEN length = 0;
+    SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &id, 0, &length);
+    int64_t sum = 0;
+    for (int each : ids) {
+      id = each;
+      SQLExecute(st);
+      if (SQL_SUCCEEDED(SQLFetch(st))) sum += ReadColumnsOdbc(st);
+      SQLFreeStmt(st, SQL_CLOSE);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    benchmark::DoNotOptimize(sum);
+    Record(state, "lookups: plain ODBC, prepared", start);
+  }
+}
+
+void BM_Lookup_CApi(benchmark::State &state) {
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  const std::vector<int> ids = LookupIds();
+  const std::string sql = std::string("select ") + COLUMNS + " from Tests where Id=?";
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    sqlite3_stmt *st = nullptr;
+    Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
+    int64_t sum = 0;
+    for (int id : ids) {
+      sqlite3_bind_int(st, 1, id);
+      if (sqlite3_step(st) == SQLITE_ROW) sum += ReadColumnsCApi(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    Record(state, "lookups: C API, prepared", start);
+  }
+  sqlite3_close(db);
+}
+
+// Each lookup's own statement text, prepared and finalized.
+void BM_Lookup_CApiText(benchmark::State &state) {
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  const std::vector<int> ids = LookupIds();
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    int64_t sum = 0;
+    for (int id : ids) {
+      const std::string sql = std::string("select ") + COLUMNS + " from Tests where Id=" + std::to_string(id);
+      sqlite3_stmt *st = nullptr;
+      Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
+      if (sqlite3_step(st) == SQLITE_ROW) sum += ReadColumnsCApi(st);
+      sqlite3_finalize(st);
+    }
+    benchmark::DoNotOptimize(sum);
+    Record(state, "lookups: C API, statement text", start);
+  }
+  sqlite3_close(db);
+}
+
+// ---- peak memory of a full read, each in a process of its own ----
+
+// The child prints the peak resident size of its own image (VmHWM, KiB) after the read: the
+// maximum that wait4 reports would include the parent's pages copied at fork.
+long PeakRecordset = -1, PeakCApi = -1, PeakStart = -1;
+
+long RunPeakChild(const char *self, const char *kind) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    execl(self, self, "--peak-child", kind, File.c_str(), static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char text[64] = {};
+  const ssize_t got = read(fds[0], text, sizeof text - 1);
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atol(text) : -1;
+}
+
+void BM_PeakMemory(benchmark::State &state) {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return state.SkipWithError("no /proc/self/exe");
+  self[n] = 0;
+  for (auto _ : state) {
+    PeakStart = RunPeakChild(self, "none");
+    PeakRecordset = RunPeakChild(self, "recordset");
+    PeakCApi = RunPeakChild(self, "capi");
+  }
+  state.counters["start_KiB"] = double(PeakStart);
+  state.counters["RECORDSET_KiB"] = double(PeakRecordset);
+  state.counters["C_API_KiB"] = double(PeakCApi);
+}
+
+long PeakOfThisProcess() {
+  FILE *f = std::fopen("/proc/self/status", "r");
+  if (!f) return -1;
+  char line[256];
+  long kib = -1;
+  while (std::fgets(line, sizeof line, f))
+    if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atol(line + 6);
+  std::fclose(f);
+  return kib;
+}
+
+int PeakChild(const char *kind, const char *file) {
+  File = file;
+  int64_t sum = 0;
+  if (std::strcmp(kind, "recordset") == 0) {
+    sum = ReadAllRecordset(false);
+  } else if (std::strcmp(kind, "capi") == 0) {
+    sum = ReadAllCApi();
+  } else {
+    // The program and its libraries with the driver loaded, before any read.
+    DATABASE db;
+    sum = Open(db) ? 0 : -1;
+  }
+  std::printf("%ld\n", PeakOfThisProcess());
+  return sum < 0 ? 1 : 0;
+}
+
+void PrintRatios() {
+  struct ROW {
+    const char *Ours, *Base, *Goal;
+  };
+  const ROW rows[] = {
+      {"read all: RECORDSET", "read all: sqlite3 tool", "<= 1.7"},
+      {"read all, TIME64: RECORDSET", "read all: sqlite3 tool", "<= 2.0"},
+      {"read all: plain ODBC calls", "read all: sqlite3 tool", "(driver)"},
+      {"read all: RECORDSET", "read all: plain ODBC calls", ""},
+      {"read all: RECORDSET", "read all: C API", ""},
+      {"string list: QueryStringList", "string list: C API", ""},
+      {"insert: Execute", "insert: C API, same statements", "<= 1.15"},
+      {"insert: Execute", "insert: C API, bound values", ""},
+      {"lookups: RECORDSET, prepared", "lookups: C API, prepared", "<= 1.2"},
+      {"lookups: plain ODBC, prepared", "lookups: C API, prepared", "(driver)"},
+      {"lookups: RECORDSET, prepared", "lookups: plain ODBC, prepared", ""},
+      {"lookups: RECORDSET, statement text", "lookups: C API, statement text", ""},
+      {"lookups: RECORDSET, statement text", "lookups: C API, prepared", ""},
+  };
+  std::printf("\n%-36s %-32s %9s %9s %6s  %s\n", "operation", "baseline", "ours ms", "base ms", "ratio",
+              "goal");
+  for (const ROW &r : rows) {
+    if (!Seconds.count(r.Ours) || !Seconds.count(r.Base)) continue;
+    const double ours = Seconds[r.Ours], base = Seconds[r.Base];
+    std::printf("%-36s %-32s %9.1f %9.1f %6.2f  %s\n", r.Ours, r.Base, ours * 1e3, base * 1e3,
+                base > 0 ? ours / base : 0.0, r.Goal);
+  }
+  if (PeakRecordset >= 0) {
+    std::printf(
+        "peak memory of a %d-row read (whole process): RECORDSET %.1f MiB, C API %.1f MiB; "
+        "the program with the driver loaded, nothing read: %.1f MiB\n",
+        ReadRows(), PeakRecordset / 1024.0, PeakCApi / 1024.0, PeakStart / 1024.0);
+  }
+}
+
+void Register() {
+  const bool smoke = Smoke();
+  const int reads = smoke ? 1 : 7, writes = smoke ? 1 : 5, lookups = smoke ? 1 : 20;
+  auto add = [](const char *name, void (*fn)(benchmark::State &), int iterations) {
+    benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->UseManualTime();
+  };
+  add("ReadAll/sqlite3_tool", BM_ReadAll_Cli, reads);
+  add("ReadAll/C_API", BM_ReadAll_CApi, reads);
+  add("ReadAll/plain_ODBC", BM_ReadAll_Odbc, reads);
+  add("ReadAll/RECORDSET", BM_ReadAll_Recordset, reads);
+  add("ReadAll/RECORDSET_TIME64", BM_ReadAll_RecordsetTime64, reads);
+  add("StringList/C_API", BM_StringList_CApi, reads);
+  add("StringList/QueryStringList", BM_StringList_Recordset, reads);
+  add("Insert/C_API_bound", BM_Insert_CApi, writes);
+  add("Insert/C_API_same_statements", BM_Insert_CApiText, writes);
+  add("Insert/Execute", BM_Insert_Execute, writes);
+  add("Lookup/C_API_prepared", BM_Lookup_CApi, lookups);
+  add("Lookup/C_API_text", BM_Lookup_CApiText, lookups);
+  add("Lookup/plain_ODBC_prepared", BM_Lookup_Odbc, lookups);
+  add("Lookup/RECORDSET_text", BM_Lookup_RecordsetText, lookups);
+  add("Lookup/RECORDSET_prepared", BM_Lookup_RecordsetPrepared, lookups);
+  benchmark::RegisterBenchmark("PeakMemory", BM_PeakMemory)->Iterations(1);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) return PeakChild(argv[2], argv[3]);
+  MakeDatabase();
+  Register();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  PrintRatios();
+  std::remove(File.c_str());
+  rmdir(Folder.c_str());
+  return 0;
+}

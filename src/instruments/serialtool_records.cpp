@@ -1,0 +1,65 @@
+#include "instruments/serialtool_records.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cstring>
+
+bool SERIALTOOL_COMMAND_DATA::Append(const void *bytes, int count) {
+  if (count < 0 || Length < 0 || Length + count > SERIALTOOL_MAX_PAYLOAD) return false;
+  if (count > 0) std::memcpy(Data.data() + Length, bytes, size_t(count));
+  Length += count;
+  return true;
+}
+
+bool SERIALTOOL_COMMAND_DATA::AppendWord(uint16_t value) {
+  const uint8_t bytes[2] = {uint8_t(value & 0xFF), uint8_t(value >> 8)};
+  return Append(bytes, 2);
+}
+
+bool SERIALTOOL_COMMAND_DATA::AppendFloat(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, 4);
+  const uint8_t bytes[4] = {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)};
+  return Append(bytes, 4);
+}
+
+QByteArray SERIALTOOL_COMMAND_DATA::Payload() const {
+  const int n = Length < 0 ? 0 : (Length > SERIALTOOL_MAX_PAYLOAD ? SERIALTOOL_MAX_PAYLOAD : Length);
+  return QByteArray(reinterpret_cast<const char *>(Data.data()), n);
+}
+
+SERIALTOOL_REPLY SERIALTOOL_REPLY::Copy(const QByteArray &payload) {
+  SERIALTOOL_REPLY r;
+  r.Size = uint32_t(payload.size());
+  r.Data = payload;
+  return r;
+}
+
+SERIALTOOL_REPLY SERIALTOOL_REPLY::OkFlag(bool ok) {
+  SERIALTOOL_REPLY r;
+  r.Size = 1;
+  r.Data = QByteArray(1, ok ? char(1) : char(0));
+  return r;
+}
+
+SERIALTOOL_REPLY SERIALTOOL_REPLY::PortClosed() {
+  SERIALTOOL_REPLY r;
+  r.Used = PORT_CLOSED;
+  return r;
+}
+
+void PostSerialToolReply(const QPointer<QObject> &window, char letter,
+                         std::optional<SERIALTOOL_REPLY> reply) {
+  QCoreApplication *app = QCoreApplication::instance();
+  if (window.isNull() || app == nullptr) return;
+  // The carrier is the application object, which outlives every window; the window itself is
+  // only touched on its own (the main) thread, where it cannot vanish under us.
+  QMetaObject::invokeMethod(
+      app,
+      [window, letter, reply = std::move(reply)]() mutable {
+        if (window.isNull()) return;
+        SERIALTOOL_REPLY_EVENT event(letter, std::move(reply));
+        QCoreApplication::sendEvent(window.data(), &event);
+      },
+      Qt::QueuedConnection);
+}

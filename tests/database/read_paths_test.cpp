@@ -1,0 +1,330 @@
+// The read paths on both back ends: prepared record sets opened again with new values, doubles read
+// back to the bit, and texts that begin with a byte-order mark. The stored values are checked with
+// the back end's own tool (sqlite3 or psql).
+#include <gtest/gtest.h>
+
+#include "test_paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <thread>
+
+#include "database/bulk_reads.h"
+#include "database/database.h"
+#include "database/query_ostrstream.h"
+#include "database/recordset.h"
+#include "db_fixture.h"
+#include "foundation/dates.h"
+#include "pg_test_db.h"
+
+using namespace DB_TEST;
+
+namespace {
+
+class ReadPaths : public ::testing::TestWithParam<const char *> {
+ protected:
+  bool IsPostgres() const { return QString::fromLatin1(GetParam()) == u"postgresql"_qs; }
+
+  void SetUp() override {
+    TakeReports();
+    QString connect;
+    if (IsPostgres()) {
+      ZEP_REQUIRE_POSTGRESQL();
+      Pg = std::make_unique<PG_TEST_DB>();
+      ASSERT_TRUE(Pg->Ok());
+      connect = Pg->ConnectString();
+    } else {
+      File = QDir(TEST_ENV::MakeTempDir(u"reads"_qs)).filePath(u"reads.sqlite"_qs);
+      connect = SqliteConnectString(File);
+    }
+    Db.SetErrorCallback(CollectReport);
+    Db.SetUtf8(true);
+    ASSERT_TRUE(Db.OpenConnection(connect)) << qPrintable(Db.GetErrorText());
+    const QString real = IsPostgres() ? u"double precision"_qs : u"float"_qs;
+    const QString stamp = IsPostgres() ? u"timestamp"_qs : u"datetime"_qs;
+    ASSERT_TRUE(Db.Execute(u"create table T (Id integer primary key, Serial varchar(40), Torque "_qs + real +
+                               u", Taken "_qs + stamp + u", Note varchar(250))"_qs,
+                           u"R-0"_qs));
+  }
+
+  // The back end's tool; fields separated by '|'.
+  QString Oracle(const QString &sql) const {
+    if (IsPostgres()) return QString::fromUtf8(Pg->Psql(sql)).trimmed();
+    return Sqlite3(File, sql);
+  }
+
+  // The exact bits of each stored double, by Id, as the back end's tool reads them.
+  std::map<int, double> StoredDoubles() const {
+    std::map<int, double> out;
+    if (IsPostgres()) {
+      for (const QString &line :
+           Oracle(u"select Id, encode(float8send(Torque), 'hex') from T where Torque is not null"_qs)
+               .split('\n')) {
+        const QStringList f = line.split('|');
+        const uint64_t bits = f.value(1).toULongLong(nullptr, 16);
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);
+        out[f.value(0).toInt()] = d;
+      }
+    } else {
+      static const QRegularExpression form(u"ieee754\\((-?\\d+),(-?\\d+)\\)"_qs);
+      for (const QString &line :
+           Oracle(u"select Id, ieee754(Torque) from T where Torque is not null"_qs).split('\n')) {
+        const QStringList f = line.split('|');
+        const QRegularExpressionMatch m = form.match(f.value(1));
+        EXPECT_TRUE(m.hasMatch()) << qPrintable(line);
+        out[f.value(0).toInt()] = std::ldexp(double(m.captured(1).toLongLong()), m.captured(2).toInt());
+      }
+    }
+    return out;
+  }
+
+  QString File;
+  std::unique_ptr<PG_TEST_DB> Pg;
+  DATABASE Db;
+};
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST_P(ReadPaths, PreparedRecordsetOpensAgainWithNewValues) {
+  const QString serials[] = {u"SN-1"_qs, u"O'Brien N\u00B7m \u20AC"_qs, u"SN-3"_qs};
+  for (int i = 0; i < 3; ++i) {
+    QUERY_OSTRSTREAM q(Db.Dialect());
+    q << "insert into T (Id, Serial, Torque, Taken) values (" << i + 1 << "," << serials[i] << ","
+      << 10.5 * (i + 1) << "," << AsDateTime << MakeLocalTime(2024, 3, 5, 7, 5, int16_t(i)) << ")";
+    ASSERT_TRUE(Db.Execute(q, u"R-1"_qs)) << qPrintable(Db.GetErrorText());
+  }
+  RECORDSET rs(Db, true);
+  ASSERT_TRUE(rs.Prepare(u"select Serial, Torque, Taken from T where Id=?"_qs, u"R-2"_qs));
+  for (int id : {3, 1, 2, 99, 2}) {
+    ASSERT_TRUE(rs.OpenPrepared({id})) << id;
+    if (id == 99) {
+      EXPECT_TRUE(rs.IsEOF());
+      continue;
+    }
+    ASSERT_FALSE(rs.IsEOF());
+    QString serial;
+    double torque = 0;
+    TIME64 taken;
+    EXPECT_TRUE(rs.ReadRow(0, &serial, &torque, &taken));
+    EXPECT_EQ(serial, serials[id - 1]);
+    EXPECT_EQ(torque, 10.5 * id);
+    EXPECT_EQ(taken, MakeLocalTime(2024, 3, 5, 7, 5, int16_t(id - 1)));
+    ASSERT_TRUE(rs.MoveNext());
+    EXPECT_TRUE(rs.IsEOF());
+  }
+  // Texts, times and doubles as parameters, several rows per run.
+  ASSERT_TRUE(
+      rs.Prepare(u"select Id from T where Serial=? or Taken=? or Torque>? order by Id"_qs, u"R-3"_qs));
+  ASSERT_TRUE(rs.OpenPrepared({serials[1], MakeLocalTime(2024, 3, 5, 7, 5, 2), 100.0}));
+  LONG_ARRAY ids;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    int32_t id = 0;
+    rs.GetFieldLong(0, id);
+    ids.Add(id);
+  }
+  EXPECT_EQ(ids.GetSize(), 2);
+  EXPECT_EQ(ids.GetAt(0), 2);
+  EXPECT_EQ(ids.GetAt(1), 3);
+  ASSERT_TRUE(rs.OpenPrepared({u"none"_qs, SQL_VALUE(), 30.0}));
+  ASSERT_FALSE(rs.IsEOF());
+  int32_t id = 0;
+  EXPECT_TRUE(rs.GetFieldLong(0, id));
+  EXPECT_EQ(id, 3);
+  rs.Close();
+  EXPECT_FALSE(rs.OpenPrepared({1}));  // closed: nothing prepared any more
+  // PostgreSQL's driver finds the fault when the statement runs, SQLite's when it is prepared; a
+  // report made while the lock is held comes when it is released.
+  EXPECT_FALSE(rs.Prepare(u"select Nothing from Nowhere where Id=?"_qs, u"R-4"_qs) && rs.OpenPrepared({1}));
+  rs.Close();
+  std::vector<QString> reports = TakeReports();
+  ASSERT_EQ(reports.size(), 2u) << qPrintable(reports.empty() ? QString() : reports.back());
+  EXPECT_TRUE(reports[1].startsWith(u"(R-4) SQL Error -1"_qs)) << qPrintable(reports[1]);
+  // The lock was released by the failure and by Close: another thread's statement runs.
+  std::thread other([&] { EXPECT_TRUE(Db.Execute(u"delete from T where Id=1"_qs, u"R-5"_qs)); });
+  other.join();
+}
+
+// Doubles written with the builder's 30 digits and read back exactly, compared bit for bit with
+// what the back end's tool reads from the stored value.
+TEST_P(ReadPaths, DoublesReadBackExactly) {
+  std::vector<double> values = {0.1,
+                                0.2,
+                                0.3,
+                                1.0 / 3,
+                                2.0 / 3,
+                                0.1 + 0.2,
+                                4.35,
+                                123.456,
+                                1e23,
+                                9007199254740993.0,
+                                std::nextafter(1.0, 2.0),
+                                DBL_MAX,
+                                -DBL_MAX,
+                                DBL_MIN,
+                                5e-324,
+                                1e-300,
+                                -2.5e-310,
+                                12.345678901234567,
+                                499.99999999999994,
+                                0.0};
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> torque(0.5, 500.0);
+  for (int i = 0; i < 200; ++i) values.push_back(torque(random));
+  for (int i = 0; i < 100; ++i) {
+    uint64_t bits = random();
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    if (std::isfinite(d)) values.push_back(d);
+  }
+  ASSERT_TRUE(Db.BeginTransaction(u"R-6"_qs));
+  for (size_t i = 0; i < values.size(); ++i) {
+    QUERY_OSTRSTREAM q(Db.Dialect());
+    q << "insert into T (Id, Torque) values (" << int(i + 1) << "," << values[i] << ")";
+    ASSERT_TRUE(Db.Execute(q, u"R-7"_qs)) << qPrintable(Db.GetErrorText());
+  }
+  ASSERT_TRUE(Db.Execute(u"insert into T (Id, Torque) values (0, NULL)"_qs, u"R-8"_qs));
+  ASSERT_TRUE(Db.CommitTransaction(u"R-6"_qs));
+  const std::map<int, double> stored = StoredDoubles();
+  ASSERT_EQ(stored.size(), values.size());
+  int writtenExactly = 0;
+  for (size_t i = 0; i < values.size(); ++i) writtenExactly += SameBits(stored.at(int(i + 1)), values[i]);
+  // SQLite's own reading of a decimal text misses by a bit only near the smallest doubles.
+  EXPECT_GE(writtenExactly, int(values.size()) - 6);
+
+  RECORDSET rs(Db, false);
+  ASSERT_TRUE(rs.OpenForwardOnly(u"select Id, Torque, "_qs +
+                                     DIALECT::ExactDouble(Db.Dialect(), u"Torque"_qs) +
+                                     u" from T order by Id"_qs,
+                                 u"R-9"_qs));
+  int exact = 0, plainExact = 0;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    int32_t id = 0;
+    double plain = 0, d = -1;
+    const bool read = rs.ReadRow(0, &id, &plain, &d);
+    if (id == 0) {
+      EXPECT_FALSE(read);  // NULL stays NULL
+      EXPECT_EQ(d, 0.0);
+      continue;
+    }
+    EXPECT_TRUE(SameBits(d, stored.at(id))) << id << ' ' << d << ' ' << stored.at(id);
+    exact += SameBits(d, stored.at(id));
+    plainExact += SameBits(plain, stored.at(id));
+  }
+  EXPECT_EQ(exact, int(stored.size()));
+  // The driver's default text form misses most of the random doubles on SQLite.
+  if (!IsPostgres()) {
+    EXPECT_LT(plainExact, int(stored.size()) / 2);
+  }
+  double single = 0;
+  EXPECT_TRUE(Db.QueryDouble(
+      u"select "_qs + DIALECT::ExactDouble(Db.Dialect(), u"Torque"_qs) + u" from T where Id=1"_qs, single,
+      u"R-10"_qs));
+  EXPECT_TRUE(SameBits(single, stored.at(1)));
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+// A text that begins with U+FEFF keeps it on every read (the UTF-8 decoder must not take it for a
+// byte-order mark); a mark later in the text and a text of marks alone come back too.
+TEST_P(ReadPaths, LeadingByteOrderMarkIsKept) {
+  const QString texts[] = {u"\uFEFFTorque"_qs, u"\uFEFF"_qs, u"\uFEFF\uFEFFN\u00B7m"_qs, u"a\uFEFFb"_qs};
+  for (int i = 0; i < 4; ++i) {
+    QUERY_OSTRSTREAM q(Db.Dialect());
+    q << "insert into T (Id, Serial) values (" << i + 1 << "," << texts[i] << ")";
+    ASSERT_TRUE(Db.Execute(q, u"R-11"_qs));
+  }
+  const QString hex = IsPostgres()
+                          ? Oracle(u"select encode(convert_to(Serial, 'UTF8'), 'hex') from T where Id=1"_qs)
+                          : Oracle(u"select lower(hex(Serial)) from T where Id=1"_qs);
+  EXPECT_EQ(hex, u"efbbbf546f72717565"_qs);  // stored with its mark
+  STRING_ARRAY list;
+  ASSERT_TRUE(QueryStringList(Db, u"select Serial from T order by Id"_qs, list, u"R-12"_qs));
+  ASSERT_EQ(list.GetSize(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(list.GetAt(i), texts[i]) << i;
+    QString one;
+    EXPECT_TRUE(Db.QueryText(u"select Serial from T where Id="_qs + QString::number(i + 1), one, u"R-13"_qs));
+    EXPECT_EQ(one, texts[i]) << i;
+    QString row;
+    char16_t first = 0;
+    EXPECT_TRUE(QueryRow(Db, u"select Serial, Serial from T where Id="_qs + QString::number(i + 1),
+                         u"R-14"_qs, &row, &first));
+    EXPECT_EQ(row, texts[i]);
+    EXPECT_EQ(first, texts[i].at(0).unicode());
+  }
+  RECORDSET rs(Db, false);
+  ASSERT_TRUE(rs.Prepare(u"select Serial from T where Id=?"_qs, u"R-15"_qs));
+  ASSERT_TRUE(rs.OpenPrepared({3}));
+  QString text;
+  EXPECT_TRUE(rs.GetFieldText(0, text, true));
+  EXPECT_EQ(text, texts[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReadPaths, ::testing::Values("sqlite", "postgresql"));
+
+}  // namespace
+
+namespace {
+
+// Reads every row of T on `reader` while `writer` (another connection on the file) and then the
+// reader's own connection, in a transaction, insert a row each. Gives the rows read and whether
+// both writes went through.
+int ReadWhileWriting(const QString &file, const QString &stepApi, int newId, bool &writesDone) {
+  const QString connect = SqliteConnectString(file) + u"Timeout=500;StepAPI="_qs + stepApi + u";"_qs;
+  DATABASE reader, writer;
+  reader.SetErrorCallback(CollectReport);
+  writer.SetErrorCallback(CollectReport);
+  EXPECT_TRUE(reader.OpenConnection(connect));
+  EXPECT_TRUE(writer.OpenConnection(connect));
+  RECORDSET rs(reader, false);
+  EXPECT_TRUE(rs.OpenForwardOnly(u"select Id from T order by Id"_qs, u"S-2"_qs));
+  int rows = 0;
+  if (!rs.IsEOF()) ++rows, rs.MoveNext();
+  writesDone =
+      writer.Execute(u"insert into T (Id) values ("_qs + QString::number(newId) + u")"_qs, u"S-3"_qs);
+  writesDone = reader.BeginTransaction(u"S-4"_qs) && writesDone;
+  writesDone =
+      reader.Execute(u"insert into T (Id) values ("_qs + QString::number(newId + 1) + u")"_qs, u"S-5"_qs) &&
+      writesDone;
+  writesDone = reader.CommitTransaction(u"S-6"_qs) && writesDone;
+  for (; !rs.IsEOF(); rs.MoveNext()) ++rows;
+  rs.Close();
+  TakeReports();
+  return rows;
+}
+
+}  // namespace
+
+// The program's SQLite data source keeps the driver's whole-result mode: an open record set must
+// not hold off a writer on another pooled connection, nor be cut off by a transaction on its own
+// connection. The driver's stepping mode (StepAPI=1) does one or the other, which this records.
+TEST(DataSourceStepping, OpenRecordSetNeitherBlocksWritersNorIsCutOff) {
+  QFile reg(QStringLiteral(ZEP_SOURCE_DIR "/resources/database/vornzep2.reg"));
+  ASSERT_TRUE(reg.open(QIODevice::ReadOnly));
+  const QRegularExpressionMatch step =
+      QRegularExpression(u"\"StepAPI\"=\"(\\d)\""_qs).match(QString::fromLatin1(reg.readAll()));
+  ASSERT_TRUE(step.hasMatch());
+  const QString file = QDir(TEST_ENV::MakeTempDir(u"step"_qs)).filePath(u"step.sqlite"_qs);
+  {
+    DATABASE db;
+    ASSERT_TRUE(db.OpenConnection(SqliteConnectString(file)));
+    ASSERT_TRUE(db.Execute(u"create table T (Id integer primary key)"_qs, u"S-1"_qs));
+    ASSERT_TRUE(
+        db.Execute(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                   u"insert into T select i from n"_qs,
+                   u"S-1"_qs));
+  }
+  bool writesDone = false;
+  EXPECT_EQ(ReadWhileWriting(file, step.captured(1), 1000, writesDone), 300);
+  EXPECT_TRUE(writesDone);
+  EXPECT_EQ(Sqlite3(file, u"select count(*) from T"_qs), u"302"_qs);
+  const int rowsStepping = ReadWhileWriting(file, u"1"_qs, 2000, writesDone);
+  EXPECT_TRUE(rowsStepping < 302 || !writesDone) << "the driver's stepping mode no longer cuts a result off";
+}

@@ -1,0 +1,107 @@
+#include "serialtool_port_peers.h"
+
+#include "test_paths.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QThread>
+
+#include "support/test_env.h"
+
+bool REPLY_SINK::event(QEvent *e) {
+  if (e->type() != QEvent::Type(WM_SERIALTOOL_REPLY)) return QObject::event(e);
+  const auto *r = static_cast<SERIALTOOL_REPLY_EVENT *>(e);
+  Got.push_back({r->Letter, r->Reply});
+  return true;
+}
+
+int REPLY_SINK::Count(char letter) const {
+  return int(std::count_if(Got.begin(), Got.end(), [letter](const GOT &g) { return g.Letter == letter; }));
+}
+
+void FAKE_NOTIFIER::Notify(const SERIALTOOL_NOTIFICATION &notification) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Notes.push_back(notification);
+}
+
+int FAKE_NOTIFIER::Count(unsigned message) {
+  std::lock_guard<std::mutex> guard(Lock);
+  return int(std::count_if(Notes.begin(), Notes.end(),
+                           [message](const SERIALTOOL_NOTIFICATION &n) { return n.Message == message; }));
+}
+
+FAKE_APP::FAKE_APP(const QString &logFile) : File(logFile) { Log.Open(logFile, LOG_OPEN_LINE); }
+
+QString FAKE_APP::LogText() { return ReadLogFile(File); }
+
+void RECORDING_HANDLER::RegisterTool(SERIALTOOL_INTERFACE &, const QString &serial, const QString &model,
+                                     uint8_t version) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Recorded << QStringLiteral("register %1 %2 %3").arg(serial, model).arg(version);
+}
+
+void RECORDING_HANDLER::StartDownload(SERIALTOOL_INTERFACE &, const QString &serial) {
+  std::lock_guard<std::mutex> guard(Lock);
+  Recorded << QStringLiteral("download %1").arg(serial);
+}
+
+QStringList RECORDING_HANDLER::Calls() {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Recorded;
+}
+
+TOOL_PEER::TOOL_PEER(QJsonObject config) {
+  const QString dir = TEST_ENV::MakeTempDir(QStringLiteral("peer"));
+  Transcript = dir + QStringLiteral("/transcript.txt");
+  config[QStringLiteral("transcript")] = Transcript;
+  const QString configFile = dir + QStringLiteral("/config.json");
+  QFile f(configFile);
+  if (!f.open(QIODevice::WriteOnly)) return;
+  f.write(QJsonDocument(config).toJson());
+  f.close();
+  Process.start(QStringLiteral("python3"), {QStringLiteral(ZEP_PEERS_DIR "/serial_tool.py"), configFile});
+  QDeadlineTimer limit(20000);
+  QByteArray out;
+  while (!out.contains('\n') && !limit.hasExpired() && Process.state() != QProcess::NotRunning) {
+    Process.waitForReadyRead(100);
+    out += Process.readAllStandardOutput();
+  }
+  if (out.startsWith("PTY ")) Path = QString::fromLocal8Bit(out.mid(4).trimmed());
+}
+
+TOOL_PEER::~TOOL_PEER() {
+  Process.kill();
+  Process.waitForFinished(5000);
+}
+
+std::vector<QByteArray> TOOL_PEER::FromProgram(char letter) const {
+  std::vector<QByteArray> frames;
+  QFile f(Transcript);
+  if (!f.open(QIODevice::ReadOnly)) return frames;
+  for (const QByteArray &line : f.readAll().split('\n')) {
+    if (!line.startsWith("<< ")) continue;
+    const QByteArray frame = QByteArray::fromHex(line.mid(3));
+    if (frame.size() >= 9 && (letter == 0 || frame[5] == letter)) frames.push_back(frame);
+  }
+  return frames;
+}
+
+bool WaitFor(const std::function<bool()> &condition) {
+  QDeadlineTimer limit(20000);
+  while (!condition()) {
+    if (limit.hasExpired()) return false;
+    QCoreApplication::processEvents();
+    QThread::msleep(5);
+  }
+  return true;
+}
+
+QString ReadLogFile(const QString &path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray bytes = f.readAll();
+  return QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+}

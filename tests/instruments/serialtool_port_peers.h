@@ -1,0 +1,84 @@
+#pragma once
+// Test doubles around a serial-tool port thread: a reply window that records what it gets, the
+// main window's notifier, the application's main log and AUTOMATIC_SYNC, the registration
+// handler, and the simulated tool (tests/peers/serial_tool.py) on a pseudo-terminal.
+#include <QJsonObject>
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "foundation/log.h"
+#include "instruments/serialtool_records.h"
+#include "instruments/serialtool_services.h"
+
+class REPLY_SINK : public QObject {
+ public:
+  struct GOT {
+    char Letter;
+    std::optional<SERIALTOOL_REPLY> Reply;
+  };
+  bool event(QEvent *e) override;
+  int Count(char letter) const;
+  std::vector<GOT> Got;
+};
+
+class FAKE_NOTIFIER : public SERIALTOOL_NOTIFIER {
+ public:
+  void Notify(const SERIALTOOL_NOTIFICATION &notification) override;
+  int Count(unsigned message);
+
+ private:
+  std::mutex Lock;
+  std::vector<SERIALTOOL_NOTIFICATION> Notes;
+};
+
+class FAKE_APP : public SERIALTOOL_APP_PROVIDER {
+ public:
+  explicit FAKE_APP(const QString &logFile);
+  LOG *MainLog() override { return &Log; }
+  bool AutomaticSync() const override { return Sync; }
+  QString LogText();
+  bool Sync = false;
+
+ private:
+  LOG Log;
+  QString File;
+};
+
+class RECORDING_HANDLER : public SERIALTOOL_IDENTITY_HANDLER {
+ public:
+  void RegisterTool(SERIALTOOL_INTERFACE &, const QString &serial, const QString &model,
+                    uint8_t version) override;
+  void StartDownload(SERIALTOOL_INTERFACE &, const QString &serial) override;
+  void OnLastDataIdReply(SERIALTOOL_PROTOCOL &, uint8_t, const QByteArray &) override {}
+  void OnStoredDataReply(SERIALTOOL_PROTOCOL &, uint8_t, const QByteArray &, int) override {}
+  QStringList Calls();
+
+ private:
+  std::mutex Lock;
+  QStringList Recorded;
+};
+
+// The simulated tool on a pty of its own; killed when the object goes.
+class TOOL_PEER {
+ public:
+  explicit TOOL_PEER(QJsonObject config);
+  ~TOOL_PEER();
+  bool Ready() const { return !Path.isEmpty(); }
+  // The frames the program sent, in order ("<<" lines of the transcript), optionally only one letter.
+  std::vector<QByteArray> FromProgram(char letter = 0) const;
+  QString Path;
+
+ private:
+  QString Transcript;
+  QProcess Process;
+};
+
+// Processes events until the condition holds; false after 20 s (a hang guard, not a timing check).
+bool WaitFor(const std::function<bool()> &condition);
+// The text of a UTF-16LE log file.
+QString ReadLogFile(const QString &path);

@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""A simulated serial torque tool (one or more nodes behind one port) on a pseudo-terminal.
+
+    serial_tool.py CONFIG.json
+
+Prints "PTY <path>" once the terminal is ready; the program under test opens that path as its
+port. Runs until killed, or until a "close" fault closes the terminal. Everything is written
+from the frame layout alone (its own CRC-16/MODBUS), so it checks the program independently.
+
+CONFIG (JSON):
+  tools: [{node, serial, model, version_text, rated, max_torque, options, software, units,
+           capacity, clock_offset}]  (missing fields take defaults)
+  faults: [{reply: N, kind: K}]  N counts the replies this peer makes (1 = the first), readings
+          not counted. K: drop, delay:MS, cut, crc, etx, seq, letter, len5, len40000, dup,
+          close, silent (no reply from N on).
+  reading_interval_ms: pause between live readings 'R' while a tool streams (default 100)
+  transcript: file that gets one line per frame: "<< HEX" received, ">> HEX" sent, "# note"
+"""
+import json
+import os
+import select
+import struct
+import sys
+import time
+import tty
+
+
+def crc16(data):
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def frame(letter, node, seq, payload=b""):
+    head = struct.pack("<BHBBB", 2, len(payload) + 9, seq, node, ord(letter)) + payload
+    return head + struct.pack("<H", crc16(head)) + b"\x03"
+
+
+def text_field(text, width):
+    return text.encode("cp1252")[:width].ljust(width, b" ")
+
+
+class Tool:
+    def __init__(self, cfg):
+        self.node = cfg.get("node", 1)
+        self.serial = cfg.get("serial", "T%03d" % self.node)
+        self.model = cfg.get("model", "WT-200")
+        self.version_text = cfg.get("version_text", "1.20")
+        self.rated = cfg.get("rated", 200)
+        self.max_torque = cfg.get("max_torque", 123.5)
+        self.options = cfg.get("options", 0x01)
+        self.software = cfg.get("software", 12)
+        self.units = cfg.get("units", 0)
+        self.capacity = cfg.get("capacity", 200)
+        self.clock_offset = cfg.get("clock_offset", 0)
+        self.tool_options = bytes(cfg.get("tool_options", [1, 0, 0x09, 3, 60, 0, 50, 0, 3, 25, 0]))
+        self.streaming = False
+        self.reading_seq = 0
+
+    def identity(self):
+        return (text_field(self.serial, 12) + text_field(self.model, 6) + text_field(self.version_text, 6)
+                + struct.pack("<HfBBBH", self.rated, self.max_torque, self.options, self.software,
+                              self.units, self.capacity))
+
+    def clock(self):
+        t = time.localtime(time.time() + self.clock_offset)
+        return bytes([t.tm_sec, t.tm_min, t.tm_hour, t.tm_mday, t.tm_mon, t.tm_year - 2000])
+
+
+class Peer:
+    def __init__(self, cfg):
+        self.tools = {t.node: t for t in (Tool(c) for c in cfg.get("tools", []))}
+        self.faults = {f["reply"]: f["kind"] for f in cfg.get("faults", [])}
+        self.interval = cfg.get("reading_interval_ms", 100) / 1000.0
+        self.transcript = open(cfg["transcript"], "a", buffering=1) if cfg.get("transcript") else None
+        self.replies = 0
+        self.silent = False
+        self.delayed = []  # (time, bytes)
+        self.buffer = b""
+        self.next_reading = 0.0
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)
+        self.path = os.ttyname(self.slave)
+
+    def note(self, prefix, data):
+        if self.transcript:
+            self.transcript.write("%s %s\n" % (prefix, data.hex().upper() if isinstance(data, bytes) else data))
+
+    def write(self, data):
+        self.note(">>", data)
+        os.write(self.master, data)
+
+    def reply(self, letter, node, seq, payload=b""):
+        self.replies += 1
+        kind = self.faults.get(self.replies, "")
+        if kind == "silent":
+            self.silent = True
+        if self.silent or kind == "drop":
+            self.note("#", "reply %d not sent" % self.replies)
+            return
+        if kind == "close":
+            self.note("#", "closing at reply %d" % self.replies)
+            os.close(self.master)
+            sys.exit(0)
+        data = frame(letter, node, seq, payload)
+        if kind == "seq":
+            data = frame(letter, node, (seq - 1) or 63, payload)
+        elif kind == "letter":
+            data = frame("Q", node, seq, payload)
+        elif kind == "crc":
+            data = data[:-3] + bytes([data[-3] ^ 0xFF]) + data[-2:]
+        elif kind == "etx":
+            data = data[:-1] + b"\x04"
+        elif kind == "cut":
+            data = data[: len(data) // 2]
+        elif kind == "len5":
+            data = b"\x02\x05\x00" + data[3:]
+        elif kind == "len40000":
+            data = b"\x02" + struct.pack("<H", 40000) + data[3:]
+        if kind.startswith("delay:"):
+            self.delayed.append((time.monotonic() + int(kind[6:]) / 1000.0, data))
+            return
+        self.write(data)
+        if kind == "dup":
+            self.write(data)
+
+    def handle(self, data):
+        self.note("<<", data)
+        length, seq, node, letter = struct.unpack("<HBBB", data[1:6])
+        payload, letter = data[6:-3], chr(letter)
+        if data[-1] != 3 or crc16(data[:-3]) != struct.unpack("<H", data[-3:-1])[0]:
+            self.note("#", "bad frame ignored")
+            return
+        if letter == "N":
+            self.reply("N", 0, seq, bytes(sorted(self.tools)))
+            return
+        tool = self.tools.get(node)
+        if tool is None:
+            return
+        if letter == "R":  # acknowledgement of a reading: no reply
+            return
+        answers = {"H": b"OK", "Z": tool.identity(), "G": tool.tool_options, "Y": tool.clock(),
+                   "A": struct.pack("<fh", 12.5, 30), "B": b"B" + payload}
+        if letter == "J":
+            tool.streaming = True
+        elif letter == "K":
+            tool.streaming = False
+        elif letter == "C":
+            tool.tool_options = payload
+        self.reply(letter, node, seq, answers.get(letter, b"OK"))
+
+    def take_frames(self):
+        while True:
+            start = self.buffer.find(b"\x02")
+            if start < 0:
+                self.buffer = b""
+                return
+            self.buffer = self.buffer[start:]
+            if len(self.buffer) < 3:
+                return
+            length = struct.unpack("<H", self.buffer[1:3])[0]
+            if length < 9:
+                self.buffer = self.buffer[1:]
+                continue
+            if len(self.buffer) < length:
+                return
+            data, self.buffer = self.buffer[:length], self.buffer[length:]
+            self.handle(data)
+
+    def stream(self, now):
+        if now < self.next_reading:
+            return
+        self.next_reading = now + self.interval
+        for tool in self.tools.values():
+            if tool.streaming and not self.silent:
+                tool.reading_seq = tool.reading_seq % 63 + 1
+                self.write(frame("R", tool.node, tool.reading_seq, struct.pack("<fh", 10.0 + tool.reading_seq, 5)))
+
+    def serve(self):
+        print("PTY " + self.path, flush=True)
+        while True:
+            readable, _, _ = select.select([self.master], [], [], 0.02)
+            if readable:
+                try:
+                    chunk = os.read(self.master, 4096)
+                except OSError:
+                    chunk = b""
+                self.buffer += chunk
+                self.take_frames()
+            now = time.monotonic()
+            for due, data in [d for d in self.delayed if d[0] <= now]:
+                self.delayed.remove((due, data))
+                self.write(data)
+            self.stream(now)
+
+
+if __name__ == "__main__":
+    with open(sys.argv[1]) as f:
+        Peer(json.load(f)).serve()
