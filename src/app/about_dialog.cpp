@@ -187,12 +187,16 @@ void MY_ABOUT_DIALOG::paintEvent(QPaintEvent *event) {
   const QPixmap logo = LoadBitmapResource(IDB_LOGO, devicePixelRatioF());
   if (logo.isNull()) return;
   if (PictureRect.isNull() && Placeholder) {
-    // The placeholder only marks the place: the picture takes over its rectangle.
+    // The placeholder (which paints nothing) keeps the place; the picture takes its rectangle.
     PictureRect = QRect(Placeholder->geometry().topLeft(), logo.deviceIndependentSize().toSize());
-    Placeholder->hide();
   }
   QPainter p(this);
   p.drawPixmap(PictureRect.topLeft(), logo);
+  if (TemplateId == IDD_SPLASH) {
+    // A frameless window: its own edge sets it off from what lies behind.
+    p.setPen(palette().color(QPalette::Dark));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
 }
 
 // ---- SPLASH_WND ----

@@ -138,6 +138,7 @@ bool SET_PRINTER_MARGINS_DIALOG::DoDataExchange(bool saving) {
   if (!saving) {
     GetPrinterExtraMargins(&Left, &Right, &Top, &Bottom);
     for (int i = 0; i < 4; ++i) Boxes[i]->setValue(*values[i]);
+    Boxes[0]->selectAll();
     return DIALOG_WITH_CLEAR::DoDataExchange(saving);
   }
   const char *names[4] = {"Extra X Left", "Extra X Right", "Extra Y Top", "Extra Y Bottom"};
