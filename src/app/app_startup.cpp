@@ -248,6 +248,8 @@ int APP::ExitInstance() {
   Exited = true;
   SplashWnd.reset();
   delete MainFrame.data();  // the main window's own shut-down comes first
+  // Documents go with their last view, later: now, before their templates.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   DocTemplates.clear();
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
