@@ -54,8 +54,7 @@ DB_FAILURE DB_FAILURE::FromDiagnostics(SQLRETURN rc, SQLHDBC connection, SQLHSTM
     SQLINTEGER native = 0;
     SQLCHAR text[1024];
     SQLSMALLINT length = 0;
-    const SQLRETURN d =
-        ODBC::Api().GetDiagRec(type, handle, record, state, &native, text, sizeof text, &length);
+    const SQLRETURN d = ODBC::Api().GetDiagRec(type, handle, record, state, &native, text, sizeof text, &length);
     if (!ODBC::Succeeded(d)) break;
     const qsizetype got = qMin<qsizetype>(length, qsizetype(sizeof text) - 1);
     const QString message = FromDriver(text, got < 0 ? 0 : got);
@@ -65,11 +64,12 @@ DB_FAILURE DB_FAILURE::FromDiagnostics(SQLRETURN rc, SQLHDBC connection, SQLHSTM
   }
   if (f.Message.isEmpty()) {
     f.Message = rc == SQL_INVALID_HANDLE ? QStringLiteral("Invalid handle: the connection is not open")
-                : rc == SQL_NO_DATA      ? QStringLiteral("The value of this column was read already")
-                                         : QStringLiteral("The driver gave no message");
+                : rc == SQL_NO_DATA          ? QStringLiteral("The value of this column was read already")
+                                             : QStringLiteral("The driver gave no message");
   }
   return f;
 }
+
 
 DATABASE::DATABASE() = default;
 
@@ -86,12 +86,9 @@ bool DATABASE::ContainsSqlComment(QStringView statement) {
   for (qsizetype i = 0; i < statement.size(); ++i) {
     const QChar c = statement.at(i);
     if (c == QLatin1Char('\'')) {
-      if (!inLiteral)
-        inLiteral = true;
-      else if (i + 1 < statement.size() && statement.at(i + 1) == QLatin1Char('\''))
-        ++i;
-      else
-        inLiteral = false;
+      if (!inLiteral) inLiteral = true;
+      else if (i + 1 < statement.size() && statement.at(i + 1) == QLatin1Char('\'')) ++i;
+      else inLiteral = false;
     }
     if (inLiteral) continue;
     if (c == QLatin1Char('-')) {
@@ -225,13 +222,12 @@ bool DATABASE::OpenConnection(const QString &connectString) {
     ReportError(f, QStringLiteral("DATABASE-1"));
     return false;
   }
-  ODBC::Api().SetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLLEN(LoginTimeout)),
-                             0);
+  ODBC::Api().SetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLLEN(LoginTimeout)), 0);
   QByteArray text = connectString.toUtf8();
   SQLCHAR out[1024];
   SQLSMALLINT outLength = 0;
-  rc = ODBC::Api().DriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(text.data()),
-                                 SQLSMALLINT(text.size()), out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+  rc = ODBC::Api().DriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(text.data()), SQLSMALLINT(text.size()),
+                                 out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
   if (!ODBC::Succeeded(rc)) {
     const DB_FAILURE f = DB_FAILURE::FromDiagnostics(rc, dbc, SQL_NULL_HSTMT);
     ODBC::Api().FreeHandle(SQL_HANDLE_DBC, dbc);
@@ -283,38 +279,36 @@ bool DATABASE::CopyConnection(const DATABASE &other) {
   Disconnect();
   if (!OpenConnection(other.ConnectString)) return false;
   QueryTimeout = other.QueryTimeout;
-  if (other.LockTimeout >= 0 || other.RetryOnLock)
-    return SetLockTimeout(other.LockTimeout, other.RetryOnLock);
+  if (other.LockTimeout >= 0 || other.RetryOnLock) return SetLockTimeout(other.LockTimeout, other.RetryOnLock);
   return true;
 }
 
 bool DATABASE::SetLockTimeout(long lockTimeout, bool retryOnLock) {
   LockTimeout = lockTimeout;
   RetryOnLock = retryOnLock;
-  return Execute(DIALECT::LockTimeoutStatement(ConnectionDialect, lockTimeout),
-                 QStringLiteral("DATABASE-3A"));
+  return Execute(DIALECT::LockTimeoutStatement(ConnectionDialect, lockTimeout), QStringLiteral("DATABASE-3A"));
 }
 
 // ---- transactions ----
 
 bool DATABASE::BeginTransaction(const QString &tag) {
-  const SQLRETURN rc = ODBC::Api().SetConnectAttr(Connection, SQL_ATTR_AUTOCOMMIT,
-                                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+  const SQLRETURN rc =
+      ODBC::Api().SetConnectAttr(Connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
   return CheckReturnCode(rc, tag);
 }
 
 bool DATABASE::CommitTransaction(const QString &tag) {
   const bool ok = CheckReturnCode(ODBC::Api().EndTran(SQL_HANDLE_DBC, Connection, SQL_COMMIT), tag);
-  const SQLRETURN rc = ODBC::Api().SetConnectAttr(Connection, SQL_ATTR_AUTOCOMMIT,
-                                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  const SQLRETURN rc =
+      ODBC::Api().SetConnectAttr(Connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
   CheckReturnCode(rc, tag + QStringLiteral("-A"));
   return ok;
 }
 
 bool DATABASE::RollbackTransaction(const QString &tag) {
   const bool ok = CheckReturnCode(ODBC::Api().EndTran(SQL_HANDLE_DBC, Connection, SQL_ROLLBACK), tag);
-  const SQLRETURN rc = ODBC::Api().SetConnectAttr(Connection, SQL_ATTR_AUTOCOMMIT,
-                                                  reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  const SQLRETURN rc =
+      ODBC::Api().SetConnectAttr(Connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
   CheckReturnCode(rc, tag + QStringLiteral("-A"));
   return ok;
 }

@@ -5,16 +5,17 @@
 // error callback the application installs. Each thread uses its own connection (from the pool);
 // the lock only serialises a connection's statements against its open record sets. A report is
 // delivered after the connection's lock is released by the reporting thread, never while held.
+#include "database/odbc_api.h"
+#include "database/sql_dialect.h"
+
 #include <QByteArray>
 #include <QString>
+
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include "database/odbc_api.h"
-#include "database/sql_dialect.h"
 
 class QUERY_OSTRSTREAM;
 
@@ -88,8 +89,8 @@ class DATABASE {
   bool ExecuteRowCount(const QUERY_OSTRSTREAM &statement, int32_t &rowCount, const QString &tag,
                        bool commit = false);
   // Parameters are bound as binary ('b') whatever their letter.
-  bool ExecuteWithParameters(const QString &statement, const QString &tag,
-                             const std::vector<SQL_PARAMETER> &params, bool commit = false);
+  bool ExecuteWithParameters(const QString &statement, const QString &tag, const std::vector<SQL_PARAMETER> &params,
+                             bool commit = false);
   bool ExecuteWithParameters(const QUERY_OSTRSTREAM &statement, const QString &tag,
                              const std::vector<SQL_PARAMETER> &params, bool commit = false);
   bool ExecuteWithParameters(const QUERY_OSTRSTREAM &statement, int32_t &rowCount, const QString &tag,
