@@ -8,7 +8,12 @@
 #include <algorithm>
 #include <span>
 
+#include "app/about_dialog.h"
+#include "app/command_router.h"
+#include "app/frame_resources.h"
+#include "app/mainframe.h"
 #include "app/single_instance.h"
+#include "app/ui_doctemplate.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/schema_upgrade.h"
@@ -100,6 +105,12 @@ APP::APP() {
   Instance = this;
   DeptSingular = LoadString(IDS_DEPARTMENT);
   DeptPlural = LoadString(IDS_DEPARTMENTS);
+  AppCommands.On(ID_APP_ABOUT, [this] { OnAppAbout(); });
+}
+
+void APP::OnAppAbout() {
+  MY_ABOUT_DIALOG dialog(MY_ABOUT_DIALOG::BrandTemplateId(), nullptr);
+  dialog.exec();
 }
 
 APP::~APP() {
@@ -154,6 +165,7 @@ int APP::MessageBoxWithMemory(const QString &text, uint32_t style, const QString
 
 void APP::ShowStartupMessage(const QString &text) {
   MainLog.Write(text, LOG_PLAIN);
+  if (SplashWnd) SplashWnd->hide();  // the message must not sit behind the splash window
   DoMessageBox(text, MB_ICONSTOP);
 }
 
@@ -253,6 +265,10 @@ int APP::TrackPopupMenu(int menuId, QPoint point, QWidget *window, uint8_t menuD
   if (point == QPoint(-1, -1) && window) point = window->mapToGlobal(QPoint(10, 10));
   QMenu menu(window);
   BuildQMenu(popup, &menu);
+  // The items' state comes from the command chain, as the main frame's own menus get it (a
+  // popup with menu data then loses its disabled items).
+  MAINFRAME *frame = GetMainFrame();
+  if (frame && (!owner || owner == frame)) frame->Router().PrepareMenu(&menu);
   const int command = CommandIdOf(menu.exec(point));
   QWidget *target = owner ? owner : MainFrame.data();
   if (command != 0 && target) QCoreApplication::postEvent(target, new COMMAND_EVENT(command));

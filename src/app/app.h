@@ -12,15 +12,21 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "app/app_menus.h"
+#include "app/command_map.h"
 #include "foundation/edition.h"
 #include "foundation/log.h"
 #include "foundation/win_types.h"
 #include "ui/controls/coloured_dialogs.h"
 
+class MAINFRAME;
+class UI_DOCTEMPLATE;
+enum class DOC_TEMPLATE;
 class QWidget;
 class SINGLE_INSTANCE;
+class SPLASH_WND;
 class VEXA_DATABASE;
 
 // Tests kept for a paste: mode 0 none, 1 cut, 2 copy; the test ids and the source tool's serial.
@@ -108,6 +114,29 @@ class APP : public QObject {
   static void ClearZRigReceivedTemplates();
   static void ClearZRigReceivedTransducers();
 
+  // The main frame (null before it is made and after it is gone).
+  MAINFRAME *GetMainFrame() const;
+  // Makes the main frame (a test makes one that watches the entry points).
+  virtual MAINFRAME *CreateMainFrame();
+  // The About command.
+  void OnAppAbout();
+  // The document templates (made at start-up from the template table, in its order).
+  UI_DOCTEMPLATE *GetDocTemplate(DOC_TEMPLATE which) const;
+  QList<UI_DOCTEMPLATE *> GetDocTemplates() const;
+  // Reloads the first view of the template's documents and brings its window forward; false
+  // when the template has no open view.
+  bool RefreshAndActivateFirstView(UI_DOCTEMPLATE *docTemplate);
+  // Reloads every view of the template; with closeEmpty, a view whose list has no rows now has
+  // its window closed after the walk.
+  void RefreshTemplateViews(UI_DOCTEMPLATE *docTemplate, bool closeEmpty);
+  // Open-or-activate of a template's full list.
+  void OpenFullList(DOC_TEMPLATE which);
+
+  // The commands the application answers (the end of the command chain).
+  COMMAND_MAP AppCommands;
+  // The splash window while the program starts (null otherwise).
+  SPLASH_WND *GetSplashWnd() const { return SplashWnd.get(); }
+
   // Members every part reads (written on the UI thread during start-up and by the setters).
   QString DataSourceName;
   QString PictureDirectory;
@@ -158,6 +187,9 @@ class APP : public QObject {
   static APP *Instance;
   MENU MainMenu;
   std::unique_ptr<SINGLE_INSTANCE> Instances;
+  std::unique_ptr<SPLASH_WND> SplashWnd;
+  std::vector<std::unique_ptr<UI_DOCTEMPLATE>> DocTemplates;
+  void CreateDocTemplates();
   int ExitCode = 1;
   bool Exited = false;
 };

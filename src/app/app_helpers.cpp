@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include "app/app.h"
+#include "app/app_images.h"
 #include "foundation/locale_numbers.h"
 #include "foundation/string_table.h"
 #include "foundation/wformat.h"
@@ -31,8 +32,9 @@ void SetUpFlatButton(FLAT_BUTTON &button, const QString &tip, int imageId) {
   if (!tip.isEmpty()) button.SetTooltipText(tip);
   button.SetHandCursor();
   if (imageId == 0) return;
-  // The program's images are resources named by their id.
-  const QImage icon(QStringLiteral(":/icons/%1.png").arg(imageId));
+  // The program's own pictures first, then images shipped as resources named by their id.
+  QImage icon = DrawIconImage(imageId, 16);
+  if (icon.isNull()) icon = QImage(QStringLiteral(":/icons/%1.png").arg(imageId));
   if (!icon.isNull()) {
     button.SetIcon(icon);
   } else {

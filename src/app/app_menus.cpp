@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/app_images.h"
+
 namespace {
 
 using I = MENU_ITEM;
@@ -116,18 +118,26 @@ void CollectIds(const std::vector<MENU_ITEM> &items, std::vector<int> &ids) {
 QAction *MakeAction(const MENU_ITEM &item, QObject *parent) {
   auto *action = new QAction(item.Text, parent);
   action->setData(item.Id);
+  action->setIcon(CommandIcon(item.Id));
   action->setEnabled(!item.Disabled && !item.Greyed);
   return action;
 }
 
-void FillMenu(const std::vector<MENU_ITEM> &items, QMenu *target) {
+QAction *ItemAction(const MENU_ITEM &item, QObject *parent, const ACTION_PROVIDER &provider) {
+  if (!provider) return MakeAction(item, parent);
+  QAction *action = provider(item.Id, item.Text);
+  if (item.Disabled || item.Greyed) action->setEnabled(false);
+  return action;
+}
+
+void FillMenu(const std::vector<MENU_ITEM> &items, QMenu *target, const ACTION_PROVIDER &provider = {}) {
   for (const MENU_ITEM &item : items) {
     if (item.IsSeparator()) {
       target->addSeparator();
     } else if (item.IsPopup()) {
-      FillMenu(item.Items, target->addMenu(item.Text));
+      FillMenu(item.Items, target->addMenu(item.Text), provider);
     } else {
-      target->addAction(MakeAction(item, target));
+      target->addAction(ItemAction(item, target, provider));
     }
   }
 }
@@ -164,8 +174,10 @@ bool GetSubMenu(const MENU &menu, int position, MENU &popup) {
   return true;
 }
 
-void BuildQMenu(const MENU &menu, QMenu *target) {
-  FillMenu(menu.Items, target);
+void BuildQMenu(const MENU &menu, QMenu *target) { BuildQMenu(menu, target, ACTION_PROVIDER()); }
+
+void BuildQMenu(const MENU &menu, QMenu *target, const ACTION_PROVIDER &provider) {
+  FillMenu(menu.Items, target, provider);
   target->setProperty("menuData", int(menu.MenuData));
   if (menu.DefaultCommand == 0) return;
   for (QAction *action : target->actions()) {
@@ -173,14 +185,16 @@ void BuildQMenu(const MENU &menu, QMenu *target) {
   }
 }
 
-void BuildMenuBar(const MENU &menu, QMenuBar *target) {
+void BuildMenuBar(const MENU &menu, QMenuBar *target) { BuildMenuBar(menu, target, ACTION_PROVIDER()); }
+
+void BuildMenuBar(const MENU &menu, QMenuBar *target, const ACTION_PROVIDER &provider) {
   for (const MENU_ITEM &item : menu.Items) {
     if (item.IsSeparator()) {
       target->addSeparator();
     } else if (item.IsPopup()) {
-      FillMenu(item.Items, target->addMenu(item.Text));
+      FillMenu(item.Items, target->addMenu(item.Text), provider);
     } else {
-      target->addAction(MakeAction(item, target));
+      target->addAction(ItemAction(item, target, provider));
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QMenu;
@@ -56,6 +57,11 @@ bool GetSubMenu(const MENU &menu, int position, MENU &popup);
 // Qt menus built from the data: every command is a QAction whose data is its command id.
 void BuildQMenu(const MENU &menu, QMenu *target);
 void BuildMenuBar(const MENU &menu, QMenuBar *target);
+// The same with the actions a provider gives for (command id, item text): the main window's
+// shared actions, one per command.
+using ACTION_PROVIDER = std::function<QAction *(int id, const QString &text)>;
+void BuildQMenu(const MENU &menu, QMenu *target, const ACTION_PROVIDER &provider);
+void BuildMenuBar(const MENU &menu, QMenuBar *target, const ACTION_PROVIDER &provider);
 int CommandIdOf(const QAction *action);
 
 // A menu command delivered to its owner window (the command message of a popup menu).

@@ -2,15 +2,15 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMenuBar>
 #include <QSysInfo>
 #include <QThread>
 
+#include "app/about_dialog.h"
 #include "app/app.h"
 #include "app/app_helpers.h"
+#include "app/mainframe.h"
 #include "app/single_instance.h"
+#include "app/ui_doctemplate.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -36,7 +36,6 @@ namespace {
 constexpr int IDS_UNABLE_TO_SETUP_DATABASE = 134;
 constexpr int IDS_NO_DATABASE_CONNECTION = 199;
 constexpr int IDC_HAND_CURSOR = 7306;
-constexpr int ID_APP_EXIT = 57665;
 
 bool OnUiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
 
@@ -58,24 +57,6 @@ uint16_t ArchitectureCode() {
   if (cpu.startsWith(u"arm")) return 5;
   if (cpu == u"ia64") return 6;
   return 0xFFFF;
-}
-
-// The stand-in main window: the pruned main menu and an empty client area; Exit closes it.
-QMainWindow *CreateStandInWindow(const MENU &menu, const QString &title) {
-  auto *window = new QMainWindow;
-  window->setWindowTitle(title);
-  BuildMenuBar(menu, window->menuBar());
-  for (QAction *action : window->menuBar()->findChildren<QAction *>()) {
-    if (action->menu()) continue;
-    if (CommandIdOf(action) == ID_APP_EXIT) {
-      QObject::connect(action, &QAction::triggered, window, &QWidget::close);
-    } else {
-      action->setEnabled(false);  // commands arrive with the main window's own commands
-    }
-  }
-  window->setCentralWidget(new QMdiArea(window));
-  window->resize(1024, 700);
-  return window;
 }
 
 }  // namespace
@@ -228,6 +209,8 @@ bool APP::InitInstance(const QStringList &arguments) {
       return false;
     }
   }
+  SplashWnd = std::make_unique<SPLASH_WND>();
+  SplashWnd->Show();
   if (!StartDatabase()) return false;
   APP_SERVICES::SetFrameworkRegistryKey(QStringLiteral("Quorin\\VEXA"), APP_SERVICES::FrameworkProfileName());
   UpgradeDatabase();
@@ -243,17 +226,31 @@ bool APP::InitInstance(const QStringList &arguments) {
   REGKEY(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey())
       .ReadDword(QStringLiteral("ThemeYear"), year);
   SetThemeYear(int(year));
-  QMainWindow *window = CreateStandInWindow(MainMenu, AppName);
-  MainFrame = window;
-  window->show();
+  CreateDocTemplates();
+  MAINFRAME *frame = CreateMainFrame();
+  MainFrame = frame;
+  if (!frame->LoadFrame()) {
+    delete frame;
+    return false;
+  }
+  frame->ShowFrame();
+  SplashWnd.reset();
   ExitCode = 0;
   return true;
 }
 
+MAINFRAME *APP::CreateMainFrame() { return new MAINFRAME; }
+
+MAINFRAME *APP::GetMainFrame() const { return qobject_cast<MAINFRAME *>(MainFrame.data()); }
+
 int APP::ExitInstance() {
   if (Exited) return 0;
   Exited = true;
+  SplashWnd.reset();
   delete MainFrame.data();  // the main window's own shut-down comes first
+  // Documents go with their last view, later: now, before their templates.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  DocTemplates.clear();
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
   CommsLog.Close(CommsLog.IsOpen());

@@ -243,6 +243,19 @@ bool DATABASE::OpenConnection(const QString &connectString) {
   return true;
 }
 
+bool DATABASE::GetServerName(QString &name) {
+  name.clear();
+  if (Connection == SQL_NULL_HDBC) return false;
+  SQLCHAR text[512] = {};
+  SQLSMALLINT length = 0;
+  Lock();
+  const SQLRETURN rc = ODBC::Api().GetInfo(Connection, SQL_SERVER_NAME, text, sizeof text, &length);
+  Unlock();
+  if (!ODBC::Succeeded(rc)) return false;
+  name = FromDriver(text, qBound(qsizetype(0), qsizetype(length), qsizetype(sizeof text) - 1));
+  return !name.isEmpty();
+}
+
 void DATABASE::Disconnect() {
   if (Connection == SQL_NULL_HDBC) return;
   Lock();

@@ -75,6 +75,9 @@ class DATABASE {
   const QString &GetConnect() const { return ConnectString; }
   SQL_DIALECT Dialect() const { return ConnectionDialect; }
   SQLHDBC Handle() const { return Connection; }
+  // The driver's SQL_SERVER_NAME (up to 512 bytes; the SQLite driver names the database file);
+  // false when the connection is closed or the driver gives none.
+  bool GetServerName(QString &name);
 
   // Statements. Each returns false on failure (already reported under the tag); commit asks for
   // CommitTransaction(tag) after a success.

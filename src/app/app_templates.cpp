@@ -1,0 +1,65 @@
+// APP's document templates: made at start-up from the template table, and the operations that
+// reload the windows of a template or bring its first window forward.
+#include <QMetaObject>
+#include <QPointer>
+
+#include "app/app.h"
+#include "app/childframe.h"
+#include "app/ui_doctemplate.h"
+#include "ui/lists/list_control.h"
+#include "ui/lists/ui_document.h"
+#include "ui/lists/ui_view.h"
+
+void APP::CreateDocTemplates() {
+  DocTemplates.clear();
+  for (const DOC_TEMPLATE_ROW &row : DocTemplateTable()) {
+    auto docTemplate = std::make_unique<UI_DOCTEMPLATE>(
+        row.ResourceId, QString::fromLatin1(row.DocumentClass), QString::fromLatin1(row.ViewClass));
+    docTemplate->LoadTemplate();
+    if (row.Plug) row.Plug(*docTemplate);
+    DocTemplates.push_back(std::move(docTemplate));
+  }
+}
+
+UI_DOCTEMPLATE *APP::GetDocTemplate(DOC_TEMPLATE which) const {
+  const auto index = size_t(which);
+  return index < DocTemplates.size() ? DocTemplates[index].get() : nullptr;
+}
+
+QList<UI_DOCTEMPLATE *> APP::GetDocTemplates() const {
+  QList<UI_DOCTEMPLATE *> list;
+  for (const auto &t : DocTemplates) list << t.get();
+  return list;
+}
+
+bool APP::RefreshAndActivateFirstView(UI_DOCTEMPLATE *docTemplate) {
+  if (!docTemplate) return false;
+  for (UI_DOCUMENT *document : docTemplate->GetDocuments()) {
+    UI_VIEW *view = document->GetFirstView();
+    if (!view) continue;
+    view->Refresh();
+    if (CHILDFRAME *frame = UI_DOCTEMPLATE::FrameOf(document)) frame->ActivateFrame();
+    return true;
+  }
+  return false;
+}
+
+void APP::RefreshTemplateViews(UI_DOCTEMPLATE *docTemplate, bool closeEmpty) {
+  if (!docTemplate) return;
+  for (UI_DOCUMENT *document : docTemplate->GetDocuments()) {
+    const QList<UI_VIEW *> views = document->GetViews();  // a copy: closing comes later anyway
+    for (UI_VIEW *view : views) {
+      view->Refresh();
+      const LIST_CONTROL *list = view->GetList();
+      if (!closeEmpty || !list || list->GetItemCount() > 0) continue;
+      // Closed after the walk, as a posted close would be.
+      if (QWidget *frame = view->GetParentFrame())
+        QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
+    }
+  }
+}
+
+void APP::OpenFullList(DOC_TEMPLATE which) {
+  UI_DOCTEMPLATE *docTemplate = GetDocTemplate(which);
+  if (docTemplate && !RefreshAndActivateFirstView(docTemplate)) docTemplate->OpenDocumentFile(nullptr);
+}
