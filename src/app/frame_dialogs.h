@@ -2,6 +2,7 @@
 // The small dialogs of the main frame's commands: the tester serial number for the text-file
 // imports, the work id to search for, and the printing engine's extra printer margins. Each
 // keeps its placement and last values under its own name. Modal; UI thread only.
+#include "app/app_control_ids.h"
 #include "ui/controls/dialog_with_clear.h"
 
 class QCheckBox;
@@ -15,7 +16,6 @@ enum : int {
   IDC_SERIAL_NUMBER = 8401,
   IDC_READ_FROM_START = 8011,
   IDC_WORKID = 7326,
-  IDC_EXACT_MATCH = 7004,
   IDC_EXTRA_LEFT = 7001,
   IDC_EXTRA_RIGHT = 7389,
   IDC_EXTRA_TOP = 7391,

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "app/app_control_ids.h"
 #include "ui/controls/dialog_with_clear.h"
 #include "ui/controls/dlgfield.h"
 
@@ -23,7 +24,6 @@ enum : int {
   IDC_PLURAL = 8725,
   IDC_DEPARTMENT_NAME = 7045,
   IDC_DEPARTMENT_ADDRESS = 7101,
-  IDC_EXACT_MATCH = 7004,
   IDC_RECAL_MONTHS = 8701,
 };
 
