@@ -33,15 +33,17 @@ class GeneralList : public testing::Test {
   }
   // Column 0 of the tools in the order the sqlite3 tool gives them.
   QStringList Oracle(const QString &orderBy) const {
-    const QByteArray out = TEST_ENV::RunTool(
-        QStringLiteral("sqlite3"), {Data.File, QStringLiteral("select Serial from Tools order by ") + orderBy});
+    const QByteArray out =
+        TEST_ENV::RunTool(QStringLiteral("sqlite3"),
+                          {Data.File, QStringLiteral("select Serial from Tools order by ") + orderBy});
     return QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
   }
   void StoreOrder(const std::vector<int32_t> &order) {
     QByteArray bytes;
     for (const int32_t v : order)
       for (int shift = 0; shift < 32; shift += 8) bytes += char(uint32_t(v) >> shift & 0xFF);
-    REGKEY(HKEY_CURRENT_USER, KindKey()).WriteBinary(QStringLiteral("Column Order"), bytes.constData(), DWORD(bytes.size()));
+    REGKEY(HKEY_CURRENT_USER, KindKey())
+        .WriteBinary(QStringLiteral("Column Order"), bytes.constData(), DWORD(bytes.size()));
   }
 
   DEMO_DATABASE Data;
@@ -126,11 +128,11 @@ TEST_F(GeneralList, AStoredOrderIsUsedOnlyWhenItHoldsEachShownColumnOnce) {
     std::vector<int> Expected;  // empty: the view's default order
   } cases[] = {
       {"1,1,1,1,1", 5, {4, 3, 2, 1, 0}, {4, 3, 2, 1, 0}},
-      {"1,1,1,1,0", 4, {0, 1, 4, 2}, {}},  // names a column past the shown count
-      {"1,1,1,0,0", 3, {1, 1, 0}, {}},     // a column twice, another unreachable
-      {"1,1,1,1,1", 5, {1, 0}, {}},        // fewer entries than its count
+      {"1,1,1,1,0", 4, {0, 1, 4, 2}, {}},            // names a column past the shown count
+      {"1,1,1,0,0", 3, {1, 1, 0}, {}},               // a column twice, another unreachable
+      {"1,1,1,1,1", 5, {1, 0}, {}},                  // fewer entries than its count
       {"1,1,1,1,1", 3, {2, 0, 1}, {2, 0, 1, 3, 4}},  // stored before two columns were added
-      {"1,1,1,1,1", 0, {4, 3, 2, 1, 0}, {}},          // no count: not read
+      {"1,1,1,1,1", 0, {4, 3, 2, 1, 0}, {}},         // no count: not read
   };
   for (const CASE &c : cases) {
     SCOPED_TRACE(c.Show + QStringLiteral(" %1").arg(c.Count).toStdString());
@@ -143,7 +145,8 @@ TEST_F(GeneralList, AStoredOrderIsUsedOnlyWhenItHoldsEachShownColumnOnce) {
     for (int i = shown - 1; i >= 0; --i) reversed.push_back(i);
     DEMO_WINDOW window(Area, Data.Db, [&](DEMO_VIEW &view) { view.DefaultOrder = reversed; });
     ASSERT_TRUE(window.List());
-    const std::vector<int> expected = c.Expected.empty() ? std::vector<int>(reversed.begin(), reversed.end()) : c.Expected;
+    const std::vector<int> expected =
+        c.Expected.empty() ? std::vector<int>(reversed.begin(), reversed.end()) : c.Expected;
     EXPECT_EQ(window.List()->GetColumnOrder(), expected);
     window.View->GetList()->ResetList();  // nothing stored on close: the next case starts clean
     window.Close();
@@ -152,7 +155,8 @@ TEST_F(GeneralList, AStoredOrderIsUsedOnlyWhenItHoldsEachShownColumnOnce) {
 
 TEST_F(GeneralList, ADocumentsSavedLayoutTakesThePlaceOfTheStoredOne) {
   Data.AddTools(5);
-  REGKEY(HKEY_CURRENT_USER, KindKey()).WriteString(QStringLiteral("Column Show"), QStringLiteral("0,0,0,0,1"));
+  REGKEY(HKEY_CURRENT_USER, KindKey())
+      .WriteString(QStringLiteral("Column Show"), QStringLiteral("0,0,0,0,1"));
   DEMO_WINDOW window(Area, Data.Db, [](DEMO_VIEW &view) {
     UI_DOCUMENT *doc = view.GetDocument();
     doc->SavedListName = QStringLiteral("Monday");
@@ -172,7 +176,8 @@ TEST_F(GeneralList, ADocumentsSavedLayoutTakesThePlaceOfTheStoredOne) {
   EXPECT_EQ(list->GetColumnOrder(), (std::vector<int>{1, 0, 2, 3}));
   EXPECT_EQ(list->GetColumnWidth(0), 50);
   EXPECT_EQ(list->GetColumnWidth(1), 60);
-  EXPECT_NE(list->GetColumnWidth(3), GENERAL_LIST::DEFAULT_COLUMN_WIDTH);  // placed after the copied order: auto-sized
+  EXPECT_NE(list->GetColumnWidth(3),
+            GENERAL_LIST::DEFAULT_COLUMN_WIDTH);  // placed after the copied order: auto-sized
   EXPECT_EQ(list->GetSortColumn(), 1);
   EXPECT_FALSE(list->IsSortAscending());
   EXPECT_EQ(list->GetRowColours(), (std::vector<COLORREF>{0x00112233, 0x00445566}));
@@ -229,9 +234,7 @@ TEST_F(GeneralList, TheStoredSortIsAppliedUpTo2500Rows) {
     REGKEY key(HKEY_CURRENT_USER, KindKey());
     key.WriteDword(QStringLiteral("Sort Column"), 1);
     key.WriteDword(QStringLiteral("Sort Asc"), 0);
-    DEMO_WINDOW window(Area, Data.Db, [&](DEMO_VIEW &view) {
-      view.ListStyle = c.Style;
-    });
+    DEMO_WINDOW window(Area, Data.Db, [&](DEMO_VIEW &view) { view.ListStyle = c.Style; });
     DEMO_LIST *list = window.List();
     ASSERT_TRUE(list);
     EXPECT_EQ(list->GetItemCount(), added);
@@ -295,7 +298,8 @@ TEST_F(GeneralList, EscDuringAFillStopsItWithAMessageAndKeepsTheRows) {
     list->CheckEscape();
   };
   window.View->Refresh();
-  EXPECT_EQ(Messages.Texts, QStringList{QStringLiteral("ESC was pressed - all the data may not have been loaded.")});
+  EXPECT_EQ(Messages.Texts,
+            QStringList{QStringLiteral("ESC was pressed - all the data may not have been loaded.")});
   EXPECT_EQ(list->GetItemCount(), 3);
   window.View->DuringFill = nullptr;
   window.View->Refresh();

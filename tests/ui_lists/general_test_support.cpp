@@ -1,8 +1,9 @@
 #include "general_test_support.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <gtest/gtest.h>
 
 #include "foundation/app_services.h"
 #include "foundation/reg_regkey_interface.h"
@@ -47,7 +48,8 @@ MESSAGE_SPY::~MESSAGE_SPY() { APP_MESSAGE_BOX::InstallHandler({}); }
 
 DEMO_DATABASE::DEMO_DATABASE() {
   File = TEST_ENV::MakeTempDir(QStringLiteral("demo")) + QStringLiteral("/tools.sqlite");
-  Sql(QStringLiteral("create table Tools (Id integer primary key, Serial varchar(30), Model varchar(30), "
+  Sql(
+      QStringLiteral("create table Tools (Id integer primary key, Serial varchar(30), Model varchar(30), "
                      "Torque float, Due varchar(20), Note varchar(100), Position integer);"));
   Db.SetUtf8(true);
   EXPECT_TRUE(Db.OpenConnection(QStringLiteral("Driver={SQLite3};Database=") + File + QLatin1Char(';')))
@@ -104,11 +106,12 @@ void DEMO_VIEW::Fill() {
     QString serial, model, due, note;
     Tools.ReadRow(6, &id, &serial, &model, &torque, &due, &note);
     total += torque;
-    const int row = List->AddRow(serial + u'\t' + model + u'\t' + QString::number(torque, 'f', 2) + u'\t' + due +
-                                 u'\t' + note);
+    const int row = List->AddRow(serial + u'\t' + model + u'\t' + QString::number(torque, 'f', 2) + u'\t' +
+                                 due + u'\t' + note);
     List->SetItemData(row, id);
   }
-  if (WithTotals) List->AddTotalsRow(QStringLiteral("Total\t\t") + QString::number(total, 'f', 2) + QStringLiteral("\t\t"));
+  if (WithTotals)
+    List->AddTotalsRow(QStringLiteral("Total\t\t") + QString::number(total, 'f', 2) + QStringLiteral("\t\t"));
 }
 
 DEMO_WINDOW::DEMO_WINDOW(QMdiArea &area, DATABASE &db, const std::function<void(DEMO_VIEW &)> &before,
@@ -177,7 +180,8 @@ QStringList ColumnTexts(const GENERAL_LIST &list, int column) {
 
 std::vector<int> Widths(const GENERAL_LIST &list) {
   std::vector<int> widths;
-  for (int column = 0; column < list.GetColumnCount(); ++column) widths.push_back(list.GetColumnWidth(column));
+  for (int column = 0; column < list.GetColumnCount(); ++column)
+    widths.push_back(list.GetColumnWidth(column));
   return widths;
 }
 

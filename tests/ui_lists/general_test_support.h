@@ -74,8 +74,7 @@ class DEMO_DATABASE {
   DATABASE Db;
 };
 
-class DEMO_DOC : public GENERAL_DOC {
-};
+class DEMO_DOC : public GENERAL_DOC {};
 
 class DEMO_LIST : public GENERAL_LIST {
  public:

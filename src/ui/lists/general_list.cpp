@@ -13,8 +13,8 @@
 #include "ui/controls/app_message_box.h"
 #include "ui/controls/coloured_dialogs.h"
 #include "ui/lists/general_view.h"
-#include "ui/lists/header_ctrl.h"
 #include "ui/lists/general_view_services.h"
+#include "ui/lists/header_ctrl.h"
 #include "ui/lists/ui_command.h"
 #include "ui/lists/ui_document.h"
 
@@ -139,7 +139,8 @@ void GENERAL_LIST::AdjustColumns() {}
 // ---- rows ----
 
 int GENERAL_LIST::AddRow(const QString &text, bool totalsRow, int groupId) {
-  if (m_Shown.empty() || m_ShownCount == int(m_Titles.size())) return LIST_CONTROL::AddRow(text, totalsRow, groupId);
+  if (m_Shown.empty() || m_ShownCount == int(m_Titles.size()))
+    return LIST_CONTROL::AddRow(text, totalsRow, groupId);
   // One field per title comes in; the fields of hidden titles stay out (fields past the last
   // title are kept).
   QString kept;

@@ -85,7 +85,8 @@ void GENERAL_LIST::ReadShownAndWidths() {
         shown = i < m_Document->LayoutColumnShown.size() ? (m_Document->LayoutColumnShown[i] & 0xFF) != 0
                                                          : IsColumnShownByDefault(title);
       else if (!shownFields.isEmpty())
-        shown = title < shownFields.size() ? CRT::WToI(shownFields[title]) != 0 : IsColumnShownByDefault(title);
+        shown =
+            title < shownFields.size() ? CRT::WToI(shownFields[title]) != 0 : IsColumnShownByDefault(title);
       else
         shown = key.ReadDword(WFormat("Show%d", title), older) ? older != 0 : IsColumnShownByDefault(title);
     }
@@ -94,7 +95,8 @@ void GENERAL_LIST::ReadShownAndWidths() {
     bool found = false;
     DWORD older = 0;
     if (layout) {
-      if ((found = i < m_Document->LayoutColumnWidths.size())) width = int16_t(m_Document->LayoutColumnWidths[i]);
+      if ((found = i < m_Document->LayoutColumnWidths.size()))
+        width = int16_t(m_Document->LayoutColumnWidths[i]);
     } else if (!shownFields.isEmpty()) {
       if ((found = nextWidth < widthFields.size())) width = int16_t(CRT::WToI(widthFields[nextWidth]));
       ++nextWidth;
@@ -110,8 +112,8 @@ void GENERAL_LIST::ReadShownAndWidths() {
 
 bool GENERAL_LIST::ReadStoredOrder(std::vector<int32_t> &order, int &storedCount) const {
   if (HasSavedLayout()) {
-    const size_t count = std::min({order.size(), size_t(m_Document->LayoutColumnCount),
-                                   m_Document->LayoutColumnOrder.size()});
+    const size_t count =
+        std::min({order.size(), size_t(m_Document->LayoutColumnCount), m_Document->LayoutColumnOrder.size()});
     std::copy_n(m_Document->LayoutColumnOrder.begin(), count, order.begin());
     storedCount = int(count);
     return true;
@@ -158,7 +160,8 @@ void GENERAL_LIST::ApplyAlignments() {
     int format = GetColumnAlignment(column);
     if (format < 0) {
       const int kind = GetEffectiveSort(column);
-      format = kind == SORT_INTEGER || kind == SORT_DATETIME || kind == SORT_DECIMAL ? FORMAT_RIGHT : FORMAT_LEFT;
+      format =
+          kind == SORT_INTEGER || kind == SORT_DATETIME || kind == SORT_DECIMAL ? FORMAT_RIGHT : FORMAT_LEFT;
     }
     SetColumnFormat(column, format);
   }

@@ -62,6 +62,13 @@ void GENERAL_VIEW::WriteSavedList() {}
 void GENERAL_VIEW::OnInitialUpdate() {
   UI_VIEW::OnInitialUpdate();
   m_FindSucceeded = false;
+  if (!m_Connected) {
+    m_Connected = true;
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(GetParentFrame()))
+      connect(frame, &QMdiSubWindow::aboutToActivate, this, [this] { OnActivateView(true); });
+    if (GENERAL_LIST *list = GetList())
+      connect(list, &QAbstractItemView::doubleClicked, this, [this] { OnOpenCommand(); });
+  }
   GENERAL_LIST *list = GetList();
   if (!list) return;
   if (list->parentWidget() != this) list->setParent(this);
@@ -76,14 +83,6 @@ void GENERAL_VIEW::OnInitialUpdate() {
   if (themes.IsThemeActive() && themes.IsAppThemed() && !list->ColouredBackground)
     themes.SetWindowTheme(list, QStringLiteral("explorer"));
   setFocusProxy(list);
-  if (m_Connected) return;
-  m_Connected = true;
-  connect(list, &QAbstractItemView::doubleClicked, this, [this] { OnOpenCommand(); });
-  if (auto *frame = qobject_cast<QMdiSubWindow *>(GetParentFrame())) {
-    connect(frame, &QMdiSubWindow::windowStateChanged, this, [this](Qt::WindowStates before, Qt::WindowStates now) {
-      if ((before ^ now) & Qt::WindowActive) OnActivateView(now & Qt::WindowActive);
-    });
-  }
 }
 
 void GENERAL_VIEW::SetColumnsAndShow(const QString &titles) {
@@ -113,10 +112,13 @@ void GENERAL_VIEW::OnListEmptyCheck() {
   APP_MESSAGE_BOX::Show(QStringLiteral("Sorry, cannot find any data to fit your selection."),
                         MB_OK | MB_ICONINFORMATION);
   if (frame) QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
-  // The window that was active before this one opened takes the focus back.
-  QWidget *active = Services().GetActiveChildFrame();
+  // The window that was active before this one opened takes the focus back, once this one has
+  // gone (an MDI area picks a window of its own when one closes).
+  QPointer<QWidget> active = Services().GetActiveChildFrame();
   if ((!active || active == frame) && self) active = m_PreviousChild;
-  if (active && active != frame) Services().ActivateChildFrame(active);
+  if (!active || active == frame) return;
+  QMetaObject::invokeMethod(
+      active, [active] { Services().ActivateChildFrame(active); }, Qt::QueuedConnection);
 }
 
 // ---- refreshing ----
@@ -134,7 +136,8 @@ void GENERAL_VIEW::Refresh() {
 
 void GENERAL_VIEW::resizeEvent(QResizeEvent *event) {
   UI_VIEW::resizeEvent(event);
-  if (GENERAL_LIST *list = GetList(); list && list->parentWidget() == this) list->setGeometry(0, 0, width(), height());
+  if (GENERAL_LIST *list = GetList(); list && list->parentWidget() == this)
+    list->setGeometry(0, 0, width(), height());
 }
 
 void GENERAL_VIEW::closeEvent(QCloseEvent *event) {
@@ -168,11 +171,10 @@ bool GENERAL_VIEW::OnCommand(int id) {
   }
   if (!list) {
     // Every other command needs the list; without one they do nothing.
-    static const int NEEDS_LIST[] = {ID_PRINT_ALL,     ID_COPY_ALL,           ID_COPY_SELECTION,
-                                     ID_PRINT_SELECTION, ID_COLOURED_BACKGROUND, ID_COLOUR_1,
-                                     ID_COLOUR_2,        ID_COLOURS_DEFAULT,     ID_COLOURS_SET_AS_DEFAULT,
-                                     ID_RESET_COLUMN_SIZES, ID_FIND,             ID_FIND_NEXT,
-                                     ID_OPEN_ITEM};
+    static const int NEEDS_LIST[] = {
+        ID_PRINT_ALL, ID_COPY_ALL,  ID_COPY_SELECTION,  ID_PRINT_SELECTION,        ID_COLOURED_BACKGROUND,
+        ID_COLOUR_1,  ID_COLOUR_2,  ID_COLOURS_DEFAULT, ID_COLOURS_SET_AS_DEFAULT, ID_RESET_COLUMN_SIZES,
+        ID_FIND,      ID_FIND_NEXT, ID_OPEN_ITEM};
     return std::find(std::begin(NEEDS_LIST), std::end(NEEDS_LIST), id) != std::end(NEEDS_LIST);
   }
   switch (id) {
@@ -286,7 +288,8 @@ void GENERAL_VIEW::PrintRows(bool selectedOnly) {
   GENERAL_LIST *list = GetList();
   if (!list) return;
   const QString title = Services().ShortTitle() + QStringLiteral(" - ") + GetParentFrame()->windowTitle();
-  list->PrintTable(title, selectedOnly, true, false, -999, false, QStringLiteral("Lucida Sans Unicode"), 0, true);
+  list->PrintTable(title, selectedOnly, true, false, -999, false, QStringLiteral("Lucida Sans Unicode"), 0,
+                   true);
   list->setFocus();
 }
 
@@ -319,7 +322,8 @@ void GENERAL_VIEW::OnOpenCommand() {
 }
 
 void GENERAL_VIEW::OnCloseCommand() {
-  if (QWidget *frame = GetParentFrame()) QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
+  if (QWidget *frame = GetParentFrame())
+    QMetaObject::invokeMethod(frame, &QWidget::close, Qt::QueuedConnection);
 }
 
 // ---- find ----
