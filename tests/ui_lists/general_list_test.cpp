@@ -282,7 +282,12 @@ TEST_F(GeneralList, EscDuringAFillStopsItWithAMessageAndKeepsTheRows) {
   DEMO_WINDOW window(Area, Data.Db);
   DEMO_LIST *list = window.List();
   ASSERT_TRUE(list);
+  // The program's own queued work goes through, a close among it too.
+  QWidget other;
+  other.show();
+  QMetaObject::invokeMethod(&other, &QWidget::close, Qt::QueuedConnection);
   EXPECT_FALSE(list->CheckEscape());
+  EXPECT_FALSE(other.isVisible());
   auto pressEsc = [list] {
     QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   };

@@ -34,8 +34,8 @@ constexpr int SORT_MARK_WIDTH = 7;
 constexpr uint64_t INPUT_CHECK_MS = 100;
 
 // Lets the user's pending input through with the keyboard and mouse held back: it notes an Esc
-// press and swallows every key, click and close request, so that nothing the user does can
-// start another command (or close the window) in the middle of a fill.
+// press and swallows every key, click and window-system close request, so that nothing the user
+// does can start another command (or close the window) in the middle of a fill.
 class INPUT_HOLD : public QObject {
  public:
   bool EscSeen = false;
@@ -54,8 +54,10 @@ class INPUT_HOLD : public QObject {
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
       case QEvent::ContextMenu:
-      case QEvent::Close:
         return true;
+      case QEvent::Close:
+        // The user's close requests wait; the program's own closes go through.
+        return event->spontaneous();
       default:
         return false;
     }

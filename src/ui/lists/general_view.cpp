@@ -4,7 +4,7 @@
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>
-#include <algorithm>
+#include <utility>
 
 #include "foundation/app_services.h"
 #include "foundation/clock.h"
@@ -155,7 +155,6 @@ void GENERAL_VIEW::OnDestroy() {
 // ---- commands ----
 
 bool GENERAL_VIEW::OnCommand(int id) {
-  GENERAL_LIST *list = GetList();
   switch (id) {
     case ID_REFRESH:
       Refresh();
@@ -169,57 +168,29 @@ bool GENERAL_VIEW::OnCommand(int id) {
     default:
       break;
   }
-  if (!list) {
-    // Every other command needs the list; without one they do nothing.
-    static const int NEEDS_LIST[] = {
-        ID_PRINT_ALL, ID_COPY_ALL,  ID_COPY_SELECTION,  ID_PRINT_SELECTION,        ID_COLOURED_BACKGROUND,
-        ID_COLOUR_1,  ID_COLOUR_2,  ID_COLOURS_DEFAULT, ID_COLOURS_SET_AS_DEFAULT, ID_RESET_COLUMN_SIZES,
-        ID_FIND,      ID_FIND_NEXT, ID_OPEN_ITEM};
-    return std::find(std::begin(NEEDS_LIST), std::end(NEEDS_LIST), id) != std::end(NEEDS_LIST);
+  using HANDLER = void (GENERAL_VIEW::*)();
+  static const std::pair<int, HANDLER> LIST_COMMANDS[] = {
+      {ID_PRINT_ALL, &GENERAL_VIEW::PrintAll},
+      {ID_COPY_ALL, &GENERAL_VIEW::CopyAll},
+      {ID_COPY_SELECTION, &GENERAL_VIEW::CopySelection},
+      {ID_PRINT_SELECTION, &GENERAL_VIEW::PrintSelection},
+      {ID_COLOURED_BACKGROUND, &GENERAL_VIEW::OnColouredBackground},
+      {ID_COLOUR_1, &GENERAL_VIEW::OnColour1},
+      {ID_COLOUR_2, &GENERAL_VIEW::OnColour2},
+      {ID_COLOURS_DEFAULT, &GENERAL_VIEW::OnColoursDefault},
+      {ID_COLOURS_SET_AS_DEFAULT, &GENERAL_VIEW::OnSetColoursAsDefault},
+      {ID_RESET_COLUMN_SIZES, &GENERAL_VIEW::OnResetColumnSizes},
+      {ID_FIND, &GENERAL_VIEW::OnFind},
+      {ID_FIND_NEXT, &GENERAL_VIEW::OnFindNext},
+      {ID_OPEN_ITEM, &GENERAL_VIEW::OnOpenCommand},
+  };
+  for (const auto &[commandId, handler] : LIST_COMMANDS) {
+    if (commandId != id) continue;
+    // Without a list these commands do nothing (their items are disabled).
+    if (GetList()) (this->*handler)();
+    return true;
   }
-  switch (id) {
-    case ID_PRINT_ALL:
-      PrintAll();
-      return true;
-    case ID_COPY_ALL:
-      CopyAll();
-      return true;
-    case ID_COPY_SELECTION:
-      CopySelection();
-      return true;
-    case ID_PRINT_SELECTION:
-      PrintSelection();
-      return true;
-    case ID_COLOURED_BACKGROUND:
-      list->ToggleColouredBackground();
-      return true;
-    case ID_COLOUR_1:
-      list->ChooseColour(list->Colour1, QStringLiteral("Colour1"));
-      return true;
-    case ID_COLOUR_2:
-      list->ChooseColour(list->Colour2, QStringLiteral("Colour2"));
-      return true;
-    case ID_COLOURS_DEFAULT:
-      list->ResetColours();
-      return true;
-    case ID_COLOURS_SET_AS_DEFAULT:
-      OnSetColoursAsDefault();
-      return true;
-    case ID_RESET_COLUMN_SIZES:
-      OnResetColumnSizes();
-      return true;
-    case ID_FIND:
-      OnFind();
-      return true;
-    case ID_FIND_NEXT:
-      OnFindNext();
-      return true;
-    case ID_OPEN_ITEM:
-      OnOpenCommand();
-      return true;
-    default:
-      return false;
-  }
+  return false;
 }
 
 bool GENERAL_VIEW::OnUpdateCommand(COMMAND_UI &ui) {
@@ -299,6 +270,11 @@ void GENERAL_VIEW::CopyRows(bool selectedOnly) {
   list->CopyToClipboard(selectedOnly, true);
   list->setFocus();
 }
+
+void GENERAL_VIEW::OnColouredBackground() { GetList()->ToggleColouredBackground(); }
+void GENERAL_VIEW::OnColour1() { GetList()->ChooseColour(GetList()->Colour1, QStringLiteral("Colour1")); }
+void GENERAL_VIEW::OnColour2() { GetList()->ChooseColour(GetList()->Colour2, QStringLiteral("Colour2")); }
+void GENERAL_VIEW::OnColoursDefault() { GetList()->ResetColours(); }
 
 void GENERAL_VIEW::OnResetColumnSizes() {
   GENERAL_LIST *list = GetList();

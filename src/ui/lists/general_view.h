@@ -105,6 +105,10 @@ class GENERAL_VIEW : public UI_VIEW {
   void OnListEmptyCheck();
   void OnFind();
   void OnFindNext();
+  void OnColouredBackground();
+  void OnColour1();
+  void OnColour2();
+  void OnColoursDefault();
   void OnResetColumnSizes();
   void OnSetColoursAsDefault();
   void OnOpenCommand();
