@@ -282,11 +282,13 @@ TEST_F(GeneralList, EscDuringAFillStopsItWithAMessageAndKeepsTheRows) {
   DEMO_WINDOW window(Area, Data.Db);
   DEMO_LIST *list = window.List();
   ASSERT_TRUE(list);
-  // The program's own queued work goes through, a close among it too.
+  // A window's close request waits until the look is over, then goes through.
   QWidget other;
   other.show();
   QMetaObject::invokeMethod(&other, &QWidget::close, Qt::QueuedConnection);
   EXPECT_FALSE(list->CheckEscape());
+  EXPECT_TRUE(other.isVisible());
+  QCoreApplication::processEvents();
   EXPECT_FALSE(other.isVisible());
   auto pressEsc = [list] {
     QCoreApplication::postEvent(list, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));

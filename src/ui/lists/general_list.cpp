@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QWindow>
 
 #include "foundation/app_services.h"
 #include "foundation/clock.h"
@@ -33,15 +35,17 @@ constexpr int SORT_MARK_BITMAP = 800;
 constexpr int SORT_MARK_WIDTH = 7;
 constexpr uint64_t INPUT_CHECK_MS = 100;
 
-// Lets the user's pending input through with the keyboard and mouse held back: it notes an Esc
-// press and swallows every key, click and window-system close request, so that nothing the user
-// does can start another command (or close the window) in the middle of a fill.
+// Lets the pending input through with the user's hands held back: it notes an Esc press and
+// swallows every key and click, so that nothing the user does can start another command in the
+// middle of a fill. A window's close request (the user's or the program's, they look alike) is
+// put off until the fill is over.
 class INPUT_HOLD : public QObject {
  public:
   bool EscSeen = false;
+  std::vector<QPointer<QWidget>> Closes;
 
  protected:
-  bool eventFilter(QObject *, QEvent *event) override {
+  bool eventFilter(QObject *watched, QEvent *event) override {
     switch (event->type()) {
       case QEvent::KeyPress:
         if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) EscSeen = true;
@@ -56,8 +60,13 @@ class INPUT_HOLD : public QObject {
       case QEvent::ContextMenu:
         return true;
       case QEvent::Close:
-        // The user's close requests wait; the program's own closes go through.
-        return event->spontaneous();
+        if (auto *window = qobject_cast<QWindow *>(watched)) {
+          for (QWidget *widget : QApplication::topLevelWidgets())
+            if (widget->windowHandle() == window) Closes.emplace_back(widget);
+          event->ignore();
+          return true;
+        }
+        return false;
       default:
         return false;
     }
@@ -70,6 +79,8 @@ bool PassPendingInput() {
   qApp->installEventFilter(&hold);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   qApp->removeEventFilter(&hold);
+  for (const QPointer<QWidget> &window : hold.Closes)
+    if (window) QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
   return hold.EscSeen;
 }
 
