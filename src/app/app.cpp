@@ -9,6 +9,7 @@
 #include <span>
 
 #include "app/about_dialog.h"
+#include "app/app_view_services.h"
 #include "app/command_router.h"
 #include "app/frame_resources.h"
 #include "app/mainframe.h"
@@ -115,6 +116,7 @@ void APP::OnAppAbout() {
 
 APP::~APP() {
   if (!Exited && MainLog.IsOpen()) ExitInstance();
+  if (ViewServices) GENERAL_VIEW_SERVICES::Install(nullptr);
   if (Instance == this) Instance = nullptr;
 }
 

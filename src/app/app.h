@@ -36,6 +36,7 @@ struct TESTS_CLIPBOARD {
   QString SourceToolSerial;
 };
 
+class APP_VIEW_SERVICES;
 class APP : public QObject {
   Q_OBJECT
 
@@ -188,6 +189,7 @@ class APP : public QObject {
   MENU MainMenu;
   std::unique_ptr<SINGLE_INSTANCE> Instances;
   std::unique_ptr<SPLASH_WND> SplashWnd;
+  std::unique_ptr<APP_VIEW_SERVICES> ViewServices;
   std::vector<std::unique_ptr<UI_DOCTEMPLATE>> DocTemplates;
   void CreateDocTemplates();
   int ExitCode = 1;

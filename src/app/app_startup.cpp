@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/app_helpers.h"
 #include "app/mainframe.h"
+#include "app/app_view_services.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
@@ -103,6 +104,8 @@ void APP::SetUpDialogLibrary() {
   DLGFIELD::SetErrorTextIds(238, 239, 240, 241, 242);
   // Forms print on real printers and PDF through the Qt devices.
   FORM_QT_PRINTER_SETUP::Install();
+  ViewServices = std::make_unique<APP_VIEW_SERVICES>(*this);
+  GENERAL_VIEW_SERVICES::Install(ViewServices.get());
 }
 
 void APP::OpenLogs() {

@@ -25,6 +25,7 @@
 #include "foundation/clock.h"
 #include "foundation/regkey.h"
 #include "support/test_env.h"
+#include "ui/lists/general_view_services.h"
 
 namespace {
 
@@ -343,3 +344,21 @@ TEST(MainFrame, AboutBoxNamesTheDatabaseFile) {
 }
 
 }  // namespace
+
+// The list windows reach the running program through the services the start-up installs: the
+// progress window, the short title and the list font are the main frame's and APP's own.
+TEST(MainFrame, ListWindowsAskTheRunningProgramThroughItsServices) {
+  RECORDED_BOXES boxes;
+  TEST_APP app;
+  ASSERT_TRUE(app.InitInstance({}));
+  GENERAL_VIEW_SERVICES &services = GENERAL_VIEW_SERVICES::Get();
+  MAINFRAME *frame = app.GetMainFrame();
+  EXPECT_FALSE(services.IsInfoWindowOpen());
+  frame->ShowProgressWindow(QStringLiteral("Loading Data..."));
+  EXPECT_TRUE(services.IsInfoWindowOpen());
+  frame->CloseProgressWindow();
+  EXPECT_EQ(services.ShortTitle(), QStringLiteral("Vorn ZEP"));
+  EXPECT_EQ(services.ListFont(), app.NormalFont);
+  EXPECT_EQ(services.GetActiveChildFrame(), nullptr);
+  app.ExitInstance();
+}
