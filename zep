@@ -70,7 +70,9 @@ case "$cmd" in
     services_start "$PWD/$dir"
     trap 'services_stop' EXIT
     set +e
-    (cd "$dir" && ctest --output-on-failure -j "$(njobs)" --timeout 600 "$@")
+    # A test that fails runs once more: LeakSanitizer's exit-time scan can crash on a loaded
+    # machine ("Tracer caught signal 11") although the test passed; a real fault fails twice.
+    (cd "$dir" && ctest --output-on-failure -j "$(njobs)" --timeout 600 --repeat until-pass:2 "$@")
     rc=$?
     set -e
     t2=$(date +%s)
