@@ -11,6 +11,7 @@
 #include "app/app.h"
 #include "app/app_helpers.h"
 #include "app/single_instance.h"
+#include "certificates/widgets/cal_cert_printing.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -122,6 +123,7 @@ void APP::SetUpDialogLibrary() {
   DLGFIELD::SetErrorTextIds(238, 239, 240, 241, 242);
   // Forms print on real printers and PDF through the Qt devices.
   FORM_QT_PRINTER_SETUP::Install();
+  CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
 }
 
 void APP::OpenLogs() {

@@ -27,9 +27,11 @@ SERVICES &Services() {
 }
 
 QString CurrentLanguage() {
-  if (Services().Language) return Services().Language();
   QString language;
-  GetSystemParameter(u"LANGUAGE"_qs, language);
+  if (Services().Language)
+    language = Services().Language();
+  else
+    GetSystemParameter(u"LANGUAGE"_qs, language);
   return language.isEmpty() ? u"ENG"_qs : language;
 }
 
