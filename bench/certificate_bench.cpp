@@ -47,23 +47,41 @@ QString OutputPath(const char *name) { return Folder->filePath(QString::fromLati
 
 bool InsertRow(VEXA_DATABASE &db, int extra) {
   QUERY_OSTRSTREAM q;
-  QStringList columns{u"Certificate_Number"_qs, u"ExtraResultNo"_qs, u"Test_Time"_qs, u"Tool_Serial_Number"_qs,
-                      u"Tool_Model_Number"_qs, u"Tool_Type"_qs, u"Torque"_qs, u"Test_Units"_qs, u"Inspector"_qs,
-                      u"Lower_Percentage_Tolerance"_qs, u"Upper_Percentage_Tolerance"_qs,
-                      u"Test_Percentage1"_qs, u"Readings_Per_PC"_qs, u"Quality_Manager"_qs,
-                      u"Tester_Serial_Number"_qs, u"Tester_Model"_qs, u"Tester_Certificate_Number"_qs,
-                      u"Transducer_Serial_Number"_qs, u"Transducer_Model_Number"_qs,
-                      u"Transducer_Certificate_Number"_qs, u"Temperature"_qs, u"Uncertainty"_qs, u"Direction"_qs,
-                      u"Calibration_Text"_qs, u"Setting_Units2"_qs};
+  QStringList columns{u"Certificate_Number"_qs,
+                      u"ExtraResultNo"_qs,
+                      u"Test_Time"_qs,
+                      u"Tool_Serial_Number"_qs,
+                      u"Tool_Model_Number"_qs,
+                      u"Tool_Type"_qs,
+                      u"Torque"_qs,
+                      u"Test_Units"_qs,
+                      u"Inspector"_qs,
+                      u"Lower_Percentage_Tolerance"_qs,
+                      u"Upper_Percentage_Tolerance"_qs,
+                      u"Test_Percentage1"_qs,
+                      u"Readings_Per_PC"_qs,
+                      u"Quality_Manager"_qs,
+                      u"Tester_Serial_Number"_qs,
+                      u"Tester_Model"_qs,
+                      u"Tester_Certificate_Number"_qs,
+                      u"Transducer_Serial_Number"_qs,
+                      u"Transducer_Model_Number"_qs,
+                      u"Transducer_Certificate_Number"_qs,
+                      u"Temperature"_qs,
+                      u"Uncertainty"_qs,
+                      u"Direction"_qs,
+                      u"Calibration_Text"_qs,
+                      u"Setting_Units2"_qs};
   for (int i = 1; i <= 10; ++i)
     columns << QStringLiteral("Test_Percentage%1F").arg(i) << QStringLiteral("Setting_Value_S%1").arg(i);
   for (int k = 1; k <= 50; ++k) columns << QStringLiteral("Reading_%1").arg(k);
   q << "insert into Certificate_Tests2 (" << SqlText(columns.join(u',')) << ") values (" << CERTIFICATE << ","
     << extra << "," << AsDateTime << TIME64(1709633700) << "," << u"T-1001"_qs << "," << u"TW-200"_qs << ","
     << u"Other"_qs << "," << 1000.0 << "," << u"Nm"_qs << "," << u"Ann Inspector"_qs << "," << 4.0 << ","
-    << 4.0 << "," << 10 << "," << 10 << "," << u"Quinn Manager"_qs << "," << u"TS-77"_qs << "," << u"CT-500"_qs
-    << "," << u"TC-2023-9"_qs << "," << u"TR-5"_qs << "," << u"TX-50"_qs << "," << u"TXC-12"_qs << "," << 21.5
-    << "," << 0.75 << "," << u"C"_qs << "," << QStringLiteral("Result %1").arg(extra) << "," << u"clicks"_qs;
+    << 4.0 << "," << 10 << "," << 10 << "," << u"Quinn Manager"_qs << "," << u"TS-77"_qs << ","
+    << u"CT-500"_qs << "," << u"TC-2023-9"_qs << "," << u"TR-5"_qs << "," << u"TX-50"_qs << ","
+    << u"TXC-12"_qs << "," << 21.5 << "," << 0.75 << "," << u"C"_qs << ","
+    << QStringLiteral("Result %1").arg(extra) << "," << u"clicks"_qs;
   for (int i = 1; i <= 10; ++i) q << "," << i * 10.0 << "," << QStringLiteral("%1.50").arg(i * 3);
   for (int k = 0; k < 50; ++k) q << "," << (k / 10 + 1) * 100.0 * (1 + (k % 10 - 4.5) / 500);
   q << ")";
@@ -78,8 +96,9 @@ bool MakeDatabase() {
   if (!db.Execute(u"insert into Departments (Id, Department, Name, Address) values (1, 'Workshop', "
                   "'Acme Tools Ltd', '1 Mill Lane, Springfield')"_qs,
                   u"BENCH-2"_qs) ||
-      !db.Execute(u"insert into Tools (Id, Serial_Number, Tool_Template_Id, Department_Id) values (1, 'T-1001', 1, 1)"_qs,
-                  u"BENCH-3"_qs))
+      !db.Execute(
+          u"insert into Tools (Id, Serial_Number, Tool_Template_Id, Department_Id) values (1, 'T-1001', 1, 1)"_qs,
+          u"BENCH-3"_qs))
     return false;
   for (int extra = 0; extra <= 4; ++extra)
     if (!InsertRow(db, extra)) return false;
@@ -124,25 +143,28 @@ class CAPTURING_PDF_DEVICE : public FORM_PDF_DEVICE {
     FORM_PDF_DEVICE::SelectPen(pen);
   }
   void TextOut(int32_t x, int32_t y, QStringView text) override {
-    if (!text.isEmpty()) Ops.push_back(TEXT_OP{GetTransform().map(QPointF(x, y)), GetQFont(), text.toString()});
+    if (!text.isEmpty())
+      Ops.push_back(TEXT_OP{GetTransform().map(QPointF(x, y)), GetQFont(), text.toString()});
     FORM_PDF_DEVICE::TextOut(x, y, text);
   }
   void DrawText(QStringView text, const FORM_RECT &rect, unsigned flags) override {
     const int align = (flags & FORM_DT_CENTER)  ? Qt::AlignHCenter
                       : (flags & FORM_DT_RIGHT) ? Qt::AlignRight
                                                 : Qt::AlignLeft;
-    const QRectF area = GetTransform().mapRect(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Top - 4000)));
+    const QRectF area =
+        GetTransform().mapRect(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Top - 4000)));
     if (!text.isEmpty())
       Ops.push_back(RECT_TEXT_OP{area, GetQFont(), align | Qt::AlignTop | Qt::TextWordWrap, text.toString()});
     FORM_PDF_DEVICE::DrawText(text, rect, flags);
   }
   void Line(FORM_POINT from, FORM_POINT to) override {
-    Ops.push_back(LINE_OP{QLineF(GetTransform().map(QPointF(from.X, from.Y)), GetTransform().map(QPointF(to.X, to.Y))),
-                          Width});
+    Ops.push_back(LINE_OP{
+        QLineF(GetTransform().map(QPointF(from.X, from.Y)), GetTransform().map(QPointF(to.X, to.Y))), Width});
     FORM_PDF_DEVICE::Line(from, to);
   }
   void DrawPicture(const FORM_PICTURE &picture, const FORM_RECT &rect) override {
-    Ops.push_back(PICTURE_OP{GetTransform().mapRect(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Bottom)))});
+    Ops.push_back(PICTURE_OP{
+        GetTransform().mapRect(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Bottom)))});
     FORM_PDF_DEVICE::DrawPicture(picture, rect);
   }
 
@@ -156,7 +178,8 @@ class PDF_SETUP : public FORM_PRINTER_SETUP {
   bool OpenPrinter(FORM_PRINT_REQUEST &request, std::vector<std::unique_ptr<FORM_DEVICE>> &devices) override {
     request.Copies = 1;
     if (request.MeasureOnly)
-      devices.push_back(FORM_MEASURE_DEVICE::ForPdf(FORM_PDF_DEVICE::DefaultLayout(), FORM_PDF_DEVICE::DEFAULT_RESOLUTION));
+      devices.push_back(
+          FORM_MEASURE_DEVICE::ForPdf(FORM_PDF_DEVICE::DefaultLayout(), FORM_PDF_DEVICE::DEFAULT_RESOLUTION));
     else if (Capture)
       devices.push_back(std::make_unique<CAPTURING_PDF_DEVICE>(OutputPath("captured.pdf")));
     else
@@ -244,9 +267,10 @@ void BM_PainterToPdf(benchmark::State &state) {
 void PrintRatio() {
   if (!Seconds.count("form") || !Seconds.count("painter")) return;
   const double form = Seconds["form"], painter = Seconds["painter"];
-  std::printf("\nworst-case certificate to PDF (best of the runs): form %.1f ms, QPainter %.1f ms, ratio %.2f "
-              "(%zu drawing calls)\n",
-              form * 1e3, painter * 1e3, painter > 0 ? form / painter : 0.0, Ops.size());
+  std::printf(
+      "\nworst-case certificate to PDF (best of the runs): form %.1f ms, QPainter %.1f ms, ratio %.2f "
+      "(%zu drawing calls)\n",
+      form * 1e3, painter * 1e3, painter > 0 ? form / painter : 0.0, Ops.size());
 }
 
 }  // namespace

@@ -164,7 +164,8 @@ bool CAL_CERT_FORM::StartDocument(bool choosePrinter, QString &printerName, FORM
   return started || !Devices.empty();
 }
 
-bool CAL_CERT_FORM::RunTemplate(bool choosePrinter, QString &printerName, FORM_DEVICE *device, bool counting) {
+bool CAL_CERT_FORM::RunTemplate(bool choosePrinter, QString &printerName, FORM_DEVICE *device,
+                                bool counting) {
   TestPointIndex = 0;
   BlockIndex = 0;
   PageNumber = 1;

@@ -76,7 +76,8 @@ const CERT_TEST_DATA *CAL_CERT_FORM::BlockRecord() const {
 }
 
 bool CAL_CERT_FORM::TestPointInRange() const {
-  return TestPointIndex >= 0 && TestPointIndex < Main.TestPointCount && TestPointIndex < CERT_TEST_DATA::TEST_POINTS;
+  return TestPointIndex >= 0 && TestPointIndex < Main.TestPointCount &&
+         TestPointIndex < CERT_TEST_DATA::TEST_POINTS;
 }
 
 // A positive test percentage is a share of the rated torque, any other an absolute target.
@@ -204,7 +205,8 @@ bool CAL_CERT_FORM::LookupRecordVariable(const QString &key, QString &value) con
   } else if (key.startsWith(u"max")) {
     value = MaxText();
   } else if (key == u"lowertolerance" || key == u"uppertolerance") {
-    value = Trimmed(FormatDecimalWithThousands(key[0] == u'l' ? Main.LowerTolerance : Main.UpperTolerance, 3, true));
+    value = Trimmed(
+        FormatDecimalWithThousands(key[0] == u'l' ? Main.LowerTolerance : Main.UpperTolerance, 3, true));
   } else if (key == u"lowertol" || key == u"uppertol") {
     value = WFormat("%.2lf", key[0] == u'l' ? Main.LowerTolerance : Main.UpperTolerance);
   } else if (key.startsWith(u"value")) {

@@ -10,9 +10,14 @@ namespace {
 // The certificate columns in the order they are read; doubles are read exactly.
 QString SelectList(SQL_DIALECT dialect) {
   auto exact = [dialect](const QString &column) { return DIALECT::ExactDouble(dialect, u"ct."_qs + column); };
-  QStringList columns{u"ct.Test_Time"_qs, u"ct.Tool_Serial_Number"_qs, u"ct.Tool_Model_Number"_qs,
-                      exact(u"Torque"_qs), u"ct.Test_Units"_qs, u"ct.Inspector"_qs,
-                      exact(u"Lower_Percentage_Tolerance"_qs), exact(u"Upper_Percentage_Tolerance"_qs)};
+  QStringList columns{u"ct.Test_Time"_qs,
+                      u"ct.Tool_Serial_Number"_qs,
+                      u"ct.Tool_Model_Number"_qs,
+                      exact(u"Torque"_qs),
+                      u"ct.Test_Units"_qs,
+                      u"ct.Inspector"_qs,
+                      exact(u"Lower_Percentage_Tolerance"_qs),
+                      exact(u"Upper_Percentage_Tolerance"_qs)};
   for (int i = 1; i <= CERT_TEST_DATA::TEST_POINTS; ++i)
     columns << exact(QStringLiteral("Test_Percentage%1F").arg(i));
   columns << u"ct.Readings_Per_PC"_qs;
@@ -21,9 +26,10 @@ QString SelectList(SQL_DIALECT dialect) {
           << u"ct.Transducer_Serial_Number"_qs << u"ct.Transducer_Model_Number"_qs << exact(u"Temperature"_qs)
           << u"ct.Transducer_Certificate_Number"_qs << u"ct.Print_Time"_qs << u"ct.Tool_Type"_qs
           << exact(u"Uncertainty"_qs) << u"ct.Setting_Units2"_qs;
-  for (int i = 1; i <= CERT_TEST_DATA::TEST_POINTS; ++i) columns << QStringLiteral("ct.Setting_Value_S%1").arg(i);
-  columns << u"ct.Tester_Certificate_Number"_qs << u"ct.Direction"_qs << u"ct.Calibration_Text"_qs << u"d.Name"_qs
-          << u"d.Address"_qs << u"ct.HideSetMinMax"_qs;
+  for (int i = 1; i <= CERT_TEST_DATA::TEST_POINTS; ++i)
+    columns << QStringLiteral("ct.Setting_Value_S%1").arg(i);
+  columns << u"ct.Tester_Certificate_Number"_qs << u"ct.Direction"_qs << u"ct.Calibration_Text"_qs
+          << u"d.Name"_qs << u"d.Address"_qs << u"ct.HideSetMinMax"_qs;
   return columns.join(u',');
 }
 
@@ -54,7 +60,8 @@ CERT_TEST_DATA::LOAD_RESULT CERT_TEST_DATA::ReadRow(int16_t &hideSetMinMax) {
     << " from Certificate_Tests2 ct left join Tools t on ct.Tool_Serial_Number=t.Serial_Number left join "
        "Departments d on t.Department_Id=d.Id ";
   if (ExtraResultNumber == 0)
-    q << "where (ct.ExtraResultNo=0 or ct.ExtraResultNo is null) and ct.certificate_Number=" << CertificateNumber;
+    q << "where (ct.ExtraResultNo=0 or ct.ExtraResultNo is null) and ct.certificate_Number="
+      << CertificateNumber;
   else
     q << "where ct.ExtraResultNo=" << ExtraResultNumber << " and ct.certificate_Number=" << CertificateNumber;
   RECORDSET rs(*db, true);

@@ -96,9 +96,9 @@ TEST_P(CertForm, ValuesThatDoNotDependOnTheTestPoint) {
   // uncertain, readingsper, picx, picy, picwidth, language, "value" without a digit, direction,
   // setting units.
   EXPECT_EQ(head.mid(1), (QStringList{u"4"_qs, u"10.000"_qs, u"Apr\u00e8s ajustage"_qs, u"Acme Tools Ltd"_qs,
-                                      u"1 Mill Lane, Springfield"_qs, u"4.00"_qs, u"4.00"_qs, u"4"_qs, u"21.5"_qs,
-                                      u"0.75"_qs, u"5"_qs, u"-50"_qs, u"10"_qs, u"425"_qs, u"FRA"_qs, u""_qs,
-                                      u""_qs, u"C"_qs, u""_qs}));
+                                      u"1 Mill Lane, Springfield"_qs, u"4.00"_qs, u"4.00"_qs, u"4"_qs,
+                                      u"21.5"_qs, u"0.75"_qs, u"5"_qs, u"-50"_qs, u"10"_qs, u"425"_qs,
+                                      u"FRA"_qs, u""_qs, u""_qs, u"C"_qs, u""_qs}));
   // A department without name and address; no direction stored reads 'N'.
   const QStringList other = Rows(Run(204), u"H"_qs).value(0);
   EXPECT_EQ(other.value(4), u""_qs);
@@ -190,7 +190,8 @@ TEST_P(CertForm, PagesConditionsAndTheCountingPass) {
   UseTemplate(PAGES_TEMPLATE);
   ASSERT_TRUE(SetSystemParameter(u"AddSignature"_qs, u"1"_qs));
   ASSERT_TRUE(SetSystemParameter(u"ExtraTxt0"_qs, u"Remark"_qs));
-  Oracle(u"update Certificate_Tests2 set Setting_Units2='Nm', HideSetMinMax=1 where Certificate_Number=101"_qs);
+  Oracle(
+      u"update Certificate_Tests2 set Setting_Units2='Nm', HideSetMinMax=1 where Certificate_Number=101"_qs);
   CAL_CERT_FORM form;
   form.LoadCertificate(101);
   QString value;
@@ -202,8 +203,8 @@ TEST_P(CertForm, PagesConditionsAndTheCountingPass) {
   EXPECT_EQ(first, (QStringList{u"page 1 of 2"_qs, u"setting"_qs, u"signature"_qs, u"row"_qs, u"row"_qs,
                                 u"row"_qs, u"tail"_qs}));
   EXPECT_EQ(DrawnTexts(form, 1), first);
-  EXPECT_EQ(DrawnTexts(form, 2), (QStringList{u"page 2 of 2"_qs, u"setting"_qs, u"signature"_qs, u"footer"_qs,
-                                              u"opt"_qs}));
+  EXPECT_EQ(DrawnTexts(form, 2),
+            (QStringList{u"page 2 of 2"_qs, u"setting"_qs, u"signature"_qs, u"footer"_qs, u"opt"_qs}));
   EXPECT_EQ(form.GetTotalPages(), 2);
   EXPECT_EQ(form.ClampPage(7), 2);
   // Showing the hidden columns changes the next drawing and the stored rows.

@@ -31,7 +31,8 @@ class CertPages : public CERT_DB_TEST {
     // "Page n of m" stands on every page, with the page's own number and the counted total.
     for (int page = 1; page <= pages; ++page)
       EXPECT_TRUE(texts[page - 1].contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)))
-          << "page " << page << ":\n" << texts[page - 1].toStdString();
+          << "page " << page << ":\n"
+          << texts[page - 1].toStdString();
     return texts;
   }
 
@@ -100,7 +101,8 @@ TEST_P(CertPages, TheWorstCaseFitsItsPages) {
   const QStringList pages = Print(105);
   ExpectClosingOnce(pages);
   EXPECT_EQ(Count(pages, u"Result "_qs), 5);
-  for (int extra = 1; extra <= 4; ++extra) EXPECT_TRUE(pages[0].contains(QStringLiteral("Worst E%1").arg(extra)));
+  for (int extra = 1; extra <= 4; ++extra)
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Worst E%1").arg(extra)));
   // Ten reading columns, the setting column and the widest readings (one decimal at 1000 Nm).
   EXPECT_EQ(Count(pages, u"1,009.0"_qs), 2);
   static const QRegularExpression titles(u"Setting +1 +2 +3 +4 +5 +6 +7 +8 +9 +10"_qs);

@@ -11,8 +11,8 @@
 #include "cert_test_fixture.h"
 #include "certificates/widgets/cal_cert_printing.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
-#include "foundation/regkey.h"
 #include "form_pdf_support.h"
+#include "foundation/regkey.h"
 #include "support/cert_pdf.h"
 #include "ui/controls/coloured_dialogs.h"
 
@@ -40,7 +40,8 @@ class CertPrinting : public CERT_DB_TEST {
   }
   // Every row of the certificate stamped with the local time of date(1), within a minute.
   void ExpectStampedNow(int32_t number, int rows) {
-    const QString now = QString::fromUtf8(TEST_ENV::RunTool(u"date"_qs, {u"+%Y-%m-%d %H:%M:%S"_qs})).trimmed();
+    const QString now =
+        QString::fromUtf8(TEST_ENV::RunTool(u"date"_qs, {u"+%Y-%m-%d %H:%M:%S"_qs})).trimmed();
     const QDateTime local = QDateTime::fromString(now, u"yyyy-MM-dd HH:mm:ss"_qs);
     ASSERT_TRUE(local.isValid()) << now.toStdString();
     const QStringList times = PrintTimes(number);
@@ -48,7 +49,8 @@ class CertPrinting : public CERT_DB_TEST {
     for (const QString &time : times) {
       const QDateTime stamped = QDateTime::fromString(time.left(19), u"yyyy-MM-dd HH:mm:ss"_qs);
       ASSERT_TRUE(stamped.isValid()) << time.toStdString();
-      EXPECT_LE(std::abs(stamped.secsTo(local)), 60) << time.toStdString() << " against " << now.toStdString();
+      EXPECT_LE(std::abs(stamped.secsTo(local)), 60)
+          << time.toStdString() << " against " << now.toStdString();
     }
   }
   void ExpectNotStamped(int32_t number) {
@@ -172,7 +174,8 @@ class CertCups : public CertPrinting {
   // The documents of the jobs titled "Certificate <number>" on a queue.
   QStringList Jobs(const QString &queue, int32_t number) const {
     cups_job_t *jobs = nullptr;
-    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
+    const int count =
+        cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ALL);
     QStringList found;
     for (int i = 0; i < count; ++i)
       if (QString::fromUtf8(jobs[i].title) == QStringLiteral("Certificate %1").arg(number))
@@ -218,9 +221,8 @@ TEST_P(CertCups, ACancelledDialogAndARejectedJobStampNothing) {
   Oracle(QStringLiteral("update Certificate_Tests2 set Certificate_Number=%1 where Certificate_Number=102")
              .arg(number));
   // The user cancels the print dialog: nothing printed, nothing said.
-  FORM_QT_PRINTER_SETUP::SetDialogHook([](COLOURED_PRINT_DIALOG &dialog) {
-    QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); });
-  });
+  FORM_QT_PRINTER_SETUP::SetDialogHook(
+      [](COLOURED_PRINT_DIALOG &dialog) { QTimer::singleShot(0, &dialog, [&dialog] { dialog.reject(); }); });
   CAL_CERT_FORM cancelled;
   cancelled.SetPrinterSetup(std::make_unique<FORM_QT_PRINTER_SETUP>());
   cancelled.LoadCertificate(number);

@@ -1,9 +1,10 @@
 // CERT_TEST_DATA: one stored certificate row read back, the sample data of number 0, missing and
 // unreadable rows, reading positions and the set/min/max toggle, with sqlite3 as the oracle.
+#include "certificates/cert_test_data.h"
+
 #include <cstring>
 
 #include "cert_test_fixture.h"
-#include "certificates/cert_test_data.h"
 #include "foundation/dates.h"
 
 namespace {
@@ -108,8 +109,9 @@ TEST_P(CertRecord, OnlyNumberZeroGivesTheSample) {
 }
 
 TEST_P(CertRecord, ToggleTheSetMinMaxColumns) {
-  const QString stored = u"select group_concat(coalesce(HideSetMinMax,'-')) from Certificate_Tests2 "
-                         "where Certificate_Number=205 order by Id"_qs;
+  const QString stored =
+      u"select group_concat(coalesce(HideSetMinMax,'-')) from Certificate_Tests2 "
+      "where Certificate_Number=205 order by Id"_qs;
   CERT_TEST_DATA record;
   ASSERT_FALSE(record.Load(205, 0));
   EXPECT_FALSE(record.ShowSetMinMax);

@@ -19,7 +19,8 @@ class CERT_PDF_PRINTER_SETUP : public FORM_PRINTER_SETUP {
     if (request.PrinterName.isEmpty()) request.PrinterName = QStringLiteral("PDF");
     request.Copies = 1;
     if (request.MeasureOnly)
-      devices.push_back(FORM_MEASURE_DEVICE::ForPdf(FORM_PDF_DEVICE::DefaultLayout(), FORM_PDF_DEVICE::DEFAULT_RESOLUTION));
+      devices.push_back(
+          FORM_MEASURE_DEVICE::ForPdf(FORM_PDF_DEVICE::DefaultLayout(), FORM_PDF_DEVICE::DEFAULT_RESOLUTION));
     else
       devices.push_back(std::make_unique<FORM_PDF_DEVICE>(Path));
     return true;
