@@ -19,7 +19,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "certificates/cal_cert_form.h"
@@ -108,26 +107,18 @@ bool MakeDatabase() {
 // ---- Printing to PDF through the form ----
 
 // What the drawing pass put on the PDF, in the painter's coordinates, for the baseline.
-struct TEXT_OP {
+struct DRAW_OP {
+  enum KIND { PAGE, TEXT, RECT_TEXT, LINE, PICTURE };
+  explicit DRAW_OP(KIND kind = PAGE) : Kind(kind) {}
+  KIND Kind;
   QPointF At;
-  QFont Font;
-  QString Text;
-};
-struct RECT_TEXT_OP {
   QRectF Area;
+  QLineF Segment;
   QFont Font;
-  int Align = 0;
   QString Text;
-};
-struct LINE_OP {
-  QLineF Line;
+  int Align = 0;
   qreal Width = 0;
 };
-struct PICTURE_OP {
-  QRectF Area;
-};
-struct PAGE_OP {};
-using DRAW_OP = std::variant<TEXT_OP, RECT_TEXT_OP, LINE_OP, PICTURE_OP, PAGE_OP>;
 std::vector<DRAW_OP> Ops;
 
 // A PDF device that also writes down what it draws.
@@ -135,7 +126,7 @@ class CAPTURING_PDF_DEVICE : public FORM_PDF_DEVICE {
  public:
   using FORM_PDF_DEVICE::FORM_PDF_DEVICE;
   void StartPage() override {
-    Ops.push_back(PAGE_OP{});
+    Ops.push_back(DRAW_OP());
     FORM_PDF_DEVICE::StartPage();
   }
   void SelectPen(const FORM_PEN &pen) override {
@@ -143,28 +134,41 @@ class CAPTURING_PDF_DEVICE : public FORM_PDF_DEVICE {
     FORM_PDF_DEVICE::SelectPen(pen);
   }
   void TextOut(int32_t x, int32_t y, QStringView text) override {
-    if (!text.isEmpty())
-      Ops.push_back(TEXT_OP{GetTransform().map(QPointF(x, y)), GetQFont(), text.toString()});
+    if (!text.isEmpty()) {
+      DRAW_OP op(DRAW_OP::TEXT);
+      op.At = GetTransform().map(QPointF(x, y));
+      op.Font = GetQFont();
+      op.Text = text.toString();
+      Ops.push_back(op);
+    }
     FORM_PDF_DEVICE::TextOut(x, y, text);
   }
   void DrawText(QStringView text, const FORM_RECT &rect, unsigned flags) override {
-    const int align = (flags & FORM_DT_CENTER)  ? Qt::AlignHCenter
-                      : (flags & FORM_DT_RIGHT) ? Qt::AlignRight
-                                                : Qt::AlignLeft;
-    const QRectF area =
-        GetTransform().mapRect(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Top - 4000)));
-    if (!text.isEmpty())
-      Ops.push_back(RECT_TEXT_OP{area, GetQFont(), align | Qt::AlignTop | Qt::TextWordWrap, text.toString()});
+    if (!text.isEmpty()) {
+      DRAW_OP op(DRAW_OP::RECT_TEXT);
+      const int align = (flags & FORM_DT_CENTER)  ? Qt::AlignHCenter
+                        : (flags & FORM_DT_RIGHT) ? Qt::AlignRight
+                                                  : Qt::AlignLeft;
+      op.Area =
+          GetTransform().mapRect(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Top - 4000)));
+      op.Font = GetQFont();
+      op.Align = align | Qt::AlignTop | Qt::TextWordWrap;
+      op.Text = text.toString();
+      Ops.push_back(op);
+    }
     FORM_PDF_DEVICE::DrawText(text, rect, flags);
   }
   void Line(FORM_POINT from, FORM_POINT to) override {
-    Ops.push_back(LINE_OP{
-        QLineF(GetTransform().map(QPointF(from.X, from.Y)), GetTransform().map(QPointF(to.X, to.Y))), Width});
+    DRAW_OP op(DRAW_OP::LINE);
+    op.Segment = QLineF(GetTransform().map(QPointF(from.X, from.Y)), GetTransform().map(QPointF(to.X, to.Y)));
+    op.Width = Width;
+    Ops.push_back(op);
     FORM_PDF_DEVICE::Line(from, to);
   }
   void DrawPicture(const FORM_PICTURE &picture, const FORM_RECT &rect) override {
-    Ops.push_back(PICTURE_OP{
-        GetTransform().mapRect(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Bottom)))});
+    DRAW_OP op(DRAW_OP::PICTURE);
+    op.Area = GetTransform().mapRect(QRectF(QPointF(rect.Left, rect.Top), QPointF(rect.Right, rect.Bottom)));
+    Ops.push_back(op);
     FORM_PDF_DEVICE::DrawPicture(picture, rect);
   }
 
@@ -243,20 +247,26 @@ void BM_PainterToPdf(benchmark::State &state) {
     const QImage image(logo);
     bool first = true;
     for (const DRAW_OP &op : Ops) {
-      if (std::holds_alternative<PAGE_OP>(op)) {
-        if (!first) writer.newPage();
-        first = false;
-      } else if (const auto *text = std::get_if<TEXT_OP>(&op)) {
-        painter.setFont(text->Font);
-        painter.drawText(text->At + QPointF(0, QFontMetricsF(text->Font, &writer).ascent()), text->Text);
-      } else if (const auto *rect = std::get_if<RECT_TEXT_OP>(&op)) {
-        painter.setFont(rect->Font);
-        painter.drawText(rect->Area, rect->Align, rect->Text);
-      } else if (const auto *line = std::get_if<LINE_OP>(&op)) {
-        painter.setPen(QPen(Qt::black, line->Width));
-        painter.drawLine(line->Line);
-      } else if (const auto *picture = std::get_if<PICTURE_OP>(&op)) {
-        painter.drawImage(picture->Area, image);
+      switch (op.Kind) {
+        case DRAW_OP::PAGE:
+          if (!first) writer.newPage();
+          first = false;
+          break;
+        case DRAW_OP::TEXT:
+          painter.setFont(op.Font);
+          painter.drawText(op.At + QPointF(0, QFontMetricsF(op.Font, &writer).ascent()), op.Text);
+          break;
+        case DRAW_OP::RECT_TEXT:
+          painter.setFont(op.Font);
+          painter.drawText(op.Area, op.Align, op.Text);
+          break;
+        case DRAW_OP::LINE:
+          painter.setPen(QPen(Qt::black, op.Width));
+          painter.drawLine(op.Segment);
+          break;
+        case DRAW_OP::PICTURE:
+          painter.drawImage(op.Area, image);
+          break;
       }
     }
     painter.end();

@@ -242,8 +242,8 @@ def block(condition, title):
     out += ["line=100,tt,1950,tt", "line=100,ry,1950,ry"]
     out += [f"endif={condition}",
             # One row per test point; the loop moves each pass down by the row height.
-            "var ry=by+66", "loop=0,rh", "if=(present>0)", "ifnot=(%npc~=0)", "var pt=loopycount+1",
-            "var ryt=ry+ty", "var rb=ry+rh", "setfont=1,fs"]
+            "var ry=by+66", "setfont=1,fs", "justify=C", "loop=0,rh", "if=(present>0)", "ifnot=(%npc~=0)",
+            "var pt=loopycount+1", "var ryt=ry+ty", "var rb=ry+rh"]
     out += cells("ryt", {"no": "%pt~", "target": "%torque~", "min": "%min~", "max": "%max~",
                          "setting": "%setting~", "reading": lambda k: f"%value{k}~"})
     out += ["line=100,rb,1950,rb"]

@@ -160,7 +160,9 @@ TEST_P(CertForm, CalibrationTextsInTheCertificateLanguage) {
     Language = QString::fromUtf16(c.Language);
     const QList<QStringList> lines = Run(c.Number);
     EXPECT_EQ(Rows(lines, u"H"_qs).value(0).value(3), QString::fromUtf16(c.Main)) << c.Number;
-    if (c.Extra) EXPECT_EQ(Rows(lines, u"E1"_qs).value(0).value(1), QString::fromUtf16(c.Extra));
+    if (c.Extra) {
+      EXPECT_EQ(Rows(lines, u"E1"_qs).value(0).value(1), QString::fromUtf16(c.Extra));
+    }
   }
   // A text that is no as-found or as-left text of any language is printed as stored.
   CAL_CERT_FORM form;
