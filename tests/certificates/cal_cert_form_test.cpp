@@ -1,6 +1,7 @@
 // The certificate form's variables, conditions, loop and pages, run through templates of the
 // tests' own on a recording device (the stored rows come from tests/fixtures/certificates).
 #include "cert_test_fixture.h"
+#include "certificates/cert_files.h"
 #include "database/system_parameters.h"
 #include "foundation/locale_numbers.h"
 
@@ -233,6 +234,30 @@ TEST_P(CertForm, PrinterNoneAndTheSampleCertificate) {
   EXPECT_TRUE(texts.contains(u"10.000 AA"_qs));
   EXPECT_EQ(form.GetTotalPages(), 2);
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_P(CertForm, TheUserDataFolderComesBeforeTheProgramsOwn) {
+  UseTemplate(u"origin=topleft\nfont=Liberation Sans,1\nsetfont=1,10\npos=0,0\ntext=logo %picfilename~\n"_qs);
+  const QString user = QString::fromLocal8Bit(qgetenv("ZEP_DATA_DIR")) + u"/Vorn/default logo.bmp"_qs;
+  auto logo = [] {
+    CAL_CERT_FORM form;
+    form.LoadCertificate(101);
+    return DrawnTexts(form).value(0);
+  };
+  // The program's logo, from the build's data folder.
+  const QString program = CERT_FILES::ProgramDataFolder() + u"/default logo.bmp"_qs;
+  ASSERT_TRUE(QFile::exists(program));
+  EXPECT_EQ(logo(), u"logo "_qs + program);
+  // A copy in the user's data folder wins.
+  ASSERT_TRUE(QFile::copy(program, user));
+  EXPECT_EQ(logo(), u"logo "_qs + user);
+  // A logo the user removed stays removed.
+  ASSERT_TRUE(SetSystemParameter(u"LogoFilename"_qs, QString()));
+  EXPECT_EQ(logo(), u"logo "_qs);
 }
 
 }  // namespace
