@@ -12,6 +12,7 @@
 #include "app/app_view_services.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
+#include "certificates/widgets/cal_cert_printing.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -106,6 +107,7 @@ void APP::SetUpDialogLibrary() {
   FORM_QT_PRINTER_SETUP::Install();
   ViewServices = std::make_unique<APP_VIEW_SERVICES>(*this);
   GENERAL_VIEW_SERVICES::Install(ViewServices.get());
+  CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
 }
 
 void APP::OpenLogs() {
