@@ -175,7 +175,9 @@ TEST_P(ZRigCalibrationGroup, GroupCutOffAndSentAgainLosesNothing) {
     EXPECT_EQ(Oracle(u"select count(*),count(distinct zrig_id),min(zrig_id),max(zrig_id) from tests"_qs),
               u"15|15|1|15"_qs);
     EXPECT_EQ(LastTestId(), u"15"_qs);
-    if (!endedByImport) EXPECT_EQ(Groups(), (std::vector<std::vector<int>>{Ids(1, 15)}));
+    if (!endedByImport) {
+      EXPECT_EQ(Groups(), (std::vector<std::vector<int>>{Ids(1, 15)}));
+    }
   }
   EXPECT_TRUE(TakeReports().empty());
 }
