@@ -26,7 +26,7 @@ ZRIG_RECEIVER_SERVICES Services() {
   return InstalledServices;
 }
 
-// Fields 0 to 21 of a record, as the Tests row takes them.
+// A record is padded to fields 0 to 20; field 21 (the setting value) is optional.
 constexpr int FIELD_COUNT = 21;
 
 // The record up to its first NUL byte, split at byte 255 when it holds one, else at commas.
