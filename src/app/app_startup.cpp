@@ -49,6 +49,17 @@ void OnDatabaseSetUpMessage(int, const QString &text) {
   }
 }
 
+// Received bench-tester tests log to the main log and make every tester take the tool list
+// again when they add a tool; the stored-test notice waits for the main frame.
+void InstallTestReceiverServices() {
+  ZRIG_RECEIVER_SERVICES services;
+  services.Log = [](const QString &line) {
+    if (APP *app = APP::Get()) app->MainLog.Write(line, LOG_PLAIN);
+  };
+  services.ClearReceivedTools = [] { APP::ClearZRigReceivedTools(); };
+  SetZRigReceiverServices(services);
+}
+
 // The processor architecture as the platform's codes number it (0 x86, 5 ARM, 6 Itanium, 9 x64,
 // 12 ARM64; 0xFFFF unknown).
 uint16_t ArchitectureCode() {
@@ -77,17 +88,6 @@ QMainWindow *CreateStandInWindow(const MENU &menu, const QString &title) {
   window->setCentralWidget(new QMdiArea(window));
   window->resize(1024, 700);
   return window;
-}
-
-// Received bench-tester tests log to the main log and make every tester take the tool list
-// again when they add a tool; the stored-test notice waits for the main frame.
-void InstallTestReceiverServices() {
-  ZRIG_RECEIVER_SERVICES services;
-  services.Log = [](const QString &line) {
-    if (APP *app = APP::Get()) app->MainLog.Write(line, LOG_PLAIN);
-  };
-  services.ClearReceivedTools = [] { APP::ClearZRigReceivedTools(); };
-  SetZRigReceiverServices(services);
 }
 
 }  // namespace
