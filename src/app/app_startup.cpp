@@ -27,6 +27,7 @@
 #include "foundation/version_info.h"
 #include "foundation/wformat.h"
 #include "foundation/widgets/window_tools.h"
+#include "instruments/zrig_test_receiver.h"
 #include "ui/controls/app_message_box.h"
 #include "ui/controls/buttonst.h"
 #include "ui/controls/dlgfield.h"
@@ -47,6 +48,17 @@ void OnDatabaseSetUpMessage(int, const QString &text) {
     app->MainLog.Write(text, LOG_PLAIN);
     app->DoMessageBox(text, MB_ICONERROR);
   }
+}
+
+// Received bench-tester tests log to the main log and make every tester take the tool list
+// again when they add a tool; the stored-test notice waits for the main frame.
+void InstallTestReceiverServices() {
+  ZRIG_RECEIVER_SERVICES services;
+  services.Log = [](const QString &line) {
+    if (APP *app = APP::Get()) app->MainLog.Write(line, LOG_PLAIN);
+  };
+  services.ClearReceivedTools = [] { APP::ClearZRigReceivedTools(); };
+  SetZRigReceiverServices(services);
 }
 
 // The processor architecture as the platform's codes number it (0 x86, 5 ARM, 6 Itanium, 9 x64,
@@ -196,6 +208,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   ParseCommandLine(arguments);
   // The main log opens at once, so that the set-up's failures and an uninstall are logged.
   OpenLogs();
+  InstallTestReceiverServices();
   SetRegkeyInterface(nullptr);
   if (Uninstall) {
     QString report;

@@ -1,0 +1,403 @@
+#include "instruments/zrig_test_receiver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "database/connection_pool.h"
+#include "database/department_helper.h"
+#include "database/query_ostrstream.h"
+#include "database/recordset.h"
+#include "database/sql_dialect.h"
+#include "foundation/cruntime.h"
+#include "foundation/date_parse.h"
+#include "foundation/field_split.h"
+#include "foundation/torque_units.h"
+#include "foundation/wformat.h"
+#include "instruments/zrig_receiver_internal.h"
+
+namespace {
+
+std::mutex ServicesMutex;
+ZRIG_RECEIVER_SERVICES InstalledServices;
+
+ZRIG_RECEIVER_SERVICES Services() {
+  std::lock_guard<std::mutex> lock(ServicesMutex);
+  return InstalledServices;
+}
+
+// A record is padded to fields 0 to 20; field 21 (the setting value) is optional.
+constexpr int FIELD_COUNT = 21;
+
+// The record up to its first NUL byte, split at byte 255 when it holds one, else at commas.
+void SplitRecord(QByteArray bytes, STRING_ARRAY &fields) {
+  const qsizetype nul = bytes.indexOf('\0');
+  if (nul >= 0) bytes.truncate(nul);
+  const QChar separator = bytes.contains('\xff') ? QChar(0x00FF) : QChar(u',');
+  SplitNarrowText(bytes, separator, fields, true, false);
+}
+
+// Tool serial numbers longer than the Tests column are cut here once, so the tool looked up,
+// registered and checked for duplicates is the one the row names.
+constexpr int TOOL_SERIAL_LENGTH = 60;
+
+}  // namespace
+
+namespace ZRIG_RECEIVER_DETAIL {
+
+double Number(QStringView text) {
+  const double value = CRT::WcsToD(text);
+  return std::isfinite(value) ? value : 0.0;
+}
+
+bool StartsNoCase(QStringView text, QStringView prefix) {
+  return text.size() >= prefix.size() && CRT::CompareNoCaseN(text, prefix, prefix.size()) == 0;
+}
+
+void Pad(STRING_ARRAY &fields, int count) {
+  while (fields.GetSize() < count) fields.Add(QString());
+}
+
+}  // namespace ZRIG_RECEIVER_DETAIL
+
+using namespace ZRIG_RECEIVER_DETAIL;
+
+void SetZRigReceiverServices(const ZRIG_RECEIVER_SERVICES &services) {
+  std::lock_guard<std::mutex> lock(ServicesMutex);
+  InstalledServices = services;
+}
+
+// ---- runs and stored units ----
+
+ZRIG_TEST_RECEIVER::RUN::RUN(ZRIG_TEST_RECEIVER &receiver, bool oneTransaction) : Receiver(receiver) {
+  if (Receiver.RunConnection) return;
+  Owner = true;
+  Connection = GetPooledConnection();
+  Receiver.RunConnection = Connection;
+  Receiver.ToolAdded = false;
+  Receiver.RunTransaction = oneTransaction && Connection->BeginTransaction(QStringLiteral("ZRIGINT-93"));
+}
+
+ZRIG_TEST_RECEIVER::RUN::~RUN() { End(); }
+
+bool ZRIG_TEST_RECEIVER::RUN::End() {
+  if (!Owner) return true;
+  Owner = false;
+  bool ok = true;
+  if (Receiver.RunTransaction) ok = Connection->CommitTransaction(QStringLiteral("ZRIGINT-94"));
+  Receiver.RunTransaction = false;
+  Receiver.RunConnection = nullptr;
+  ReleasePooledConnection(Connection);
+  const bool toolAdded = Receiver.ToolAdded;
+  Receiver.ToolAdded = false;
+  // On a connection of the application's own, now that this run's writes are committed.
+  if (toolAdded && ok) {
+    if (const auto clear = Services().ClearReceivedTools) clear();
+  }
+  return ok;
+}
+
+ZRIG_TEST_RECEIVER::UNIT::UNIT(ZRIG_TEST_RECEIVER &receiver) : Receiver(receiver) {
+  Outer = Receiver.UnitDepth++ == 0;
+  if (!Outer) return;
+  DATABASE &db = Receiver.Db();
+  Began = Receiver.RunTransaction
+              ? db.Execute(QStringLiteral("savepoint zrig_unit"), QStringLiteral("ZRIGINT-90"))
+              : db.BeginTransaction(QStringLiteral("ZRIGINT-90"));
+}
+
+ZRIG_TEST_RECEIVER::UNIT::~UNIT() {
+  --Receiver.UnitDepth;
+  if (!Outer || Done || !Began) return;
+  DATABASE &db = Receiver.Db();
+  if (Receiver.RunTransaction) {
+    db.Execute(QStringLiteral("rollback to savepoint zrig_unit"), QStringLiteral("ZRIGINT-92"));
+    db.Execute(QStringLiteral("release savepoint zrig_unit"), QStringLiteral("ZRIGINT-92A"));
+  } else {
+    db.RollbackTransaction(QStringLiteral("ZRIGINT-92"));
+  }
+}
+
+bool ZRIG_TEST_RECEIVER::UNIT::Commit() {
+  if (!Outer) return true;
+  Done = true;
+  if (!Began) return false;
+  DATABASE &db = Receiver.Db();
+  if (Receiver.RunTransaction)
+    return db.Execute(QStringLiteral("release savepoint zrig_unit"), QStringLiteral("ZRIGINT-91"));
+  return db.CommitTransaction(QStringLiteral("ZRIGINT-91"));
+}
+
+// ---- the receiver ----
+
+ZRIG_TEST_RECEIVER::ZRIG_TEST_RECEIVER() = default;
+ZRIG_TEST_RECEIVER::~ZRIG_TEST_RECEIVER() = default;
+
+DATABASE &ZRIG_TEST_RECEIVER::Db() { return *RunConnection; }
+
+void ZRIG_TEST_RECEIVER::Log(const QString &line) const {
+  if (const auto log = Services().Log) log(line);
+}
+
+QString ZRIG_TEST_RECEIVER::Model() const { return Xl ? QStringLiteral("Z-RigXL") : QStringLiteral("Z-Rig"); }
+
+void ZRIG_TEST_RECEIVER::SetTesterSerial(const QString &serial) {
+  DropPendingGraph();
+  QString kept = serial;
+  while (kept.toUtf8().size() > 63) {
+    kept.chop(1);
+    if (!kept.isEmpty() && kept.back().isHighSurrogate()) kept.chop(1);
+  }
+  TesterSerial = kept;
+  ResetCalibrationGroup();
+}
+
+void ZRIG_TEST_RECEIVER::ResetCalibrationGroup() { Group = CALIBRATION_GROUP(); }
+
+ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnTestRecordReceived(const char *record, int32_t length) {
+  RUN run(*this);
+  if (length == 0) return EndOfRun();
+  if (length < 0 || !record) return ZRIG_RECORD_RESULT::TAKEN;
+  STRING_ARRAY fields;
+  SplitRecord(QByteArray(record, length), fields);
+  if (fields.IsEmpty()) return ZRIG_RECORD_RESULT::TAKEN;
+  // A tracked test that carries a curve is a graph test.
+  if (fields.GetSize() > 8 && CRT::EqualsNoCase(fields[7], u"TRACK") && StartsNoCase(fields[8], u"GT"))
+    fields.SetAt(7, QStringLiteral("GRAPH"));
+  const bool isGraph = fields.GetSize() >= 8 && CRT::EqualsNoCase(fields[7], u"GRAPH");
+  if (GraphPending && !isGraph && !SaveGraphTest()) return ZRIG_RECORD_RESULT::SAVE_FAILED;
+  TIME64 testTime;
+  if (ParseDateTime(fields[0], &testTime) != DATE_PARSE_OK) return ZRIG_RECORD_RESULT::BAD_DATE;
+  if (const auto notice = Services().StoredTestTaken) notice(testTime);
+  const int32_t id = fields.GetSize() > 1 ? CRT::WToI(fields[1]) : 0;
+  return HandleRecord(fields, isGraph, testTime, id);
+}
+
+ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::EndOfRun() {
+  return StoreOpenGroup() ? ZRIG_RECORD_RESULT::TAKEN : ZRIG_RECORD_RESULT::SAVE_FAILED;
+}
+
+ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::HandleRecord(STRING_ARRAY &fields, bool isGraph, TIME64 testTime,
+                                                    int32_t id) {
+  // Going on past such a record would ask for the same tests again and again.
+  if (id <= 0) {
+    Log(WFormat("Test data without a valid id ends the upload; zrigid=%d", id));
+    return ZRIG_RECORD_RESULT::BAD_TEST_ID;
+  }
+  if (RequestedId > 0 && id < RequestedId) {
+    Log(WFormat("Test data before the test asked for ends the upload; zrigid=%d, asked for %d", id,
+                RequestedId));
+    return ZRIG_RECORD_RESULT::BAD_TEST_ID;
+  }
+  // Without a tester nothing can be checked for duplicates or taken past.
+  if (TesterSerial.isEmpty()) {
+    Log(WFormat("No tester serial number: test data not saved; zrigid=%d", id));
+    return ZRIG_RECORD_RESULT::SAVE_FAILED;
+  }
+  if (fields.GetSize() < 8 || fields[6].isEmpty()) {
+    if (fields.GetSize() < 8)
+      Log(WFormat("Ignoring incomplete test data; zrigid=%d", id));
+    else
+      Log(WFormat("Ignoring test data without a transducer serial number; zrigid=%d, tool=%s", id,
+                  fields[3]));
+    const bool ok = StoreOpenGroup() && PassRecord(id);
+    return ok ? ZRIG_RECORD_RESULT::TAKEN : ZRIG_RECORD_RESULT::SAVE_FAILED;
+  }
+  fields.SetAt(3, fields[3].isEmpty() ? QStringLiteral("No Tool") : fields[3].left(TOOL_SERIAL_LENGTH));
+  if (!isGraph || QStringView(fields[8]).startsWith(u"GT0")) DuplicateCurve = false;
+  bool duplicate = false;
+  if (!IsDuplicate(fields, testTime, id, duplicate)) return ZRIG_RECORD_RESULT::SAVE_FAILED;
+  if (duplicate || (isGraph && DuplicateCurve)) return OnDuplicate(fields, isGraph, id);
+
+  TOOL_INFO tool;
+  if (!ReadTool(fields[3], tool)) return ZRIG_RECORD_RESULT::SAVE_FAILED;
+  if (tool.RepeatCount == 0 && !StoreOpenGroup()) return ZRIG_RECORD_RESULT::SAVE_FAILED;
+  // A failed registration is reported; the test is stored all the same.
+  if (tool.Serial.isEmpty()) RegisterTool(fields[3]);
+  if (isGraph) return HandleGraphRecord(fields, testTime, id);
+  Pad(fields, FIELD_COUNT);
+  return HandleCalibrationRecord(fields, id, tool) ? ZRIG_RECORD_RESULT::TAKEN
+                                                   : ZRIG_RECORD_RESULT::SAVE_FAILED;
+}
+
+bool ZRIG_TEST_RECEIVER::IsDuplicate(const STRING_ARRAY &fields, TIME64 testTime, int32_t id,
+                                     bool &duplicate) {
+  DATABASE &db = Db();
+  QUERY_OSTRSTREAM q(db.Dialect());
+  q << "select 1 where exists(select * from tests where zrig_id=" << id << " and ZRig_Serial_Number=" << Quote
+    << TesterSerial << " and test_time=" << testTime << " and Tool_Serial_Number=" << Quote << fields[3]
+    << " and Workpiece_Comment" << EqualOrIs << fields[2].left(100) << ")";
+  RECORDSET rs(db, false);
+  if (!rs.OpenForwardOnly(q, QStringLiteral("ZRIGINT-36"))) return false;
+  duplicate = !rs.IsEOF();
+  return true;
+}
+
+ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnDuplicate(const STRING_ARRAY &fields, bool isGraph, int32_t id) {
+  Log(WFormat("Ignoring duplicate test data; zrigid=%d, tool=%s", id, fields[3]));
+  // The further records of a curve carry ids of their own that no stored row holds.
+  if (isGraph) DuplicateCurve = true;
+  const bool ok = Group.IsOpen() ? StoreOpenGroup() : PassRecord(id);
+  return ok ? ZRIG_RECORD_RESULT::TAKEN : ZRIG_RECORD_RESULT::SAVE_FAILED;
+}
+
+bool ZRIG_TEST_RECEIVER::PassRecord(int32_t id) {
+  if (Group.IsOpen()) return true;  // the group moves the id when it is stored
+  if (GraphPending) {
+    Pending.LastId = std::max(Pending.LastId, id);
+    return true;
+  }
+  return StoreLastTestId(id);
+}
+
+bool ZRIG_TEST_RECEIVER::ReadTool(const QString &serial, TOOL_INFO &tool) {
+  DATABASE &db = Db();
+  QString columns = QStringLiteral("select t.serial_number,tt.Repeat_Count");
+  for (int i = 1; i <= 10; ++i)
+    columns += u',' + DIALECT::ExactDouble(db.Dialect(), QStringLiteral("tt.Target_Percentage%1F").arg(i));
+  QUERY_OSTRSTREAM q(db.Dialect());
+  q << SqlText(columns)
+    << ",tt.Calibrate_Across_Range from tools t left join tool_templates tt on t.Tool_Template_Id=tt.id "
+       "where t.serial_number="
+    << Quote << serial;
+  RECORDSET rs(db, false);
+  if (!rs.OpenForwardOnly(q, QStringLiteral("ZRIGINT-37"))) return false;
+  tool = TOOL_INFO();
+  if (rs.IsEOF()) return true;
+  rs.GetFieldText(0, tool.Serial);
+  rs.GetFieldLong(1, tool.RepeatCount);
+  for (int i = 0; i < 10; ++i) rs.GetFieldDouble(2 + i, tool.Percentages[size_t(i)]);
+  QString acrossRange;
+  rs.GetFieldText(12, acrossRange);
+  if (acrossRange == u"N" && tool.Percentages[0] == 0) {
+    tool.Percentages.fill(0);
+    tool.Percentages[0] = 100;
+  }
+  return true;
+}
+
+bool ZRIG_TEST_RECEIVER::RegisterTool(const QString &serial) {
+  UNIT unit(*this);
+  if (!unit.Started()) return false;
+  DATABASE &db = Db();
+  int32_t department = 0;
+  const DEPARTMENT_TAGS tags{QStringLiteral("ZRIGINT-38"), QStringLiteral("ZRIGINT-37A"),
+                             QStringLiteral("ZRIGINT-37B")};
+  if (!FindOrAddDepartment(db, QStringLiteral("Unknown"), department, tags)) return false;
+  QUERY_OSTRSTREAM q(db.Dialect());
+  q << "insert into tools (Serial_Number,Tool_Template_Id,Department_Id) values(" << Quote << serial << ",0,"
+    << department << ")";
+  if (!db.Execute(q, QStringLiteral("ZRIGINT-40")) || !unit.Commit()) return false;
+  ToolAdded = true;
+  return true;
+}
+
+bool ZRIG_TEST_RECEIVER::StoreLastTestId(int32_t testId) {
+  if (TesterSerial.isEmpty()) return false;
+  RUN run(*this);
+  UNIT unit(*this);
+  if (!unit.Started()) return false;
+  DATABASE &db = Db();
+  // Forward only: an older id would have the next upload meet its tests again.
+  QUERY_OSTRSTREAM update(db.Dialect());
+  update << "update test_devices set last_test_id=" << testId << " where serial_number=" << Quote
+         << TesterSerial << " and model=" << Model() << " and (last_test_id is null or last_test_id<"
+         << testId << ")";
+  int32_t rows = 0;
+  if (!db.ExecuteRowCount(update, rows, QStringLiteral("ZRIGINT-40A"))) return false;
+  if (rows == 0) {
+    QUERY_OSTRSTREAM insert(db.Dialect());
+    insert << "insert into test_devices(serial_number,model,last_test_id) select " << Quote << TesterSerial
+           << "," << Model() << "," << testId
+           << " where not exists(select * from test_devices where serial_number=" << Quote << TesterSerial
+           << " and model=" << Model() << ")";
+    if (!db.Execute(insert, QStringLiteral("ZRIGINT-40B"))) return false;
+  }
+  return unit.Commit();
+}
+
+bool ZRIG_TEST_RECEIVER::SaveTestWithId(STRING_ARRAY &fields, int32_t id) {
+  UNIT unit(*this);
+  int32_t calibrationId = 0;
+  // The id's move comes first: the unit's first statement is a write, which takes SQLite's write
+  // lock before the largest calibration id is read.
+  return unit.Started() && StoreLastTestId(id) && SaveTest(fields, calibrationId) && unit.Commit();
+}
+
+bool ZRIG_TEST_RECEIVER::ReadAngleLimits(const QString &target, int16_t &direction,
+                                         std::array<double, 3> &limits) {
+  DATABASE &db = Db();
+  QUERY_OSTRSTREAM q(db.Dialect());
+  q << "select angle_direction,"
+    << SqlText(DIALECT::ExactDouble(db.Dialect(), QStringLiteral("angle_targetf"))) << ","
+    << SqlText(DIALECT::ExactDouble(db.Dialect(), QStringLiteral("angle_upperf"))) << ","
+    << SqlText(DIALECT::ExactDouble(db.Dialect(), QStringLiteral("angle_lowerf")))
+    << " from targets where name=" << Quote << target.left(30) << " and angle_limits='Y'";
+  RECORDSET rs(db, false);
+  if (!rs.OpenForwardOnly(q, QStringLiteral("ZRIGINT-42"))) return false;
+  if (!rs.IsEOF()) {
+    rs.GetFieldShort(0, direction);
+    for (int i = 0; i < 3; ++i) rs.GetFieldDouble(1 + i, limits[size_t(i)]);
+  }
+  return true;
+}
+
+bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
+  Pad(fields, FIELD_COUNT);
+  TIME64 testTime;
+  if (ParseDateTime(fields[0], &testTime) != DATE_PARSE_OK) return false;
+  RUN run(*this);
+  DATABASE &db = Db();
+  if (calibrationId == 0) {
+    RECORDSET rs(db, false);
+    if (!rs.OpenForwardOnly(QStringLiteral("select max(calibration_id) from tests"),
+                            QStringLiteral("ZRIGINT-41")))
+      return false;
+    int32_t largest = 0;
+    if (!rs.IsEOF()) rs.GetFieldLong(0, largest);
+    calibrationId = largest + 1;
+  }
+  int16_t angleDirection = 0;
+  std::array<double, 3> angleLimits{};
+  if (!fields[4].isEmpty() && StartsNoCase(fields[18], u"A") &&
+      !ReadAngleLimits(fields[4], angleDirection, angleLimits))
+    return false;
+  const int32_t id = CRT::WToI(fields[1]);
+  Log(WFormat("Saving test data; id=%d, cal id=%ld, tool=%s", id, calibrationId, fields[3]));
+
+  const QString &units = fields[5];
+  const QString &mode = fields[7];
+  const auto yesNo = [](bool yes) { return SqlText(yes ? QStringLiteral("'Y'") : QStringLiteral("'N'")); };
+  QUERY_OSTRSTREAM q(db.Dialect());
+  q << "insert into tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,Test_Units,"
+       "Transducer_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,ISO_Test_Percentage,"
+       "ISO_Test_PercentageF,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,ZRig_Serial_Number,"
+       "Calibration_Id,Transducer_Model_Number,Test_Mode,Work_Test_Id,ZRig_Id,Target_Angle_Direction,"
+       "Target_Angle_Target,Target_Angle_Upper,Target_Angle_Lower,Pulse_Count,Torque_Rate,Setting_Value) "
+       "values("
+    << testTime << "," << Quote << fields[3].left(TOOL_SERIAL_LENGTH) << "," << Quote << fields[2].left(100)
+    << "," << Quote << fields[4].left(30)
+    << ","
+    // Test_Units may not be empty; values that came without units stay in N·m.
+    << Quote << (units.isEmpty() ? QStringLiteral(u"N\u00B7m") : units.left(10)) << "," << Quote
+    << fields[6].left(10) << "," << Quote << mode.left(11) << "," << yesNo(fields[8].startsWith(u'C')) << ","
+    << Number(fields[9]) << "," << ConvertNmToUnit(Number(fields[10]), units) << ","
+    << yesNo(fields[11] == u"CW") << "," << Number(fields[12]) << ",0," << Number(fields[13]) << ","
+    << Number(fields[16]) << "," << Number(fields[15]) << "," << ConvertNmToUnit(Number(fields[14]), units)
+    << "," << Quote << TesterSerial << "," << calibrationId << "," << Quote << fields[17].left(10) << ","
+    << Quote << fields[18].left(1).toUpper() << "," << CRT::WToI(fields[19]) << "," << id << ","
+    << int(angleDirection) << "," << angleLimits[0] << "," << angleLimits[1] << "," << angleLimits[2] << ",";
+  if (CRT::EqualsNoCase(mode, u"PULSE") || CRT::EqualsNoCase(mode, u"SCREWDRIVER"))
+    q << CRT::WToI(fields[20]);
+  else
+    q << "NULL";
+  q << ",";
+  if (CRT::EqualsNoCase(mode, u"DIAL") || CRT::EqualsNoCase(mode, u"CLICK") ||
+      CRT::EqualsNoCase(mode, u"STALL"))
+    q << Number(fields[20]);
+  else
+    q << "NULL";
+  // Cut to its column, so that a long setting cannot make the row fail on every upload.
+  q << "," << Quote << (fields.GetSize() > FIELD_COUNT ? fields[FIELD_COUNT].left(20) : QString()) << ")";
+  return db.Execute(q, QStringLiteral("ZRIGINT-43"));
+}
