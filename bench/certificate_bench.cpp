@@ -3,6 +3,8 @@
 // CAL_CERT_FORM and calcert2.txt (print-time stamp included), and the same texts, lines and logo
 // drawn straight with QPainter on a QPdfWriter. At the end the best times and their ratio.
 // ZEP_BENCH_SMOKE=1 runs each case once.
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -32,10 +34,10 @@
 
 namespace {
 
-bool Smoke() {
-  const char *s = std::getenv("ZEP_BENCH_SMOKE");
-  return s && *s && std::strcmp(s, "0") != 0;
-}
+using BENCH::CLOCK_TYPE;
+using BENCH::Record;
+using BENCH::Seconds;
+using BENCH::Smoke;
 
 constexpr int32_t CERTIFICATE = 105;
 QTemporaryDir *Folder = nullptr;
@@ -194,16 +196,6 @@ class PDF_SETUP : public FORM_PRINTER_SETUP {
  private:
   bool Capture;
 };
-
-std::map<std::string, double> Seconds;
-using CLOCK_TYPE = std::chrono::steady_clock;
-
-void Record(benchmark::State &state, const char *name, CLOCK_TYPE::time_point start) {
-  const double s = std::chrono::duration<double>(CLOCK_TYPE::now() - start).count();
-  state.SetIterationTime(s);
-  const auto found = Seconds.find(name);
-  if (found == Seconds.end() || s < found->second) Seconds[name] = s;
-}
 
 bool PrintThroughForm(bool capture, int32_t *pages = nullptr) {
   CAL_CERT_FORM form;

@@ -3,6 +3,8 @@
 // end a table gives each operation's best time as a ratio to its baseline's, and the peak memory of a
 // full read (each measured in a process of its own). ZEP_BENCH_SMOKE=1 runs every case once at a
 // tiny size.
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -28,10 +30,10 @@
 
 namespace {
 
-bool Smoke() {
-  const char *s = std::getenv("ZEP_BENCH_SMOKE");
-  return s && *s && std::strcmp(s, "0") != 0;
-}
+using BENCH::CLOCK_TYPE;
+using BENCH::Record;
+using BENCH::Seconds;
+using BENCH::Smoke;
 
 int ReadRows() { return Smoke() ? 200 : 200000; }
 int InsertRows() { return Smoke() ? 100 : 100000; }
@@ -111,19 +113,6 @@ bool Open(DATABASE &db) {
   db.SetErrorCallback(Report);
   db.SetUtf8(true);
   return db.OpenConnection(ConnectString());
-}
-
-// The best (shortest) iteration of each case, for the ratio table: the machine is shared, and
-// the best of several runs is the least disturbed by other work.
-std::map<std::string, double> Seconds;
-
-using CLOCK_TYPE = std::chrono::steady_clock;
-
-void Record(benchmark::State &state, const char *name, CLOCK_TYPE::time_point start) {
-  const double s = std::chrono::duration<double>(CLOCK_TYPE::now() - start).count();
-  state.SetIterationTime(s);
-  const auto found = Seconds.find(name);
-  if (found == Seconds.end() || s < found->second) Seconds[name] = s;
 }
 
 // ---- full read ----

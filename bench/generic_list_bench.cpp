@@ -3,6 +3,8 @@
 // settings), against reading the same rows through RECORDSET into tab-separated texts only, in
 // one run. Both read through a statement prepared once. At the end a table gives the best times
 // and their ratio to the plain read. ZEP_BENCH_SMOKE=1 runs 500 rows once.
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -31,10 +33,10 @@
 
 namespace {
 
-bool Smoke() {
-  const char *s = std::getenv("ZEP_BENCH_SMOKE");
-  return s && *s && std::strcmp(s, "0") != 0;
-}
+using BENCH::CLOCK_TYPE;
+using BENCH::Record;
+using BENCH::Seconds;
+using BENCH::Smoke;
 
 int Rows() { return Smoke() ? 500 : 50000; }
 
@@ -135,16 +137,6 @@ class BENCH_VIEW : public GENERAL_VIEW {
   }
   GENERAL_LIST *List;
 };
-
-std::map<std::string, double> Seconds;
-using CLOCK_TYPE = std::chrono::steady_clock;
-
-void Record(benchmark::State &state, const char *name, CLOCK_TYPE::time_point start) {
-  const double s = std::chrono::duration<double>(CLOCK_TYPE::now() - start).count();
-  state.SetIterationTime(s);
-  const auto found = Seconds.find(name);
-  if (found == Seconds.end() || s < found->second) Seconds[name] = s;
-}
 
 // Opens the list window in an MDI area as its template does and waits for its first paint.
 QMdiSubWindow *OpenWindow(QMdiArea &area, GENERAL_LIST *&list) {

@@ -2,6 +2,8 @@
 // integers with thousands separators, dates with times, decimals) and sorted by each column, as a
 // user clicking the headers would; beside it, the same cells sorted as plain QString rows by
 // std::stable_sort on keys read before the clock starts. ZEP_BENCH_SMOKE=1 runs a tiny size.
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -18,7 +20,7 @@ namespace {
 
 constexpr int COLUMNS = 5;
 
-int RowCount() { return qEnvironmentVariableIsSet("ZEP_BENCH_SMOKE") ? 300 : 100000; }
+int RowCount() { return BENCH::Smoke() ? 300 : 100000; }
 
 struct CELLS {
   std::vector<QStringList> Rows;

@@ -3,6 +3,8 @@
 // it the sqlite3 command-line tool running the same statements on the same file (output thrown
 // away), so the cost of the tree over the bare queries shows in one run. ZEP_BENCH_SMOKE=1 runs
 // 40 tools in 4 departments.
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -19,7 +21,7 @@
 
 namespace {
 
-bool Smoke() { return qEnvironmentVariableIsSet("ZEP_BENCH_SMOKE"); }
+using BENCH::Smoke;
 int ToolCount() { return Smoke() ? 40 : 2000; }
 int DepartmentCount() { return Smoke() ? 4 : 20; }
 

@@ -1,6 +1,8 @@
 // The table printer against plain drawing: a 5,000-row, 8-column table laid out in shrink mode
 // and printed to PDF, and the same cells drawn with QPainter::drawText at fixed positions into a
 // PDF. ZEP_BENCH_SMOKE=1 runs 50 rows.
+#include "bench_support.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -17,7 +19,7 @@
 
 namespace {
 
-int Rows() { return std::getenv("ZEP_BENCH_SMOKE") ? 50 : 5000; }
+int Rows() { return BENCH::Smoke() ? 50 : 5000; }
 
 const STRING_ARRAY &Table() {
   static STRING_ARRAY table = [] {
