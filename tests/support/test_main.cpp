@@ -44,6 +44,9 @@ int main(int argc, char **argv) {
   setenv("ODBCINI", qPrintable(h + QStringLiteral("/odbc/odbc.ini")), 1);
   setenv("TMPDIR", qPrintable(h + QStringLiteral("/tmp")), 1);
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt's own event dispatcher rather than GLib's: no GLib worker threads that come and go on
+  // their own, which the leak checker's scan at exit can trip over.
+  setenv("QT_NO_GLIB", "1", 1);
   QStandardPaths::setTestModeEnabled(true);
 
   testing::InitGoogleTest(&argc, argv);
