@@ -4,8 +4,8 @@
 
 #include "instruments/zrig_list_interface.h"
 #include "support/app_db_fixture.h"
-#include "test_paths.h"
 #include "support/tool_fixture.h"
+#include "test_paths.h"
 
 namespace {
 
@@ -46,7 +46,11 @@ class ListMergeTest : public DB_TEST::AppDbTest {
     Link->ClearMergeBusy(kind);
   }
   void Sql(const QString &sql) {
-    ASSERT_TRUE(GetAppDatabase().Execute(sql, u"TEST"_qs)) << sql.toStdString();
+    const bool ok = GetAppDatabase().Execute(sql, u"TEST"_qs);
+    QStringList reports;
+    if (!ok)
+      for (const QString &r : DB_TEST::TakeReports()) reports.append(r);
+    ASSERT_TRUE(ok) << sql.toStdString() << "\n" << reports.join(u'\n').toStdString();
   }
   DATABASE &Db() { return GetAppDatabase(); }
 
