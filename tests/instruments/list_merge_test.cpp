@@ -324,6 +324,20 @@ TEST_P(ListMergeTest, WrittenListsMergeBackUnchanged) {
   DB_TEST::TakeReports();
 }
 
+TEST_P(ListMergeTest, AStoppedMergeLeavesNothingHalfWritten) {
+  QByteArray list;
+  for (int i = 0; i < 2000; ++i)
+    list += "M" + QByteArray::number(i) + ",D,Dial,10,N.m,Y,5,4,4,YNNNNNN,20,100\r\n";
+  TEMPLATE_PROCESSOR &p = Link->GetTemplateProcessor();
+  ASSERT_TRUE(p.Start(list, {}));
+  EXPECT_FALSE(p.Start(list, {}));  // the running merge keeps its text
+  p.Stop(60000, false);
+  const LIST_MERGE_REPORT r = p.GetReport();
+  // Stopped between lines: all rolled back; or it ended first: all committed. Never a part.
+  EXPECT_EQ(Oracle(u"select count(*) from tool_templates"_qs), r.Cancelled ? u"0"_qs : u"2000"_qs);
+  EXPECT_EQ(r.Ok, !r.Cancelled);
+}
+
 ZEP_BACKENDS(ListMergeTest);
 
 }  // namespace
