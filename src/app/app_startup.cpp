@@ -27,6 +27,7 @@
 #include "foundation/version_info.h"
 #include "foundation/wformat.h"
 #include "foundation/widgets/window_tools.h"
+#include "instruments/list_processor.h"
 #include "instruments/zrig_test_receiver.h"
 #include "ui/controls/app_message_box.h"
 #include "ui/controls/buttonst.h"
@@ -59,6 +60,9 @@ void InstallTestReceiverServices() {
   };
   services.ClearReceivedTools = [] { APP::ClearZRigReceivedTools(); };
   SetZRigReceiverServices(services);
+  // Merged tester lists clear the received marks of every tester.
+  SetListReceivedMarks({[] { APP::ClearZRigReceivedTemplates(); }, [] { APP::ClearZRigReceivedTargets(); },
+                        [] { APP::ClearZRigReceivedTools(); }});
 }
 
 // The processor architecture as the platform's codes number it (0 x86, 5 ARM, 6 Itanium, 9 x64,

@@ -1,0 +1,57 @@
+#pragma once
+// TOOL_PROCESSOR and TARGET_PROCESSOR: merge a tool list into tools (new tools into the fetched
+// department, or "Unknown") and a target list into targets. Owned by the link object; each runs
+// on its own thread.
+#include <QList>
+#include <vector>
+
+#include "instruments/list_processor.h"
+#include "instruments/tester_list_records.h"
+
+class TOOL_PROCESSOR : public DATA_PROCESSOR {
+ public:
+  ~TOOL_PROCESSOR() override { Stop(5000, false); }
+  // The list command that fetched the list ("L", "L12", "l12"); empty for an import. Set only
+  // while no merge runs.
+  void SetDepartmentRequest(const QString &request) { DepartmentRequest = request; }
+  // Lines whose template model was empty or unknown (the tool kept its stored template).
+  QList<int> GetUnknownModelLines() const;
+
+ protected:
+  bool Load(DATABASE &db) override;
+  LINE_RESULT MergeLine(DATABASE &db, int lineNumber, const QString &line) override;
+  bool AnyUnseen() const override;
+  QString StampColumn() const override { return QStringLiteral("received_tools"); }
+  QString StampTag() const override { return QStringLiteral("ZRIGINT-73"); }
+  void ClearReceivedMarks(const LIST_RECEIVED_MARKS &marks) const override {
+    if (marks.ClearTools) marks.ClearTools();
+  }
+  void Reset() override;
+
+ private:
+  bool NewToolDepartment(DATABASE &db, int32_t &id);
+
+  QString DepartmentRequest;
+  std::vector<TOOL_DATA> Tools;
+  mutable QMutex UnknownLock;
+  QList<int> UnknownModelLines;
+};
+
+class TARGET_PROCESSOR : public DATA_PROCESSOR {
+ public:
+  ~TARGET_PROCESSOR() override { Stop(5000, false); }
+
+ protected:
+  bool Load(DATABASE &db) override;
+  LINE_RESULT MergeLine(DATABASE &db, int lineNumber, const QString &line) override;
+  bool AnyUnseen() const override;
+  QString StampColumn() const override { return QStringLiteral("received_targets"); }
+  QString StampTag() const override { return QStringLiteral("ZRIGINT-83"); }
+  void ClearReceivedMarks(const LIST_RECEIVED_MARKS &marks) const override {
+    if (marks.ClearTargets) marks.ClearTargets();
+  }
+  void Reset() override { Targets.clear(); }
+
+ private:
+  std::vector<TARGET_DATA> Targets;
+};
