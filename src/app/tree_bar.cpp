@@ -164,8 +164,13 @@ bool TREE_BAR::HandleKey(int key, Qt::KeyboardModifiers modifiers) {
 
 void TREE_BAR::PostDefaultCommand() {
   const int command = DefaultCommand();
+  if (command == 0) return;
   QWidget *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
-  if (command != 0 && frame) QCoreApplication::postEvent(frame, new COMMAND_EVENT(command));
+  if (frame) {
+    QCoreApplication::postEvent(frame, new COMMAND_EVENT(command));
+  } else {
+    OnTreeCommand(command);  // a bar without a frame (a test) runs it itself
+  }
 }
 
 void TREE_BAR::ShowContextMenu(const QPoint &screenPoint) {
