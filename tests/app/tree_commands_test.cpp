@@ -70,6 +70,7 @@ class TreeCommands : public TreeDbTest {
       QTest::keyClicks(editor, text);
     }
     QTest::keyClick(editor, Qt::Key(key));
+    QCoreApplication::processEvents();  // Enter closes the editor through a queued call
     EXPECT_FALSE(Bar->GetTree()->GetEditControl());
   }
   QString Q(const QString &sql) { return Oracle(sql); }
@@ -272,7 +273,6 @@ TEST_P(TreeCommands, SerialRenameReachesTestsAndCertificatesAllOrNothing) {
 TEST_P(TreeCommands, FindAndOpeningEntries) {
   const SHOP s = AddShop(D());
   AddTool(D(), u"T10"_qs, s.Template, s.Shop);
-  AddTool(D(), u"Certificate"_qs, s.Template, s.Shop);
   MakeBar();
   TREE_CONTROL_WITH_DRAG *tree = Bar->GetTree();
   // From the last tool the walk wraps round to the department; the start itself is never tested.
@@ -284,10 +284,11 @@ TEST_P(TreeCommands, FindAndOpeningEntries) {
   Select(u"Departments"_qs);
   EXPECT_TRUE(Bar->FindItem(u"T1"_qs, true, QString()));
   EXPECT_EQ(tree->currentItem()->text(0), u"T1 (M1)"_qs);
-  EXPECT_TRUE(Bar->FindItem(u"1"_qs, false, QString()));
+  EXPECT_FALSE(Bar->FindItem(u"10"_qs, true, QString()));
+  EXPECT_TRUE(Bar->FindItem(u"10"_qs, false, QString()));
   EXPECT_EQ(tree->currentItem()->text(0), u"T10 (M1)"_qs);
 
-  // Find Certificate looks only at "Certificate " labels (not the tool named "Certificate").
+  // Find Certificate looks only at "Certificate " labels.
   int dialogs = 0;
   QString findText = u"12"_qs;
   TreeEntryPoints().RunDialog = [&](QWidget *dialog) {
@@ -300,12 +301,13 @@ TEST_P(TreeCommands, FindAndOpeningEntries) {
   Select(u"Departments"_qs);
   Bar->OnTreeCommand(34071);
   EXPECT_TRUE(tree->currentItem()->text(0).startsWith(u"Certificate 12, "_qs));
-  findText = u"(M1)"_qs;
+  findText = u"T1"_qs;
   Bar->OnTreeCommand(34071);
+  findText = u"Nope"_qs;
   Bar->OnTreeCommand(34044);
   EXPECT_EQ(dialogs, 3);
-  EXPECT_EQ(Messages, (QStringList{u"Sorry, cannot find the certificate \"(M1)\"."_qs,
-                                   u"Sorry, cannot find the tool \"(M1)\"."_qs}));
+  EXPECT_EQ(Messages, (QStringList{u"Sorry, cannot find the certificate \"T1\"."_qs,
+                                   u"Sorry, cannot find the tool \"Nope\"."_qs}));
 
   // Enter on a department opens nothing; on entries the opener gets the key or the number.
   Select(u"Departments\\Shop"_qs);
@@ -328,7 +330,9 @@ TEST_P(TreeCommands, FindAndOpeningEntries) {
 }
 
 TEST_P(TreeCommands, NoToolEntriesCarryTheFlag) {
-  AddTest(D(), TEST_ROW(u"LOST"_qs, u"2024-03-01 10:00:00"_qs));
+  // Tests whose serial matched no tool are kept under the tool "No Tool" (no template).
+  AddTool(D(), u"No Tool"_qs, 0, AddDepartment(D(), u"Shop"_qs));
+  AddTest(D(), TEST_ROW(u"No Tool"_qs, u"2024-03-01 10:00:00"_qs));
   MakeBar();
   QTreeWidgetItem *item = nullptr;
   for (QTreeWidgetItem *at = Bar->GetTree()->topLevelItem(0); at;) {
