@@ -44,6 +44,7 @@ int ReadWidth() {
 TREE_BAR::TREE_BAR(QWidget *parent) : SIZEABLE_TOOLBAR(parent, CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT) {
   setObjectName(QStringLiteral("TreeBarWindow"));
   SetThickness(ReadWidth());
+  setMinimumHeight(1);  // the dock asks its contents for a height of their own
   Holder = new TREE_HOLDER(this);
   SetControlId(Holder, HOLDER_ID);
   Holder->setGeometry(0, 0, std::max(0, width() - 4), height());
@@ -62,12 +63,28 @@ void TREE_BAR::SaveWidth() {
 }
 
 QList<int> TREE_BAR::CommandIds() {
-  return {ID_VIEW_TESTS,        ID_VIEW_CERTIFICATE,   ID_VIEW_GRAPH,         ID_ADD_DEPARTMENT,
-          ID_RENAME_DEPARTMENT, ID_DELETE_DEPARTMENT,  ID_DEPARTMENT_ADDRESS, ID_ADD_TOOL,
-          ID_RENAME_TOOL,       ID_CHANGE_TOOL_TEMPLATE, ID_VIEW_TOOL_TEMPLATE, ID_DELETE_TOOL,
-          ID_SCRAP_TOOL,        ID_RECALIBRATION_PERIOD, ID_FIND,             ID_LIST_TOOLS,
-          ID_CALIBRATE,         ID_RENAME,             ID_PASTE,              ID_DELETE_TESTS,
-          ID_DELETE_CERTIFICATE, ID_FIND_CERTIFICATE};
+  return {ID_VIEW_TESTS,
+          ID_VIEW_CERTIFICATE,
+          ID_VIEW_GRAPH,
+          ID_ADD_DEPARTMENT,
+          ID_RENAME_DEPARTMENT,
+          ID_DELETE_DEPARTMENT,
+          ID_DEPARTMENT_ADDRESS,
+          ID_ADD_TOOL,
+          ID_RENAME_TOOL,
+          ID_CHANGE_TOOL_TEMPLATE,
+          ID_VIEW_TOOL_TEMPLATE,
+          ID_DELETE_TOOL,
+          ID_SCRAP_TOOL,
+          ID_RECALIBRATION_PERIOD,
+          ID_FIND,
+          ID_LIST_TOOLS,
+          ID_CALIBRATE,
+          ID_RENAME,
+          ID_PASTE,
+          ID_DELETE_TESTS,
+          ID_DELETE_CERTIFICATE,
+          ID_FIND_CERTIFICATE};
 }
 
 int TREE_BAR::DefaultCommand() {
@@ -179,7 +196,8 @@ void TREE_BAR::ShowContextMenu(const QPoint &screenPoint) {
     tree->setCurrentItem(hit);
   }
   if (!Selection()) return;
-  if (APP *app = APP::Get()) app->TrackPopupMenu(POPUP_MENU_ID, screenPoint, this, 0, nullptr, DefaultCommand());
+  if (APP *app = APP::Get())
+    app->TrackPopupMenu(POPUP_MENU_ID, screenPoint, this, 0, nullptr, DefaultCommand());
 }
 
 // ---- enabling ----
@@ -280,7 +298,9 @@ bool TREE_BAR::IsEnabled(int id, QTreeWidgetItem *item, int depth) {
 
 bool TREE_BAR::OnTreeCommand(int id) {
   switch (id) {
-    case ID_ADD_DEPARTMENT: OnAddDepartment(); return true;
+    case ID_ADD_DEPARTMENT:
+      OnAddDepartment();
+      return true;
     case ID_RENAME_DEPARTMENT:
     case ID_RENAME_TOOL:
       if (id == ID_RENAME_TOOL && APP::IsWev()) {
@@ -289,26 +309,61 @@ bool TREE_BAR::OnTreeCommand(int id) {
         StartLabelEdit(item);
       }
       return true;
-    case ID_DELETE_DEPARTMENT: OnDeleteDepartment(); return true;
-    case ID_DEPARTMENT_ADDRESS: OnDepartmentAddress(); return true;
-    case ID_ADD_TOOL: OnAddTool(false); return true;
-    case ID_CHANGE_TOOL_TEMPLATE: OnAddTool(true); return true;
-    case ID_VIEW_TOOL_TEMPLATE: OnViewToolTemplate(); return true;
-    case ID_DELETE_TOOL: OnDeleteTool(); return true;
-    case ID_SCRAP_TOOL: OnScrapTool(); return true;
-    case ID_RECALIBRATION_PERIOD: OnRecalibrationPeriod(); return true;
-    case ID_FIND: OnFind(false); return true;
-    case ID_FIND_CERTIFICATE: OnFind(true); return true;
-    case ID_LIST_TOOLS: OnListTools(); return true;
-    case ID_CALIBRATE: CalibrateTool(true); return true;
-    case ID_RENAME: OnRename(); return true;
-    case ID_PASTE: OnPaste(); return true;
+    case ID_DELETE_DEPARTMENT:
+      OnDeleteDepartment();
+      return true;
+    case ID_DEPARTMENT_ADDRESS:
+      OnDepartmentAddress();
+      return true;
+    case ID_ADD_TOOL:
+      OnAddTool(false);
+      return true;
+    case ID_CHANGE_TOOL_TEMPLATE:
+      OnAddTool(true);
+      return true;
+    case ID_VIEW_TOOL_TEMPLATE:
+      OnViewToolTemplate();
+      return true;
+    case ID_DELETE_TOOL:
+      OnDeleteTool();
+      return true;
+    case ID_SCRAP_TOOL:
+      OnScrapTool();
+      return true;
+    case ID_RECALIBRATION_PERIOD:
+      OnRecalibrationPeriod();
+      return true;
+    case ID_FIND:
+      OnFind(false);
+      return true;
+    case ID_FIND_CERTIFICATE:
+      OnFind(true);
+      return true;
+    case ID_LIST_TOOLS:
+      OnListTools();
+      return true;
+    case ID_CALIBRATE:
+      CalibrateTool(true);
+      return true;
+    case ID_RENAME:
+      OnRename();
+      return true;
+    case ID_PASTE:
+      OnPaste();
+      return true;
     case ID_VIEW_TESTS:
-    case ID_VIEW_CERTIFICATE: OnViewTests(); return true;
-    case ID_VIEW_GRAPH: OnViewGraph(); return true;
+    case ID_VIEW_CERTIFICATE:
+      OnViewTests();
+      return true;
+    case ID_VIEW_GRAPH:
+      OnViewGraph();
+      return true;
     case ID_DELETE_TESTS:
-    case ID_DELETE_CERTIFICATE: OnDeleteTests(); return true;
-    default: return false;
+    case ID_DELETE_CERTIFICATE:
+      OnDeleteTests();
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -329,8 +384,9 @@ bool TREE_BAR::FindItem(const QString &text, bool exact, const QString &prefix) 
     if (label.isEmpty()) continue;
     const QString word = GetNthToken(label, u' ', 0);
     const QString field = GetNthToken(label, u',', 0);
-    const bool match = exact ? (CRT::EqualsNoCase(word, text) || CRT::EqualsNoCase(field, text))
-                             : (word.contains(text, Qt::CaseInsensitive) || field.contains(text, Qt::CaseInsensitive));
+    const bool match =
+        exact ? (CRT::EqualsNoCase(word, text) || CRT::EqualsNoCase(field, text))
+              : (word.contains(text, Qt::CaseInsensitive) || field.contains(text, Qt::CaseInsensitive));
     if (!match) continue;
     tree->setCurrentItem(item);
     tree->scrollToItem(item);

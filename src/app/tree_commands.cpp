@@ -135,7 +135,8 @@ void TREE_BAR::OnViewToolTemplate() {
     return;
   }
   if (TreeEntryPoints().EditToolTemplate(templateId, this)) {
-    if (APP *app = APP::Get()) app->RefreshTemplateViews(app->GetDocTemplate(DOC_TEMPLATE::TOOL_TEMPLATES), false);
+    if (APP *app = APP::Get())
+      app->RefreshTemplateViews(app->GetDocTemplate(DOC_TEMPLATE::TOOL_TEMPLATES), false);
   }
 }
 
@@ -164,7 +165,8 @@ void TREE_BAR::OnScrapTool() {
   if (!db->QueryText(read, scrapped, QStringLiteral("ScrappedGet"))) return;
   const bool scrap = scrapped != u"Y";
   QUERY_OSTRSTREAM q(db->Dialect());
-  q << "update tools set Scrapped=" << (scrap ? QStringLiteral("Y") : QStringLiteral("N")) << " where Id=" << id;
+  q << "update tools set Scrapped=" << (scrap ? QStringLiteral("Y") : QStringLiteral("N"))
+    << " where Id=" << id;
   if (!db->Execute(q, QStringLiteral("TOOLTREE-31"))) return;
   if (scrap) {
     TREE_CONTROL_WITH_DRAG::SetItemDisabled(item);
@@ -278,7 +280,8 @@ void TREE_BAR::OnDeleteTests() {
   const bool certificate = group == TREE_HOLDER::GROUP_CERTIFICATE;
   const int32_t number = certificate ? CertificateNumber(item->text(0)) : 0;
   if (certificate && number == 0) return;  // a label without a number names no certificate
-  if (ShowBox(LoadDeptString(certificate ? IDS_DELETE_THIS_CERTIFICATE : IDS_DELETE_TESTS), ASK) != IDYES) return;
+  if (ShowBox(LoadDeptString(certificate ? IDS_DELETE_THIS_CERTIFICATE : IDS_DELETE_TESTS), ASK) != IDYES)
+    return;
   const HOURGLASS wait;
   POOLED_CONNECTION db;
   QUERY_OSTRSTREAM q(db->Dialect());

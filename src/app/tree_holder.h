@@ -65,7 +65,8 @@ class TREE_HOLDER : public QWidget {
   // True when a tool other than toolId has the serial number (compared as the database does).
   static bool SerialNumberExists(DATABASE &db, const QString &serial, int32_t toolId);
   // Moves a tool's serial number into its tests and certificate rows, all or nothing.
-  static bool RenameToolSerial(DATABASE &db, int32_t toolId, const QString &oldSerial, const QString &newSerial);
+  static bool RenameToolSerial(DATABASE &db, int32_t toolId, const QString &oldSerial,
+                               const QString &newSerial);
 
  private:
   void SelectPathOrAncestor(QString path);

@@ -28,7 +28,9 @@ struct TESTS_KEY {
 struct GRAPH_TESTS_KEY {
   int32_t ToolId = 0;
   TIME64 Day{0};
-  bool operator==(const GRAPH_TESTS_KEY &o) const { return ToolId == o.ToolId && Day.Seconds == o.Day.Seconds; }
+  bool operator==(const GRAPH_TESTS_KEY &o) const {
+    return ToolId == o.ToolId && Day.Seconds == o.Day.Seconds;
+  }
 };
 
 // A department's inventory; -1 for every department.
