@@ -388,6 +388,35 @@ TEST_P(TreeCommands, WidthScrapAndRecalibrationPeriod) {
   EXPECT_TRUE(TakeReports().empty());
 }
 
+TEST_P(TreeCommands, PasteCopiesOrMovesTheClipboardTests) {
+  const SHOP s = AddShop(D());
+  AddTool(D(), u"T2"_qs, s.Template, s.Shop);
+  MakeBar();
+  const QString ids =
+      Q(u"select min(id)||','||max(id) from tests where workpiece_comment='Line' or "
+        u"(workpiece_comment is null and is_iso_test='N' and is_deleted is null)"_qs);
+  ASSERT_EQ(ids.split(u',').size(), 2);
+  App->TestsClipboard = {2, {ids.split(u',')[0].toInt(), ids.split(u',')[1].toInt()}, u"T1"_qs};
+  // Not onto the tool the tests came from; onto another tool a copy keeps the originals.
+  Select(ToolPath);
+  EXPECT_FALSE(Update(34064).Enabled);
+  Select(u"Departments\\Shop\\T2 (M1)"_qs);
+  ASSERT_TRUE(Update(34064).Enabled);
+  Bar->OnTreeCommand(34064);
+  EXPECT_EQ(Q(u"select count(*) from tests where tool_serial_number='T2'"_qs), u"2"_qs);
+  EXPECT_EQ(Q(u"select count(*) from tests where tool_serial_number='T1'"_qs), u"7"_qs);
+  EXPECT_EQ(App->TestsClipboard.TestIds.size(), 2);
+  // A cut pasted onto a work-id entry moves them under that work id and empties the clipboard.
+  App->TestsClipboard.Mode = 1;
+  Select(ToolPath + u"\\Work Id\\Line"_qs);
+  ASSERT_TRUE(Update(34064).Enabled);
+  Bar->OnTreeCommand(34064);
+  EXPECT_EQ(Q(u"select count(*) from tests where tool_serial_number='T1' and workpiece_comment='Line'"_qs),
+            u"2"_qs);
+  EXPECT_TRUE(App->TestsClipboard.TestIds.isEmpty());
+  EXPECT_TRUE(TakeReports().empty());
+}
+
 TEST_P(TreeCommands, F2WithoutSelectionBeeps) {
   int beeps = 0;
   FIELD_FEEDBACK::SetBeepHook([&] { ++beeps; });
