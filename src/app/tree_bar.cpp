@@ -210,12 +210,14 @@ void TREE_BAR::OnUpdateTreeCommand(COMMAND_UI &ui) {
   switch (ui.Id) {
     case ID_VIEW_TESTS:
     case ID_VIEW_CERTIFICATE:
-      // Entries other than certificates open their tests.
-      ui.SetText(certificate ? LoadDeptString(IDS_VIEW_CERTIFICATE) : QStringLiteral("&View Tests"));
+      // Entries other than certificates open their tests; elsewhere the menu's own text stays.
+      if (depth == 4)
+        ui.SetText(certificate ? LoadDeptString(IDS_VIEW_CERTIFICATE) : QStringLiteral("&View Tests"));
       break;
     case ID_DELETE_TESTS:
     case ID_DELETE_CERTIFICATE:
-      ui.SetText(certificate ? LoadDeptString(IDS_DELETE_CERTIFICATE) : QStringLiteral("Delete Tests"));
+      if (depth == 4)
+        ui.SetText(certificate ? LoadDeptString(IDS_DELETE_CERTIFICATE) : QStringLiteral("Delete Tests"));
       break;
     case ID_SCRAP_TOOL:
       if (depth == 2) {

@@ -128,6 +128,8 @@ TEST_P(TreeCommands, EnablingAndTextsByDepth) {
       EXPECT_EQ(Update(id).Enabled, row.Enabled.contains(id)) << row.Path.toStdString() << " " << id;
     }
   }
+  Select(ToolPath);
+  EXPECT_FALSE(Update(34068).TextSet);  // the menu's own text
   Select(ToolPath + u"\\Work Id\\Line"_qs);
   EXPECT_EQ(Update(34068).Text, u"&View Tests"_qs);
   EXPECT_EQ(Update(34069).Text, u"Delete Tests"_qs);
