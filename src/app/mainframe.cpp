@@ -22,6 +22,7 @@
 #include "app/frame_resources.h"
 #include "app/info_wnd.h"
 #include "app/mdi_background.h"
+#include "app/tree_bar.h"
 #include "app/ui_doctemplate.h"
 #include "database/connection_pool.h"
 #include "foundation/app_services.h"
@@ -164,11 +165,10 @@ void MAINFRAME::CreateTreeBar() {
   auto *noTitle = new QWidget(TreeBarDock);  // a bar, not a floating window
   noTitle->setFixedHeight(0);
   TreeBarDock->setTitleBarWidget(noTitle);
-  auto *empty = new QWidget(TreeBarDock);  // until the tree bar is put in
-  empty->setMinimumSize(150, 1);
-  TreeBarDock->setWidget(empty);
+  auto *bar = new TREE_BAR(TreeBarDock);
+  TreeBarDock->setWidget(bar);
+  TreeBar = bar;
   addDockWidget(Qt::LeftDockWidgetArea, TreeBarDock);
-  resizeDocks({TreeBarDock}, {200}, Qt::Horizontal);
 }
 
 void MAINFRAME::SetTreeBar(QWidget *treeBar) {

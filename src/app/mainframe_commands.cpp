@@ -7,6 +7,7 @@
 #include "app/frame_resources.h"
 #include "app/mainframe.h"
 #include "app/mdi_background.h"
+#include "app/tree_bar.h"
 #include "foundation/string_table.h"
 #include "ui/controls/msgbox_styles.h"
 
@@ -73,6 +74,21 @@ void MAINFRAME::BuildCommands() {
   map.On(ID_NEXT_PANE, [this] { FocusNextPane(true); });
   map.On(ID_PREV_PANE, [this] { FocusNextPane(false); });
   BuildDocumentCommands();
+  // The tree's commands go to the tree bar, none while a progress window is open.
+  for (const int id : TREE_BAR::CommandIds()) {
+    map.On(id, [this, id] {
+      auto *bar = qobject_cast<TREE_BAR *>(TreeBar.data());
+      if (bar && !IsInfoWindowOpen()) bar->OnTreeCommand(id);
+    });
+    map.OnUpdate(id, [this](COMMAND_UI &ui) {
+      auto *bar = qobject_cast<TREE_BAR *>(TreeBar.data());
+      if (bar && !IsInfoWindowOpen()) {
+        bar->OnUpdateTreeCommand(ui);
+      } else {
+        ui.Enable(false);
+      }
+    });
+  }
   map.On(ID_SET_PRINTER_MARGINS, [this] {
     SET_PRINTER_MARGINS_DIALOG dialog(this);
     dialog.exec();

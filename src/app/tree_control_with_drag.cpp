@@ -1,5 +1,7 @@
 #include "app/tree_control_with_drag.h"
 
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 
 #include "foundation/cruntime.h"
@@ -8,9 +10,26 @@ namespace {
 
 // Draws greyed items in the palette's disabled text colour; their icons and the selection
 // colours stay as they are, so a scrapped tool still shows its marks and reads when selected.
+// Its label editor is offered to the control's owner, which also keeps what is typed.
 class GREYED_ITEM_DELEGATE : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  explicit GREYED_ITEM_DELEGATE(TREE_CONTROL_WITH_DRAG *tree) : QStyledItemDelegate(tree), Tree(tree) {}
+
+  QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                        const QModelIndex &index) const override {
+    auto *editor = new QLineEdit(parent);
+    editor->setFrame(true);
+    editor->setText(index.data(Qt::DisplayRole).toString());
+    if (!Tree->OfferLabelEdit(index, editor)) {
+      delete editor;
+      return nullptr;
+    }
+    (void)option;
+    return editor;
+  }
+  // The text was set when the editor was made (the owner may have changed it).
+  void setEditorData(QWidget *, const QModelIndex &) const override {}
+  void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
 
  protected:
   void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override {
@@ -20,6 +39,9 @@ class GREYED_ITEM_DELEGATE : public QStyledItemDelegate {
     option->palette.setColor(QPalette::Text, grey);
     option->palette.setColor(QPalette::WindowText, grey);
   }
+
+ private:
+  TREE_CONTROL_WITH_DRAG *Tree;
 };
 
 QString CutLabel(const QString &label, QChar separator) {
@@ -86,4 +108,51 @@ QTreeWidgetItem *TREE_CONTROL_WITH_DRAG::FindPathItem(const QString &path, QChar
   if (root->text(0) == path) return root;
   if (levelSeparator.isNull()) return FindItemByPath(path);
   return FindBelow(root, CutLabel(root->text(0), levelSeparator), path, levelSeparator);
+}
+
+bool TREE_CONTROL_WITH_DRAG::EditLabel(QTreeWidgetItem *item) {
+  if (!item || Editor) return false;
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  setCurrentItem(item);
+  scrollToItem(item);
+  editItem(item, 0);
+  return Editor != nullptr;
+}
+
+bool TREE_CONTROL_WITH_DRAG::OfferLabelEdit(const QModelIndex &index, QLineEdit *editor) {
+  QTreeWidgetItem *item = itemFromIndex(index);
+  if (!item || Editor || (LabelEdit.Begin && !LabelEdit.Begin(item, editor))) return false;
+  Editor = editor;
+  EditIndex = index;
+  HasEditText = false;
+  EditText.clear();
+  return true;
+}
+
+void TREE_CONTROL_WITH_DRAG::commitData(QWidget *editor) {
+  if (!Editor || editor != Editor) return;
+  HasEditText = true;
+  EditText = Editor->text();
+}
+
+void TREE_CONTROL_WITH_DRAG::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (!Editor || editor != Editor) {
+    TREE_CONTROL::closeEditor(editor, hint);
+    return;
+  }
+  const bool cancelled = hint == QAbstractItemDelegate::RevertModelCache && !HasEditText;
+  const bool delivered = HasEditText && !cancelled;
+  const QString text = EditText;
+  QTreeWidgetItem *item = EditIndex.isValid() ? itemFromIndex(EditIndex) : nullptr;
+  Editor = nullptr;
+  EditIndex = QPersistentModelIndex();
+  HasEditText = false;
+  TREE_CONTROL::closeEditor(editor, QAbstractItemDelegate::NoHint);
+  if (item) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+  if (item && LabelEdit.End) LabelEdit.End(item, cancelled, delivered ? &text : nullptr);
+}
+
+void TREE_CONTROL_WITH_DRAG::mouseDoubleClickEvent(QMouseEvent *event) {
+  TREE_CONTROL::mouseDoubleClickEvent(event);
+  if (DefaultCommand && GetItemDepth(currentItem()) == 4) DefaultCommand();
 }

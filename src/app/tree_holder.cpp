@@ -26,6 +26,11 @@ TREE_HOLDER::TREE_HOLDER(QWidget *parent) : QWidget(parent) {
   Tree->setIconSize(QSize(16, 16));
   Tree->SetImageList(BuildTreeImageList());
   if (const APP *app = APP::Get()) Tree->setFont(app->NormalFont);
+  Tree->SetLabelEditHandler(
+      {[this](QTreeWidgetItem *item, QLineEdit *editor) { return OnBeginLabelEdit(item, editor); },
+       [this](QTreeWidgetItem *item, bool cancelled, const QString *text) {
+         OnEndLabelEdit(item, cancelled, text);
+       }});
   FillTree();
   Tree->ExpandPaths(TREE_STATE_FILE::Read(TREE_STATE_FILE::Path()), true);
 }

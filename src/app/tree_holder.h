@@ -8,6 +8,8 @@
 
 #include "foundation/win_types.h"
 
+class DATABASE;
+class QLineEdit;
 class QTreeWidgetItem;
 class TREE_CONTROL_WITH_DRAG;
 
@@ -56,9 +58,23 @@ class TREE_HOLDER : public QWidget {
   // The day of a graph-day entry; 0 for any other item.
   static TIME64 GetGraphDay(const QTreeWidgetItem *item);
 
+  // Label edits (tree_label_edit.cpp): departments and tool serial numbers are renamed in
+  // place; a department made by Add Department (data 0) is inserted when its edit ends.
+  bool OnBeginLabelEdit(QTreeWidgetItem *item, QLineEdit *editor);
+  void OnEndLabelEdit(QTreeWidgetItem *item, bool cancelled, const QString *text);
+  // True when a tool other than toolId has the serial number (compared as the database does).
+  static bool SerialNumberExists(DATABASE &db, const QString &serial, int32_t toolId);
+  // Moves a tool's serial number into its tests and certificate rows, all or nothing.
+  static bool RenameToolSerial(DATABASE &db, int32_t toolId, const QString &oldSerial,
+                               const QString &newSerial);
+
  private:
   void SelectPathOrAncestor(QString path);
+  void EndDepartmentEdit(QTreeWidgetItem *item, const QString *text);
+  void EndToolEdit(QTreeWidgetItem *item, const QString &text);
+  void EndWorkIdEdit(QTreeWidgetItem *item, const QString &text);
 
   TREE_CONTROL_WITH_DRAG *Tree = nullptr;
   bool Filling = false;
+  QString OldLabel;
 };

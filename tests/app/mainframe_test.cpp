@@ -221,9 +221,10 @@ TEST(MainFrame, StandardTemplatesReloadOnlyWhenTheCountSucceededAndFoundNone) {
     EXPECT_EQ(app.Frame()->Reloads, 0);
     app.ExitInstance();
   }
-  ASSERT_EQ(boxes.DatabaseErrors.size(), 1);
-  EXPECT_TRUE(boxes.DatabaseErrors[0].startsWith(QStringLiteral("(MAINFRM-1) SQL Error")))
-      << boxes.DatabaseErrors[0].toStdString();
+  // The tree's fill reports the missing table too; the count is reported once.
+  const QStringList frameErrors = boxes.DatabaseErrors.filter(QStringLiteral("(MAINFRM-"));
+  ASSERT_EQ(frameErrors.size(), 1);
+  EXPECT_TRUE(frameErrors[0].startsWith(QStringLiteral("(MAINFRM-1) SQL Error"))) << frameErrors[0].toStdString();
 }
 
 TEST(MainFrame, MenusToolbarAndTitleOfTheEdition) {

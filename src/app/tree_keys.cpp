@@ -1,0 +1,56 @@
+#include "app/tree_keys.h"
+
+#include <QDialog>
+
+#include "app/app.h"
+#include "app/ui_doctemplate.h"
+#include "database/query_ostrstream.h"
+#include "ui/lists/ui_document.h"
+
+void AppendTestsFilter(QUERY_OSTRSTREAM &q, const TESTS_KEY &key) {
+  q << "tool_serial_number=(select serial_number from tools where id=" << key.ToolId
+    << ") and mode<>'GRAPH' and is_deleted is null";
+  if (key.SecondNumber != 0) {
+    q << " and Is_ISO_Test='Y' and Calibration_Id=" << key.SecondNumber;
+  } else {
+    // An empty work id is written as NULL and compared with "is".
+    q << " and Is_ISO_Test='N' and Workpiece_Comment" << EqualOrIs << key.WorkId;
+  }
+}
+
+namespace {
+
+template <typename KEY>
+void OpenOrActivate(DOC_TEMPLATE which, const KEY &key) {
+  APP *app = APP::Get();
+  UI_DOCTEMPLATE *docTemplate = app ? app->GetDocTemplate(which) : nullptr;
+  if (!docTemplate) return;
+  const KEY_RECORD<KEY> record(key);
+  docTemplate->OpenOrActivate(&record);
+}
+
+TREE_ENTRY_POINTS Defaults() {
+  TREE_ENTRY_POINTS e;
+  e.OpenTestsView = [](const TESTS_KEY &k) { OpenOrActivate(DOC_TEMPLATE::TESTS, k); };
+  e.OpenGraphTestsView = [](const GRAPH_TESTS_KEY &k) { OpenOrActivate(DOC_TEMPLATE::GRAPH_TESTS, k); };
+  e.OpenCertificate = [](const CERTIFICATE_KEY &k) { OpenOrActivate(DOC_TEMPLATE::CERTIFICATE, k); };
+  e.OpenSettingGraph = [](const CERTIFICATE_KEY &k) { OpenOrActivate(DOC_TEMPLATE::SETTING_GRAPH, k); };
+  e.OpenDeptInventory = [](const DEPT_INVENTORY_KEY &k) { OpenOrActivate(DOC_TEMPLATE::DEPT_INVENTORY, k); };
+  // Filled in by the tool template dialog's and the calibration dialog's owners.
+  e.EditToolTemplate = [](int32_t, QWidget *) { return false; };
+  e.Calibrate = [](const QString &, QWidget *) {};
+  e.RunDialog = [](QWidget *dialog) {
+    auto *d = qobject_cast<QDialog *>(dialog);
+    return d ? d->exec() : int(QDialog::Rejected);
+  };
+  return e;
+}
+
+}  // namespace
+
+TREE_ENTRY_POINTS &TreeEntryPoints() {
+  static TREE_ENTRY_POINTS points = Defaults();
+  return points;
+}
+
+void ResetTreeEntryPoints() { TreeEntryPoints() = Defaults(); }
