@@ -107,6 +107,11 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   // flashes the cell found; never wraps to the top.
   bool FindText(const QString &text) override;
   bool FindNext() override;
+  // Forgets where the last search found its cell: the next FindNext starts at the first row.
+  void ResetFindPosition() {
+    m_FoundRow = -1;
+    m_FoundColumnPosition = -1;
+  }
   // Where the last search found its cell (the row, the display position), -1 before any.
   int GetFoundRow() const { return m_FoundRow; }
   int GetFoundColumnPosition() const { return m_FoundColumnPosition; }

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QSet>
 #include <algorithm>
 
 #include "foundation/app_services.h"
@@ -109,11 +110,16 @@ void LIST_CONTROL::AutoSizeColumn(int column, bool includeTitle, bool neverShrin
   if (includeTitle) width = std::max(width, metrics.horizontalAdvance(GetColumnTitle(column)) + 20);
   const int checkBox = column == 0 && HasCheckBoxes() ? 20 : 0;
   bool anyText = false;
+  // Each distinct text is measured once: measuring is by far the dearest step on long lists,
+  // and most columns repeat their texts.
+  QSet<QStringView> measured;
   for (int row = 0; row < GetItemCount(); ++row) {
     QStringView cell = m_Model->Cell(row, column).left(260);
     while (!cell.isEmpty() && IsTrimSpace(cell.back())) cell.chop(1);
     if (cell.isEmpty()) continue;
     anyText = true;
+    if (measured.contains(cell)) continue;
+    measured.insert(cell);
     width = std::max(width, metrics.horizontalAdvance(cell.toString()) + 20 + checkBox);
   }
   if (!anyText && zeroWhenEmpty) width = 0;
