@@ -171,9 +171,12 @@ bool SendMail(const QString &subject, const QString &attachmentPath, QString *er
 }
 
 bool ExportByMail(QWidget *parent, const LIST_EXPORT_TABLE &table, bool html) {
-  HOURGLASS hourglass;
-  const QString path = html ? WriteAttachment(QStringLiteral("mal"), QStringLiteral("htm"), WriteHtml(table))
-                            : WriteAttachment(table.title, QStringLiteral("csv"), WriteCsv(table));
+  QString path;
+  {
+    HOURGLASS hourglass;  // not over the messages below
+    path = html ? WriteAttachment(QStringLiteral("mal"), QStringLiteral("htm"), WriteHtml(table))
+                : WriteAttachment(table.title, QStringLiteral("csv"), WriteCsv(table));
+  }
   if (path.isEmpty()) {
     APP_MESSAGE_BOX::Show(QStringLiteral("The list could not be written to a temporary file."),
                           MB_OK | MB_ICONERROR);
