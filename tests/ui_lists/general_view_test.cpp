@@ -302,9 +302,9 @@ TEST_F(GeneralView, EnterOpensOnlyASelectedRowAndEscClosesTheWindow) {
     QCoreApplication::sendEvent(list->viewport(), &event);
   }
   EXPECT_EQ(window.View->Opened, 2);
-  // The exports wait for their own issue.
-  EXPECT_FALSE(State(*window.View, GENERAL_VIEW::ID_EXPORT_CSV).Enabled);
-  EXPECT_FALSE(State(*window.View, GENERAL_VIEW::ID_EXPORT_HTML).Enabled);
+  // The exports by mail are offered while the list has data rows.
+  EXPECT_TRUE(State(*window.View, GENERAL_VIEW::ID_EXPORT_CSV).Enabled);
+  EXPECT_TRUE(State(*window.View, GENERAL_VIEW::ID_EXPORT_HTML).Enabled);
 
   window.View->OnCommand(GENERAL_VIEW::ID_CLOSE_VIEW);
   EXPECT_TRUE(window.Frame);  // the close is posted

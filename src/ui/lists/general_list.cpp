@@ -183,7 +183,7 @@ QString GENERAL_LIST::GetPrintTitle() const {
 void GENERAL_LIST::ShowContextMenu(QWidget *window, int x, int y) {
   const int menuId = GetPopupMenuId();
   if (menuId == 0) {
-    LIST_CONTROL::ShowContextMenu(window, x, y);
+    ShowOwnContextMenu(QPoint(x, y));
     return;
   }
   const uint8_t menuData = m_View && m_View->GetPopupMenuData() ? 1 : 0;
@@ -258,7 +258,7 @@ bool GENERAL_LIST::ToggleColumnByTitle(const QString &title) {
   return true;
 }
 
-void GENERAL_LIST::ChooseColumns() {}
+// ChooseColumns: list_view_hooks.cpp.
 
 bool GENERAL_LIST::OnUpdateColumnCommand(COMMAND_UI &ui) const {
   const int title = GetColumnForCommand(ui.Id);

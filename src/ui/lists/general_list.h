@@ -79,6 +79,8 @@ class GENERAL_LIST : public LIST_CONTROL {
   QString GetPrintTitle() const override;
   // The view's popup menu through the application, or the list's own menu.
   void ShowContextMenu(QWidget *window, int x, int y) override;
+  // The list's own menu with the view's mail exports and the column chooser (list_view_hooks.cpp).
+  void ShowOwnContextMenu(const QPoint &screenPos);
 
   // ---- titles and columns ----
   // Replaces the titles by the TAB-separated ones (untrimmed) and builds the columns.
@@ -96,7 +98,7 @@ class GENERAL_LIST : public LIST_CONTROL {
   // caller must refill.
   bool ToggleColumn(int commandId, int title, bool refill);
   bool ToggleColumnByTitle(const QString &title);
-  // The column chooser (its dialog comes with its own issue): nothing yet.
+  // The column chooser; on OK the chosen columns and order are applied and saved.
   void ChooseColumns();
   // Ticks a column command whose title is shown; false when no title belongs to the command.
   bool OnUpdateColumnCommand(COMMAND_UI &ui) const;

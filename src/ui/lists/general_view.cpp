@@ -53,9 +53,7 @@ bool GENERAL_VIEW::CloseWhenEmpty() const { return true; }
 bool GENERAL_VIEW::OnOpenItem() { return false; }
 void GENERAL_VIEW::DeleteSelected() {}
 
-void GENERAL_VIEW::ShowRowInformation() {}
-void GENERAL_VIEW::ExportByMail(bool) {}
-void GENERAL_VIEW::WriteSavedList() {}
+// ShowRowInformation, ExportByMail and WriteSavedList: list_view_hooks.cpp.
 
 // ---- opening ----
 
@@ -164,6 +162,7 @@ bool GENERAL_VIEW::OnCommand(int id) {
       return true;
     case ID_EXPORT_CSV:
     case ID_EXPORT_HTML:
+      if (GetList()) ExportByMail(id == ID_EXPORT_HTML);
       return true;
     default:
       break;
@@ -233,8 +232,7 @@ bool GENERAL_VIEW::OnUpdateCommand(COMMAND_UI &ui) {
       return true;
     case ID_EXPORT_CSV:
     case ID_EXPORT_HTML:
-      // Until the export by mail is built.
-      ui.Enable(false);
+      ui.Enable(list && list->GetDataItemCount() > 0);
       return true;
     default:
       return false;

@@ -95,8 +95,8 @@ class GENERAL_VIEW : public UI_VIEW {
   void resizeEvent(QResizeEvent *event) override;
   void closeEvent(QCloseEvent *event) override;
 
-  // Entry points whose work comes with later issues: the row information window, the list
-  // export by mail, the saved-list writer.
+  // The row information window, the list export by mail, the saved-list writer
+  // (list_view_hooks.cpp).
   void ShowRowInformation();
   void ExportByMail(bool html);
   void WriteSavedList();
