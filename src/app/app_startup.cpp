@@ -34,6 +34,7 @@
 #include "ui/controls/dlgfield.h"
 #include "ui/controls/flat_button.h"
 #include "ui/controls/new_messagebox.h"
+#include "ui/lists/html_browser.h"
 
 namespace {
 
@@ -123,6 +124,10 @@ void APP::SetUpDialogLibrary() {
   FORM_QT_PRINTER_SETUP::Install();
   ViewServices = std::make_unique<APP_VIEW_SERVICES>(*this);
   GENERAL_VIEW_SERVICES::Install(ViewServices.get());
+  // The HTML and chart views' context menus: the main window routes the chosen command.
+  VIEW_MENUS::SetTrackPopupMenuHook([](int menuId, QPoint screenPos, QWidget *owner) {
+    if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
+  });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
 }
 
