@@ -14,8 +14,8 @@ using LIST_TEST::LOCALE_GUARD;
 
 // "@yyyy-MM-dd" or "@yyyy-MM-dd HH:mm" becomes that date as the program writes it for the user:
 // the short date format of the locale, with the time when given.
-QString CellText(const char *spec) {
-  const QString text = QString::fromUtf8(spec);
+QString CellText(const char *pattern) {
+  const QString text = QString::fromUtf8(pattern);
   if (!text.startsWith(QLatin1Char('@'))) return text;
   const bool withTime = text.size() > 11;
   const QDateTime at = QDateTime::fromString(
