@@ -6,9 +6,26 @@
 #include "app/app.h"
 #include "app/childframe.h"
 #include "app/ui_doctemplate.h"
+#include "certificates/widgets/cal_cert_doc.h"
+#include "certificates/widgets/cal_cert_view.h"
 #include "ui/lists/list_control.h"
 #include "ui/lists/ui_document.h"
 #include "ui/lists/ui_view.h"
+
+namespace {
+
+void PlugCertificate(UI_DOCTEMPLATE &docTemplate) {
+  docTemplate.SetFactories(
+      [] { return new CAL_CERT_DOC; },
+      [](UI_DOCUMENT *document, QWidget *frame) { return new CAL_CERT_VIEW(document, frame); });
+}
+
+// The factories of the kinds whose row leaves them to the application.
+void (*ApplicationPlug(DOC_TEMPLATE which))(UI_DOCTEMPLATE &) {
+  return which == DOC_TEMPLATE::CERTIFICATE ? PlugCertificate : nullptr;
+}
+
+}  // namespace
 
 void APP::CreateDocTemplates() {
   DocTemplates.clear();
@@ -16,7 +33,7 @@ void APP::CreateDocTemplates() {
     auto docTemplate = std::make_unique<UI_DOCTEMPLATE>(
         row.ResourceId, QString::fromLatin1(row.DocumentClass), QString::fromLatin1(row.ViewClass));
     docTemplate->LoadTemplate();
-    if (row.Plug) row.Plug(*docTemplate);
+    if (auto plug = row.Plug ? row.Plug : ApplicationPlug(row.Which)) plug(*docTemplate);
     DocTemplates.push_back(std::move(docTemplate));
   }
 }
