@@ -1,10 +1,12 @@
 #include "support/test_env.h"
 
-#include "test_paths.h"
-
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
+
+#include "test_paths.h"
 
 namespace TEST_ENV {
 
@@ -20,8 +22,7 @@ QString MakeTempDir(const QString &name) {
 
 QString FixturesDir() { return QStringLiteral(ZEP_FIXTURES_DIR); }
 
-QByteArray RunTool(const QString &program, const QStringList &args, int *exitCode,
-                   const QByteArray &input) {
+QByteArray RunTool(const QString &program, const QStringList &args, int *exitCode, const QByteArray &input) {
   QProcess p;
   p.start(program, args);
   if (!p.waitForStarted(10000)) {
@@ -83,6 +84,30 @@ TIME_ZONE_GUARD::~TIME_ZONE_GUARD() {
   else
     unsetenv("TZ");
   tzset();
+}
+
+}  // namespace TEST_ENV
+
+namespace TEST_ENV {
+
+std::vector<QStringList> TabRowsByPython(const QString &text, bool quoted) {
+  const QString script = QStringLiteral(
+                             "import csv, io, json, sys\n"
+                             "text = sys.stdin.buffer.read().decode('utf-8')\n"
+                             "rows = csv.reader(io.StringIO(text, newline=''), delimiter='\\t'%1)\n"
+                             "print(json.dumps(list(rows)))\n")
+                             .arg(quoted ? QString() : QStringLiteral(", quoting=csv.QUOTE_NONE"));
+  int exitCode = -1;
+  const QByteArray out =
+      RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script}, &exitCode, text.toUtf8());
+  std::vector<QStringList> rows;
+  if (exitCode != 0) return rows;
+  for (const QJsonValue &row : QJsonDocument::fromJson(out).array()) {
+    QStringList cells;
+    for (const QJsonValue &cell : row.toArray()) cells << cell.toString();
+    rows.push_back(cells);
+  }
+  return rows;
 }
 
 }  // namespace TEST_ENV

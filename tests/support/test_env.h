@@ -1,6 +1,8 @@
 #pragma once
 // Test environment helpers shared by every test executable.
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 namespace TEST_ENV {
 // The temporary HOME made for this test process (removed when the process ends).
@@ -13,6 +15,9 @@ QString FixturesDir();
 // could not start). Used for independent oracles such as sqlite3, isql and iconv.
 QByteArray RunTool(const QString &program, const QStringList &args, int *exitCode = nullptr,
                    const QByteArray &input = {});
+// TAB-separated text as python3's csv module reads it: with quoting (quoted cells may hold TABs
+// and line breaks) or without (QUOTE_NONE). Empty when python3 fails.
+std::vector<QStringList> TabRowsByPython(const QString &text, bool quoted);
 }  // namespace TEST_ENV
 
 namespace TEST_ENV {

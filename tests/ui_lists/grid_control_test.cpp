@@ -44,21 +44,7 @@ TEST(Grid, TotalsOfTheSelectedCells) {
 }
 
 std::vector<QStringList> ClipboardRows() {
-  static const QString script = QStringLiteral(
-      "import csv, io, json, sys\n"
-      "text = sys.stdin.buffer.read().decode('utf-8')\n"
-      "print(json.dumps(list(csv.reader(io.StringIO(text, newline=''), delimiter='\\t'))))\n");
-  int exitCode = -1;
-  const QByteArray out = TEST_ENV::RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script},
-                                           &exitCode, QApplication::clipboard()->text().toUtf8());
-  EXPECT_EQ(exitCode, 0);
-  std::vector<QStringList> rows;
-  for (const QJsonValue &row : QJsonDocument::fromJson(out).array()) {
-    QStringList cells;
-    for (const QJsonValue &cell : row.toArray()) cells << cell.toString();
-    rows.push_back(cells);
-  }
-  return rows;
+  return TEST_ENV::TabRowsByPython(QApplication::clipboard()->text(), true);
 }
 
 TEST(Grid, CopyQuotesEveryCellAndSkipsHiddenColumns) {

@@ -30,21 +30,7 @@ const QString KEY = QStringLiteral("Software\\Vorn\\ZEP\\ToolsDue");
 
 // The clipboard text as python3's csv module reads it with TAB as the delimiter.
 std::vector<QStringList> ClipboardAsCsv() {
-  static const QString script = QStringLiteral(
-      "import csv, json, sys\n"
-      "rows = list(csv.reader(sys.stdin, delimiter='\\t', quoting=csv.QUOTE_NONE))\n"
-      "print(json.dumps(rows))\n");
-  int exitCode = -1;
-  const QByteArray out = TEST_ENV::RunTool(QStringLiteral("python3"), {QStringLiteral("-c"), script},
-                                           &exitCode, QGuiApplication::clipboard()->text().toUtf8());
-  EXPECT_EQ(exitCode, 0);
-  std::vector<QStringList> rows;
-  for (const QJsonValue &row : QJsonDocument::fromJson(out).array()) {
-    QStringList cells;
-    for (const QJsonValue &cell : row.toArray()) cells << cell.toString();
-    rows.push_back(cells);
-  }
-  return rows;
+  return TEST_ENV::TabRowsByPython(QGuiApplication::clipboard()->text(), false);
 }
 
 void FillTools(LIST_CONTROL &list) {
