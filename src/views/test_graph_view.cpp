@@ -55,8 +55,12 @@ bool TEST_GRAPH_DOC::LoadTests(const LONG_ARRAY &ids) {
   RECORDSET rs(*db, true);
   QUERY_OSTRSTREAM q(db->Dialect());
   q << "select Test_Time,Tool_Serial_Number,Test_Units,Workpiece_Comment,Torque,Angle from tests where id in "
-       "("
-    << ids.Join(QLatin1Char(',')) << ") order by Test_Time";
+       "(";
+  for (qsizetype i = 0; i < ids.GetSize(); ++i) {
+    if (i > 0) q << ",";
+    q << ids.GetAt(i);  // numbers, written as such
+  }
+  q << ") order by Test_Time";
   if (!rs.OpenForwardOnly(q, QStringLiteral("TESTS-22")) || rs.IsEOF()) return false;
   Data.IsGraphTest = false;
   for (; !rs.IsEOF(); rs.MoveNext()) {
