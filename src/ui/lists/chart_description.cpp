@@ -48,7 +48,8 @@ struct RANGE {
 
 void SetUpAxis(QValueAxis *axis, const CHART_AXIS &desc, RANGE range, uint32_t grid, bool gridShown) {
   if (range.Empty) range.Min = 0, range.Max = 1;
-  if (range.Min == range.Max) {
+  // Values equal but for rounding noise are drawn as one value in the middle of the axis.
+  if (range.Max - range.Min <= 1e-9 * std::max({std::fabs(range.Min), std::fabs(range.Max), 1e-300})) {
     const double pad = range.Min == 0 ? 1 : std::fabs(range.Min) * 0.1;
     range.Min -= pad, range.Max += pad;
   }
@@ -56,15 +57,16 @@ void SetUpAxis(QValueAxis *axis, const CHART_AXIS &desc, RANGE range, uint32_t g
   axis->applyNiceNumbers();
   if (desc.MinTickInc > 0) {
     // Whole steps of at least MinTickInc: the smallest 1-2-5 step giving at most ten intervals.
-    const double span = axis->max() - axis->min();
+    const double span = range.Max - range.Min;
     static const double Multipliers[3] = {1, 2, 5};
     double step = desc.MinTickInc;
     for (int k = 1; span / step > 10; ++k)
       step = desc.MinTickInc * std::pow(10.0, k / 3) * Multipliers[k % 3];
-    const double low = std::floor(axis->min() / step) * step, high = std::ceil(axis->max() / step) * step;
+    const double low = std::floor(range.Min / step) * step, high = std::ceil(range.Max / step) * step;
     axis->setRange(low, high);
     axis->setTickCount(int(std::lround((high - low) / step)) + 1);
   }
+  if (desc.MinTickInc >= 1 && desc.LabelDecimals < 0) axis->setLabelFormat(QStringLiteral("%.0f"));
   if (desc.LabelDecimals >= 0) axis->setLabelFormat(QStringLiteral("%.%1f").arg(desc.LabelDecimals));
   axis->setTitleText(desc.Title);
   axis->setTitleFont(ChartFont(std::max(desc.TitleSize, 1)));
