@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QChart>
+#include <QChartView>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -105,7 +107,8 @@ TEST(HistogramClasses, ChartShowsTheKeptClassesUnderTheTitle) {
   EXPECT_TRUE(d.Title.startsWith("SER-1 - "));
   EXPECT_TRUE(d.Title.endsWith("\nW 7"));
   EXPECT_EQ(d.PlotArea, QRect(60, d.TitleHeight + 25, 640 - 85, d.PlotArea.height()));
-  delete BuildChart(d, nullptr);
+  QChartView viewer(BuildChart(d, nullptr));  // the viewer owns the chart, as the window's does
+  EXPECT_EQ(viewer.chart()->series().size(), 1);
 }
 
 }  // namespace
