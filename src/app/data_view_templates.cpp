@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/ui_doctemplate.h"
 #include "views/data_view_windows.h"
+#include "views/graph_tests_list.h"
 #include "views/histogram_view.h"
 #include "views/setting_graph_view.h"
 #include "views/statistics_page.h"
@@ -41,6 +42,7 @@ void PlugStatistics(UI_DOCTEMPLATE &t) { Plug<STATS_DOC, STATS_VIEW>(t); }
 void PlugTorqueHistogram(UI_DOCTEMPLATE &t) { Plug<HISTOGRAM_DOC, HISTOGRAM_TORQUE_VIEW>(t); }
 void PlugAngleHistogram(UI_DOCTEMPLATE &t) { Plug<HISTOGRAM_DOC, HISTOGRAM_ANGLE_VIEW>(t); }
 void PlugSettingGraph(UI_DOCTEMPLATE &t) { Plug<SETTING_GRAPH_DOC, SETTING_GRAPH_VIEW>(t); }
+void PlugGraphTests(UI_DOCTEMPLATE &t) { Plug<GRAPH_TESTS_DOC, GRAPH_TESTS_VIEW>(t); }
 
 void InstallDataViewWindows() {
   DATA_VIEW_WINDOWS::SetOpener([](DATA_VIEW_WINDOW which, const DOCUMENT_KEY &key, bool activateOpen) {

@@ -32,7 +32,7 @@ void OpenOrActivate(DOC_TEMPLATE which, const KEY &key) {
 TREE_ENTRY_POINTS Defaults() {
   TREE_ENTRY_POINTS e;
   e.OpenTestsView = [](const TESTS_KEY &k) { OpenOrActivate(DOC_TEMPLATE::TESTS, k); };
-  e.OpenGraphTestsView = [](const GRAPH_TESTS_KEY &k) { OpenOrActivate(DOC_TEMPLATE::GRAPH_TESTS, k); };
+  e.OpenGraphTestsView = [](const GRAPH_TESTS_KEY &k) { ::OpenGraphTestsView(k); };
   // A certificate and its setting graph are keyed by the certificate number itself.
   e.OpenCertificate = [](const CERTIFICATE_KEY &k) { OpenOrActivate(DOC_TEMPLATE::CERTIFICATE, k.Number); };
   e.OpenSettingGraph = [](const CERTIFICATE_KEY &k) {

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "foundation/win_types.h"
+#include "views/graph_tests_list.h"  // GRAPH_TESTS_KEY: the graph tests of one tool on one day
 
 class QUERY_OSTRSTREAM;
 class QWidget;
@@ -21,15 +22,6 @@ struct TESTS_KEY {
   bool NoTool = false;       // the "No Tool" tool of tests whose serial matches no tool
   bool operator==(const TESTS_KEY &o) const {
     return ToolId == o.ToolId && SecondNumber == o.SecondNumber && WorkId == o.WorkId;
-  }
-};
-
-// The graph tests of one tool on one day (the day's local noon).
-struct GRAPH_TESTS_KEY {
-  int32_t ToolId = 0;
-  TIME64 Day{0};
-  bool operator==(const GRAPH_TESTS_KEY &o) const {
-    return ToolId == o.ToolId && Day.Seconds == o.Day.Seconds;
   }
 };
 
