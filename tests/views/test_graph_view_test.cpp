@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QWidget>
 
+#include "database/connection_pool.h"
 #include "foundation/locale_numbers.h"
 #include "support/app_db_fixture.h"
 #include "views_test_support.h"
@@ -74,6 +75,14 @@ parse = lambda s: datetime.datetime.strptime(s, '%Y-%m-%d %H:%M:%S')
 t0 = parse(rows[0][0])
 time = ''.join('%f,%f,%f\r\n' % ((parse(r[0]) - t0).total_seconds(), abs(r[1]) if all(x[1] < 0 for x in rows) else r[1], r[2]) for r in rows)
 print(json.dumps({'ids': ids, 'time': time}))
+)PY";
+
+const char *const BlobScript = R"PY(
+import sys, json, struct
+pts = json.load(sys.stdin)
+blob = b''.join(struct.pack('<ddi4x', *p) for p in pts)
+t0 = pts[0][2]
+print(json.dumps({'blob': blob.hex(), 'time': ''.join('%f,%f,%f\r\n' % ((t - t0) / 10416.66, m, a) for m, a, t in pts)}))
 )PY";
 
 class TestGraphTest : public AppDbTest {
@@ -162,6 +171,26 @@ TEST_P(TestGraphTest, AListOfTestsChartsSecondsSinceTheEarliest) {
   EXPECT_FALSE(doc->GetData().IsGraphTest);
   EXPECT_EQ(Export(*doc, TORQUE_ANGLE_V_TIME), e["time"].toString().toLatin1());
   EXPECT_EQ(doc->GetData().WorkpieceComment, "W9");
+}
+
+TEST_P(TestGraphTest, ABlobStoredThroughTheDatabaseReadsBackOnEitherBackend) {
+  const QJsonArray points = Points({{0.5, 1, 7}, {1.75, 2.5, 1049}, {3.125, 6, 2090}});
+  const QJsonObject e = VIEWS_TEST::Python(BlobScript, QJsonDocument(points)).object();
+  const QByteArray blob = QByteArray::fromHex(e["blob"].toString().toLatin1());
+  ASSERT_EQ(blob.size(), 72);
+  POOLED_CONNECTION db;
+  ASSERT_TRUE(db->ExecuteWithParameters(
+      QStringLiteral(
+          "insert into tests (Test_Time,Tool_Serial_Number,Test_Units,Transducer_Serial_Number,Mode,"
+          "Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,ISO_Test_Percentage,Lower_Percentage_Tolerance,"
+          "Upper_Percentage_Tolerance,Target,Number_Of_Graph_Points,Graph_Data) values "
+          "('2026-03-02 10:00:00','B-1','N.m','TR1','GRAPH','N',0,0,'Y',0,0,0,0,0,3,?)"),
+      QStringLiteral("T-1"), {SQL_PARAMETER(blob)}, true));
+  int32_t id = 0;
+  ASSERT_TRUE(db->QueryLong(QStringLiteral("select max(id) from tests"), id, QStringLiteral("T-2")));
+  auto doc = Open({id, {}});
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(Export(*doc, TORQUE_ANGLE_V_TIME), e["time"].toString().toLatin1());
 }
 
 TEST_P(TestGraphTest, KeysWithoutTestsOrRowsOpenNothing) {
