@@ -28,8 +28,8 @@ RESULT Read(CAL_LINE_ASSEMBLER &assembler) {
 }
 
 // The same result whether the bytes come whole, one at a time, or in two pieces cut anywhere.
-void ExpectAtEveryCut(const QByteArray &bytes, const std::vector<double> &values, const QStringList &wrongUnits = {},
-                      int badValues = 0) {
+void ExpectAtEveryCut(const QByteArray &bytes, const std::vector<double> &values,
+                      const QStringList &wrongUnits = {}, int badValues = 0) {
   std::vector<std::vector<QByteArray>> feeds;
   std::vector<QByteArray> single;
   for (char c : bytes) single.emplace_back(1, c);
@@ -61,8 +61,9 @@ TEST(CalLineAssembler, ReadingsAtEveryCut) {
   ExpectAtEveryCut("12.5 N.m\n", {}, {u"N.m"_qs});
   ExpectAtEveryCut("12.5 n\xB7m\r\n8 N\xB7m\r\n", {8}, {QString::fromUtf16(u"n\u00B7m")});
   // A line without units is no reading; a value that is not a whole number is refused.
-  ExpectAtEveryCut("12.5\nabc N\xB7m\nnan N\xB7m\n1e999 N\xB7m\n1,2,3 N\xB7m\n1.2,3 N\xB7m\n- N\xB7m\n5 N\xB7m\n",
-                   {5}, {}, 6);
+  ExpectAtEveryCut(
+      "12.5\nabc N\xB7m\nnan N\xB7m\n1e999 N\xB7m\n1,2,3 N\xB7m\n1.2,3 N\xB7m\n- N\xB7m\n5 N\xB7m\n", {5}, {},
+      6);
 }
 
 TEST(CalLineAssembler, HeldBytesWaitForTheirLineEnd) {
@@ -100,9 +101,9 @@ TEST(CalLineAssembler, ValueRule) {
     bool Ok;
     double Value;
   } cases[] = {{u"12", true, 12},      {u"12,5", true, 12.5}, {u"-0.25", true, -0.25}, {u".5", true, 0.5},
-               {u"10.", true, 10},     {u"+3", true, 3},      {u"", false, 0},        {u"-", false, 0},
-               {u".", false, 0},       {u"1e3", false, 0},    {u"inf", false, 0},     {u"0x10", false, 0},
-               {u"1,234.5", false, 0}, {u"1 2", false, 0},    {u"--1", false, 0},     {u"12a", false, 0}};
+               {u"10.", true, 10},     {u"+3", true, 3},      {u"", false, 0},         {u"-", false, 0},
+               {u".", false, 0},       {u"1e3", false, 0},    {u"inf", false, 0},      {u"0x10", false, 0},
+               {u"1,234.5", false, 0}, {u"1 2", false, 0},    {u"--1", false, 0},      {u"12a", false, 0}};
   for (const CASE &c : cases) {
     double v = -99;
     EXPECT_EQ(ParseReadingValue(c.Text, v), c.Ok) << QString::fromUtf16(c.Text).toStdString();

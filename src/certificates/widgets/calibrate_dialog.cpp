@@ -258,6 +258,7 @@ void CALIBRATE_DIALOG::BuildFieldTable() {
   for (int id : {IDC_CLOCKWISE, IDC_COUNTER_CLOCKWISE, IDC_NOT_SPECIFIED})
     Table[n++] = row(id, 0, 0x0080, DLGFIELD_NONE, &Direction);
   Table[n] = R{};
+  Q_ASSERT(n + 1 == int(std::size(Table)));
 }
 
 // ---- small helpers ----

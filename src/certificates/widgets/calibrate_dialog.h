@@ -224,7 +224,7 @@ class CALIBRATE_DIALOG : public DIALOG_WITH_CLEAR {
   int RunDialog(QDialog *dialog);
 
   DLGFIELD Fields;
-  DLGFIELD_ROW Table[18];
+  DLGFIELD_ROW Table[19];  // the header, 17 rows, the end
   std::array<READING_CELL *, CAL_CELL_COUNT> Cells{};
   CAL_LINE_ASSEMBLER Assembler;
   QTimer ReadTimer;       // timer 1: 500 ms while readings are taken
