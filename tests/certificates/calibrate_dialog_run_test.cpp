@@ -84,6 +84,9 @@ TEST_P(CalibrateRun, ThreeStepsOfFiveFromTheTester) {
   EXPECT_DOUBLE_EQ(received[9], 30);
   EXPECT_DOUBLE_EQ(received[15], -1);
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+  // For people: the dialog as the run left it (ZEP_SCREENSHOT_DIR set by hand).
+  if (const QString dir = qEnvironmentVariable("ZEP_SCREENSHOT_DIR"); !dir.isEmpty())
+    d.grab().save(dir + u"/calibrate_dialog.png"_qs);
   // "Don't Save": back to the set-up, ready for the next tool.
   EXPECT_FALSE(d.IsRunning());
   EXPECT_TRUE(Button(d, CALIBRATE_DIALOG::IDC_START)->isEnabled());

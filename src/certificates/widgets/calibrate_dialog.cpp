@@ -335,7 +335,13 @@ void CALIBRATE_DIALOG::OnCancel() {
   RefreshTreeIfSaved();
 }
 
-void CALIBRATE_DIALOG::reject() { OnCancel(); }
+void CALIBRATE_DIALOG::reject() {
+  // The window's close box during a run ends the run, as Esc does; the next one closes.
+  if (IsRunning())
+    CancelRun();
+  else
+    OnCancel();
+}
 
 bool CALIBRATE_DIALOG::eventFilter(QObject *watched, QEvent *e) {
   if (e->type() == QEvent::KeyPress) {

@@ -185,6 +185,8 @@ class CALIBRATE_DIALOG : public DIALOG_WITH_CLEAR {
   static bool IsBuiltInModel(const QString &model);
   // Loading, in the design's order; false when the dialog was ended.
   bool Load();
+  // Ends the dialog with Cancel while it loads, giving the port back.
+  void EndOnLoad();
   bool OpenPort();
   bool LoadTools();
   void LoadInspectors();

@@ -122,12 +122,17 @@ void CALIBRATE_DIALOG::RestrictModelList() {
   }
 }
 
+void CALIBRATE_DIALOG::EndOnLoad() {
+  EndedOnLoad = true;
+  Serial.Close();
+  done(QDialog::Rejected);
+}
+
 bool CALIBRATE_DIALOG::OpenPort() {
   const QString settings = WFormat("\\\\.\\%s:%s,N,8,1", Port, BaudRate);
   if (!Serial.Open(settings, 1024, 1024)) {
     APP_MESSAGE_BOX::Show(WFormat(LoadString(IDS_UNABLE_TO_OPEN_PORT), Port), MB_OK | MB_ICONEXCLAMATION);
-    EndedOnLoad = true;
-    done(QDialog::Rejected);
+    EndOnLoad();
     return false;
   }
   setWindowTitle(QStringLiteral("Calibrate (") + Port + u')');
@@ -149,8 +154,7 @@ bool CALIBRATE_DIALOG::LoadTools() {
   tools->FitDroppedWidth();
   if (tools->count() == 0) {
     APP_MESSAGE_BOX::Show(LoadString(IDS_NO_TOOLS));
-    EndedOnLoad = true;
-    done(QDialog::Rejected);
+    EndOnLoad();
     return false;
   }
   tools->SetCurSel(0);
@@ -166,8 +170,7 @@ bool CALIBRATE_DIALOG::LoadTools() {
   if (tools->SelectByText(ToolSerial, -1) < 0) {
     if (FromTests) {
       APP_MESSAGE_BOX::Show(LoadString(IDS_TOOL_NOT_DEFINED));
-      EndedOnLoad = true;
-      done(QDialog::Rejected);
+      EndOnLoad();
       return false;
     }
     ToolSerial = tools->currentText();
