@@ -18,7 +18,9 @@
 #include "certificates/widgets/calibrate_dialog_cell.h"
 #include "database/connection_pool.h"
 #include "database/system_parameters.h"
+#include "foundation/app_services.h"
 #include "foundation/locale_numbers.h"
+#include "foundation/regkey.h"
 #include "foundation/widgets/control_id.h"
 #include "support/app_db_fixture.h"
 #include "support/test_env.h"
@@ -69,6 +71,12 @@ class CALIBRATE_TEST : public DB_TEST::AppDbTest {
   void SetUp() override {
     DB_TEST::AppDbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    // The last-used values start empty even when several cases share one process.
+    REGKEY key(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey());
+    for (const char *name :
+         {"LastCalibrateTool", "LastInspector", "LastTemp", "LastTrannySerial", "LastTrannyModel",
+          "LastTrannyCert", "LastTestDevSerial", "LastTestDevModel", "LastTestDevCert"})
+      key.DeleteValue(QString::fromLatin1(name));
     SetDecimalSeparator(u'.');
     SetThousandsSeparator(u',');
     {

@@ -197,6 +197,7 @@ TEST_P(CalibrateRun, SettingAskedAtEachStep) {
   EXPECT_EQ(prompts[1], u"Enter the value in turns for 60 N\u00B7m"_qs);
   EXPECT_EQ(d.SettingText(0), u"1.5 "_qs);
   EXPECT_EQ(d.SettingText(1), u"2.5 "_qs);
+  EXPECT_EQ(d.GetSettingTexts(), (QStringList{u"1.5 "_qs, u"2.5 "_qs, u""_qs, {}, {}, {}, {}, {}, {}, {}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CalibrateRun, ::testing::Values("sqlite"));

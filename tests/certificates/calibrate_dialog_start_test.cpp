@@ -310,6 +310,6 @@ TEST(SettingValueDialog, MultipleShowsOnlyTheSteps) {
   EXPECT_EQ(d.Values[2], QString());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, CalibrateStart, ::testing::Values("sqlite"));
+ZEP_BACKENDS(CalibrateStart);
 
 }  // namespace

@@ -288,6 +288,17 @@ QString CALIBRATE_DIALOG::SettingText(int step) const {
   return label ? label->text() : QString();
 }
 
+QStringList CALIBRATE_DIALOG::GetSettingTexts() const {
+  QStringList texts;
+  for (int i = 0; i < CAL_MAX_STEPS; ++i) {
+    const int row = Plan.Width() == CAL_ROW_CELLS ? i : (i < CAL_MAX_STEPS / 2 ? 2 * i : -1);
+    const QLabel *label = LabelAt(SettingLabelIds, row);
+    texts << (label && (Plan.Width() != CAL_ROW_CELLS || label->isVisibleTo(this)) ? label->text()
+                                                                                   : QString());
+  }
+  return texts;
+}
+
 void CALIBRATE_DIALOG::SetSettingText(int step, const QString &text) {
   if (QLabel *label = LabelAt(SettingLabelIds, Plan.LabelRow(step))) label->setText(text);
 }

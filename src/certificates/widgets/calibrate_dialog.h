@@ -140,6 +140,9 @@ class CALIBRATE_DIALOG : public DIALOG_WITH_CLEAR {
   double ReadingAt(int cell) const;
   // The text of a step's setting label (with the trailing blank it was written with).
   QString SettingText(int step) const;
+  // The ten setting texts a certificate row takes: width 5, the visible setting label of each row
+  // (empty when hidden); width 10, the label of row 2s for steps 0-4, the rest empty.
+  QStringList GetSettingTexts() const;
   void SetSettingText(int step, const QString &text);
   READING_CELL *CellAt(int cell) const;
   QString ToolComboText() const;
