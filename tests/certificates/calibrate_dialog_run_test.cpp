@@ -148,12 +148,16 @@ TEST_P(CalibrateRun, DeleteStepsBackAcrossSteps) {
   ASSERT_TRUE(tester.Send(u"line 19 N\u00B7m"_qs));
   ASSERT_TRUE(TickUntil(d, [&] { return d.Cell == 5; }));
   EXPECT_EQ(CellText(d, 4), u"19.00 "_qs);
-  // Cancel ends the run without asking anything.
+  // Esc during a run is Cancel: the run ends without asking anything and the dialog stays; the
+  // next Esc is Done.
   int completions = 0;
   CALIBRATE_DIALOG::SetCompletionHook([&](CALIBRATE_DIALOG &) { return ++completions, 0; });
-  Button(d, CALIBRATE_DIALOG::IDC_CANCEL_RUN)->click();
+  QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
   EXPECT_FALSE(d.IsRunning());
+  EXPECT_TRUE(d.isVisible());
   EXPECT_EQ(completions, 0);
+  QTest::keyClick(d.focusWidget() ? d.focusWidget() : &d, Qt::Key_Escape);
+  EXPECT_FALSE(d.isVisible());
 }
 
 TEST_P(CalibrateRun, PortHeldUntilDone) {
@@ -197,6 +201,8 @@ TEST_P(CalibrateRun, SettingAskedAtEachStep) {
   EXPECT_EQ(prompts[1], u"Enter the value in turns for 60 N\u00B7m"_qs);
   EXPECT_EQ(d.SettingText(0), u"1.5 "_qs);
   EXPECT_EQ(d.SettingText(1), u"2.5 "_qs);
+  if (const QString dir = qEnvironmentVariable("ZEP_SCREENSHOT_DIR"); !dir.isEmpty())
+    d.grab().save(dir + u"/calibrate_dialog_settings.png"_qs);
   EXPECT_EQ(d.GetSettingTexts(), (QStringList{u"1.5 "_qs, u"2.5 "_qs, u""_qs, {}, {}, {}, {}, {}, {}, {}}));
 }
 
