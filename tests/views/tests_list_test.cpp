@@ -2,6 +2,7 @@
 #include <QHeaderView>
 
 #include "foundation/app_services.h"
+#include "foundation/edition.h"
 #include "foundation/regkey.h"
 #include "tests_list_fixture.h"
 #include "ui/controls/app_ui_services.h"
@@ -160,6 +161,33 @@ TEST_F(TestsListTest, RowsKeepTheirExactNumbersAndArrowsTakeTheSymbolFace) {
   EXPECT_EQ(arrows.family(), APP_UI::SymbolFont().family());
   EXPECT_EQ(arrows.pointSizeF(), list->font().pointSizeF());
   EXPECT_EQ(list->CellStyle(0, TEST_COL_TORQUE).Font.family(), list->font().family());
+}
+
+}  // namespace
+}  // namespace TESTS_LIST_TEST
+
+namespace TESTS_LIST_TEST {
+namespace {
+
+TEST_F(TestsListTest, TheWevListHasFourteenColumnsAndLeavesAZeroTorqueEmpty) {
+  EDITION::SetProduct(EDITION::PRODUCT::WEV);
+  Add({"W", 1, 0,
+       QStringLiteral(",Target_Angle_Target=90,Target_Angle_Lower=5,Lower_Percentage_Tolerance=4")});
+  Add({"W", 2, 12});
+  TESTS_VIEW *view = Open(WorkIdKey("W"));
+  ASSERT_TRUE(view);
+  TESTS_LIST *list = view->GetTestsList();
+  EXPECT_EQ(list->GetColumnCount(), WEV_TEST_COLUMN_COUNT);
+  EXPECT_EQ(list->GetColumnTitle(WEV_TEST_COL_UPPER_LIMIT), u"Upper Limit %");
+  EXPECT_TRUE(list->GetItemText(0, TEST_COL_TORQUE).isEmpty());
+  EXPECT_EQ(list->GetItemText(1, TEST_COL_TORQUE), u"12");
+  EXPECT_EQ(list->GetItemText(0, WEV_TEST_COL_LOWER_LIMIT), u"4");
+  // An angle target alone makes an angle test in this edition.
+  EXPECT_TRUE(view->HasAngle && view->HasAngleTarget);
+  for (const int column : {7, 8, 9, 12, 13}) EXPECT_GT(Width(view, column), 0) << column;
+  Area.closeAllSubWindows();
+  Settle();
+  EDITION::Reset();
 }
 
 }  // namespace
