@@ -24,15 +24,15 @@ TEST(TestsWindows, TheTreeEntriesOpenTheTestsWindowOncePerKey) {
   const QString file = DefaultDatabaseFilePath();
   Sqlite(file,
          QStringLiteral(
-             "insert into Departments (Id,Department) values(101,'Shop 9');"
+             "insert into Departments (Id,Department) values(90001,'Shop 9');"
              "insert into Tool_Templates (Id,Model_Number,Tool_Type,Rated_Torque,Rated_Torque_Units,"
              "Calibrate_Across_Range,Repeat_Count,Upper_Percentage,Lower_Percentage,"
              "Allow_Dial_Measurement_Mode,Allow_Clutch_Measurement_Mode,Allow_Screwdriver_Measurement_Mode,"
              "Allow_Click_Measurement_Mode,Allow_Stall_Measurement_Mode,Allow_Pulse_Measurement_Mode,"
-             "Allow_Graph_Measurement_Mode) values(101,'M-9','Click',50,'N.m','N',5,4,4,'N','N','N','Y',"
+             "Allow_Graph_Measurement_Mode) values(90001,'M-ZZ9','Click',50,'N.m','N',5,4,4,'N','N','N','Y',"
              "'N','N','N');"
              "insert into Tools (Id,Serial_Number,Tool_Template_Id,Department_Id,Scrapped) "
-             "values(101,'T9',101,101,'N');"
+             "values(90001,'T9',90001,90001,'N');"
              "insert into Tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Test_Units,"
              "Transducer_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,ISO_Test_Percentage,"
              "Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,Calibration_Id) values"
@@ -41,9 +41,9 @@ TEST(TestsWindows, TheTreeEntriesOpenTheTestsWindowOncePerKey) {
   UI_DOCTEMPLATE *tests = app.GetDocTemplate(DOC_TEMPLATE::TESTS);
   ASSERT_TRUE(tests->HasFactories());
 
-  TreeEntryPoints().OpenTestsView({101, 0, QStringLiteral("Line"), false});
-  TreeEntryPoints().OpenTestsView({101, 4, QString(), false});
-  TreeEntryPoints().OpenTestsView({101, 0, QStringLiteral("Line"), true});
+  TreeEntryPoints().OpenTestsView({90001, 0, QStringLiteral("Line"), false});
+  TreeEntryPoints().OpenTestsView({90001, 4, QString(), false});
+  TreeEntryPoints().OpenTestsView({90001, 0, QStringLiteral("Line"), true});
   const QList<UI_DOCUMENT *> documents = tests->GetDocuments();
   ASSERT_EQ(documents.size(), 2);
   EXPECT_EQ(documents[0]->GetTitle(), u"Tests for T9 for Work Id Line");
