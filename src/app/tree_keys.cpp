@@ -33,9 +33,12 @@ void OpenOrActivate(DOC_TEMPLATE which, const KEY &key) {
 TREE_ENTRY_POINTS Defaults() {
   TREE_ENTRY_POINTS e;
   e.OpenTestsView = [](const TESTS_KEY &k) { ::OpenTestsView(k); };
-  e.OpenGraphTestsView = [](const GRAPH_TESTS_KEY &k) { OpenOrActivate(DOC_TEMPLATE::GRAPH_TESTS, k); };
-  e.OpenCertificate = [](const CERTIFICATE_KEY &k) { OpenOrActivate(DOC_TEMPLATE::CERTIFICATE, k); };
-  e.OpenSettingGraph = [](const CERTIFICATE_KEY &k) { OpenOrActivate(DOC_TEMPLATE::SETTING_GRAPH, k); };
+  e.OpenGraphTestsView = [](const GRAPH_TESTS_KEY &k) { ::OpenGraphTestsView(k); };
+  // A certificate and its setting graph are keyed by the certificate number itself.
+  e.OpenCertificate = [](const CERTIFICATE_KEY &k) { OpenOrActivate(DOC_TEMPLATE::CERTIFICATE, k.Number); };
+  e.OpenSettingGraph = [](const CERTIFICATE_KEY &k) {
+    OpenOrActivate(DOC_TEMPLATE::SETTING_GRAPH, k.Number);
+  };
   e.OpenDeptInventory = [](const DEPT_INVENTORY_KEY &k) { OpenOrActivate(DOC_TEMPLATE::DEPT_INVENTORY, k); };
   // Filled in by the tool template dialog's and the calibration dialog's owners.
   e.EditToolTemplate = [](int32_t, QWidget *) { return false; };
