@@ -8,11 +8,12 @@
 #include "app/about_dialog.h"
 #include "app/app.h"
 #include "app/app_helpers.h"
-#include "app/mainframe.h"
 #include "app/app_view_services.h"
+#include "app/mainframe.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
 #include "certificates/widgets/cal_cert_printing.h"
+#include "certificates/widgets/cal_options_dialog.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -129,6 +130,9 @@ void APP::SetUpDialogLibrary() {
     if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
   });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
+  CALIBRATION_OPTIONS_DIALOG::SetPortHook([](const QString &port) {
+    if (APP *app = APP::Get()) app->CalibrationTesterPort = port;
+  });
 }
 
 void APP::OpenLogs() {
