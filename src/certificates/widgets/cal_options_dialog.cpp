@@ -167,8 +167,9 @@ void CALIBRATION_OPTIONS_DIALOG::LoadPort() {
     Port->SelectByText(port, 0);
   }
 
-  QString baud = QStringLiteral("9600");
+  QString baud;
   GetSystemParameter(QStringLiteral("BaudRate"), baud);
+  if (baud.isEmpty()) baud = QStringLiteral("9600");
   BaudRate->SetCurSel(-1);
   BaudRate->SelectString(-1, baud);
 }
@@ -176,10 +177,9 @@ void CALIBRATION_OPTIONS_DIALOG::LoadPort() {
 // The port as chosen or typed: "None" opens nothing; any other port must open (exclusively, as
 // a terminal) or the dialog stays open on it.
 bool CALIBRATION_OPTIONS_DIALOG::SavePort(QString &port) {
-  const int index = Port->GetCurSel();
-  QString text = TrimSpaceView(Port->currentText()).toString();
-  text = TrimSpaceView(GetNthToken(text, QLatin1Char('\t'), 0)).toString();
-  if (text.isEmpty() || index == 0 || CRT::EqualsNoCase(text, NoneText())) {
+  // What the edit shows decides: a chosen row or a typed path.
+  const QString text = TrimSpaceView(GetNthToken(Port->currentText(), QLatin1Char('\t'), 0)).toString();
+  if (text.isEmpty() || CRT::EqualsNoCase(text, NoneText())) {
     port = QStringLiteral("None");
     return true;
   }
