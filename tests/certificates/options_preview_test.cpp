@@ -65,6 +65,9 @@ TEST_P(OptionsPreview, FirstOpensBesideTheDialogAndFollowsTheLogo) {
   EXPECT_TRUE(ColourBox(window, QColor(0, 200, 0)).isEmpty());
   dialog.OnPreview();
   EXPECT_EQ(preview.GetWindow(), window);
+  // The window goes with the dialog.
+  dialog.OnCancel();
+  EXPECT_FALSE(preview.Exists());
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
 }
 

@@ -86,8 +86,13 @@ bool CALIBRATION_OPTIONS_DIALOG::DoDataExchange(bool saving) {
   RecalibrationChanged =
       Values.RecalMonths != LoadedRecalMonths || Values.RecalWarningWeeks != LoadedRecalWarningWeeks;
   if (PortHook()) PortHook()(port.isEmpty() ? QStringLiteral("None") : port);
-  ButtonTimer->stop();
   return true;
+}
+
+void CALIBRATION_OPTIONS_DIALOG::done(int result) {
+  ButtonTimer->stop();
+  Preview.Destroy();
+  DIALOG_WITH_CLEAR::done(result);
 }
 
 // A wrong field may sit on a tab that is not shown: that tab comes up with the field focused.

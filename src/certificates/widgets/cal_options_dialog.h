@@ -106,6 +106,8 @@ class CALIBRATION_OPTIONS_DIALOG : public DIALOG_WITH_CLEAR {
  protected:
   bool OnInitDialog() override;
   bool DoDataExchange(bool saving) override;
+  // The preview goes with the dialog.
+  void done(int result) override;
 
  private:
   struct VALUES {
