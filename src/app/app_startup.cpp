@@ -10,6 +10,7 @@
 #include "app/app_helpers.h"
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
+#include "app/frame_entry_points.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
 #include "certificates/widgets/cal_cert_printing.h"
@@ -133,6 +134,10 @@ void APP::SetUpDialogLibrary() {
   CALIBRATION_OPTIONS_DIALOG::SetPortHook([](const QString &port) {
     if (APP *app = APP::Get()) app->CalibrationTesterPort = port;
   });
+  FrameEntryPoints().CalibrationOptions = [](QWidget *parent) {
+    bool recalibrationChanged = false;
+    return ShowCalibrationOptions(parent, recalibrationChanged) && recalibrationChanged;
+  };
 }
 
 void APP::OpenLogs() {
