@@ -8,6 +8,7 @@
 #include "app/about_dialog.h"
 #include "app/app.h"
 #include "app/app_helpers.h"
+#include "app/data_view_templates.h"
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
 #include "app/frame_entry_points.h"
@@ -227,6 +228,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   // The main log opens at once, so that the set-up's failures and an uninstall are logged.
   OpenLogs();
   InstallTestReceiverServices();
+  InstallDataViewWindows();
   SetRegkeyInterface(nullptr);
   if (Uninstall) {
     QString report;
