@@ -8,6 +8,7 @@
 #include "database/connection_pool.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
+#include "database/transaction_scope.h"
 #include "foundation/cruntime.h"
 #include "foundation/string_table.h"
 #include "ui/controls/app_message_box.h"
@@ -16,28 +17,6 @@
 namespace {
 
 constexpr int IDS_DUPLICATE_MODEL = 343;
-
-// Rolls back unless committed; the transaction holds one pooled connection.
-class MODELS_TRANSACTION {
- public:
-  explicit MODELS_TRANSACTION(DATABASE &db) : Db(db) {
-    Open = Db.BeginTransaction(QStringLiteral("CALIBRATE-4"));
-  }
-  ~MODELS_TRANSACTION() {
-    if (Open) Db.RollbackTransaction(QStringLiteral("CALIBRATE-4R"));
-  }
-  MODELS_TRANSACTION(const MODELS_TRANSACTION &) = delete;
-  MODELS_TRANSACTION &operator=(const MODELS_TRANSACTION &) = delete;
-  bool IsOpen() const { return Open; }
-  bool Commit() {
-    Open = false;
-    return Db.CommitTransaction(QStringLiteral("CALIBRATE-4C"));
-  }
-
- private:
-  DATABASE &Db;
-  bool Open = false;
-};
 
 }  // namespace
 
@@ -131,7 +110,7 @@ bool CALIBRATION_OPTIONS_DIALOG::SaveModels() {
   }
   POOLED_CONNECTION db;
   const SQL_DIALECT dialect = db->Dialect();
-  MODELS_TRANSACTION transaction(*db);
+  TRANSACTION_SCOPE transaction(*db, QStringLiteral("CALIBRATE-4"), {QStringLiteral("Test_Device_Models")});
   if (!transaction.IsOpen()) return false;
   for (const int64_t id : LoadedModelIds) {
     if (kept.contains(id)) continue;
