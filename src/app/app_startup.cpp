@@ -11,11 +11,13 @@
 #include "app/data_view_templates.h"
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
+#include "app/frame_entry_points.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
 #include "app/tree_bar.h"
 #include "certificates/widgets/cal_cert_printing.h"
 #include "certificates/widgets/calibrate_dialog.h"
+#include "certificates/widgets/cal_options_dialog.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -137,6 +139,13 @@ void APP::SetUpDialogLibrary() {
     MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
     if (auto *bar = frame ? qobject_cast<TREE_BAR *>(frame->GetTreeBar()) : nullptr) bar->RefreshTree();
   });
+  CALIBRATION_OPTIONS_DIALOG::SetPortHook([](const QString &port) {
+    if (APP *app = APP::Get()) app->CalibrationTesterPort = port;
+  });
+  FrameEntryPoints().CalibrationOptions = [](QWidget *parent) {
+    bool recalibrationChanged = false;
+    return ShowCalibrationOptions(parent, recalibrationChanged) && recalibrationChanged;
+  };
 }
 
 void APP::OpenLogs() {
