@@ -9,6 +9,20 @@
 #include "certificates/form.h"
 #include "certificates/form_recording_device.h"
 
+namespace {
+
+// Counts the pages the template starts (each page break restarts it from the top).
+class COUNTING_FORM : public FORM {
+ public:
+  int Restarts = 0;
+  void Restart(bool run) override {
+    ++Restarts;
+    FORM::Restart(run);
+  }
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const QString path = QDir::temp().filePath(QStringLiteral("zep-fuzz-form-%1.txt").arg(getpid()));
   {
@@ -17,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     file.write(reinterpret_cast<const char *>(data), qint64(size));
   }
   FORM_RECORDING_DEVICE device;
-  FORM form;
+  COUNTING_FORM form;
   form.SetStatementBudget(FORM::DEFAULT_STATEMENT_BUDGET / 5);
   if (form.StartOnDC(&device, path)) {
     int passes = 0;
@@ -29,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       form.Run();
     }
   }
-  if (device.Lines.count(QStringLiteral("startpage")) > FORM::MAX_PAGES) std::abort();
+  // The cap refuses the restart after MAX_PAGES pages; one more call is that refusal.
+  if (form.Restarts > FORM::MAX_PAGES + 1) std::abort();
   return 0;
 }
