@@ -8,6 +8,7 @@
 #include "app/about_dialog.h"
 #include "app/app.h"
 #include "app/app_helpers.h"
+#include "app/app_register_views.h"
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
 #include "app/single_instance.h"
@@ -129,6 +130,7 @@ void APP::SetUpDialogLibrary() {
     if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
   });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
+  InstallRegisterViews(*this);
 }
 
 void APP::OpenLogs() {

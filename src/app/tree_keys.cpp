@@ -6,6 +6,7 @@
 #include "app/ui_doctemplate.h"
 #include "database/query_ostrstream.h"
 #include "ui/lists/ui_document.h"
+#include "views/tool_template_dialog.h"
 
 void AppendTestsFilter(QUERY_OSTRSTREAM &q, const TESTS_KEY &key) {
   q << "tool_serial_number=(select serial_number from tools where id=" << key.ToolId
@@ -36,8 +37,11 @@ TREE_ENTRY_POINTS Defaults() {
   e.OpenCertificate = [](const CERTIFICATE_KEY &k) { OpenOrActivate(DOC_TEMPLATE::CERTIFICATE, k); };
   e.OpenSettingGraph = [](const CERTIFICATE_KEY &k) { OpenOrActivate(DOC_TEMPLATE::SETTING_GRAPH, k); };
   e.OpenDeptInventory = [](const DEPT_INVENTORY_KEY &k) { OpenOrActivate(DOC_TEMPLATE::DEPT_INVENTORY, k); };
-  // Filled in by the tool template dialog's and the calibration dialog's owners.
-  e.EditToolTemplate = [](int32_t, QWidget *) { return false; };
+  // Filled in by the calibration dialog's owner.
+  e.EditToolTemplate = [](int32_t templateId, QWidget *parent) {
+    TOOL_TEMPLATE_DIALOG dialog(parent, templateId, false);
+    return TreeEntryPoints().RunDialog(&dialog) == QDialog::Accepted;
+  };
   e.Calibrate = [](const QString &, QWidget *) {};
   e.RunDialog = [](QWidget *dialog) {
     auto *d = qobject_cast<QDialog *>(dialog);
