@@ -10,6 +10,7 @@
 #include "ui/lists/general_view.h"
 #include "views/register_view_services.h"
 #include "views/tool_templates_view.h"
+#include "views/transducers_view.h"
 
 namespace {
 
@@ -93,12 +94,19 @@ void InstallRegisterViews(APP &app) {
     if (APP *a = APP::Get()) a->OpenFullList(DOC_TEMPLATE::TOOL_TEMPLATES);
   });
   commands.OnUpdate(33981, notWhileInfoWindow);
+  commands.On(33988, [] {
+    if (APP *a = APP::Get()) a->OpenFullList(DOC_TEMPLATE::TRANSDUCERS);
+  });
+  commands.OnUpdate(33988, notWhileInfoWindow);
 }
 
 bool PlugRegisterTemplate(DOC_TEMPLATE which, UI_DOCTEMPLATE &docTemplate) {
   switch (which) {
     case DOC_TEMPLATE::TOOL_TEMPLATES:
       Plug<TOOLTEMPLATES_DOC, TOOLTEMPLATES_VIEW>(docTemplate);
+      return true;
+    case DOC_TEMPLATE::TRANSDUCERS:
+      Plug<TRANSDUCERS_DOC, TRANSDUCERS_VIEW>(docTemplate);
       return true;
     default:
       return false;
@@ -112,6 +120,12 @@ bool LoadRegisterMenu(int menuId, MENU &menu) {
                    {I::Command(TOOLTEMPLATES_VIEW::ID_ADD, QStringLiteral("&Add Template")),
                     I::Command(TOOLTEMPLATES_VIEW::ID_MODIFY, QStringLiteral("&Modify Template")),
                     I::Command(TOOLTEMPLATES_VIEW::ID_DELETE, QStringLiteral("&Delete Template"))});
+      return true;
+    case TRANSDUCERS_VIEW::POPUP_MENU:
+      menu = Popup(QStringLiteral("Transducers"),
+                   {I::Command(TRANSDUCERS_VIEW::ID_ADD, QStringLiteral("&Add Transducer")),
+                    I::Command(TRANSDUCERS_VIEW::ID_MODIFY, QStringLiteral("&Modify Transducer")),
+                    I::Command(TRANSDUCERS_VIEW::ID_DELETE, QStringLiteral("&Delete Transducer"))});
       return true;
     default:
       return false;

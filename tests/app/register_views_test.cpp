@@ -16,6 +16,7 @@
 #include "foundation/widgets/control_id.h"
 #include "views/tool_template_dialog.h"
 #include "views/tool_templates_view.h"
+#include "views/transducers_view.h"
 
 namespace {
 
@@ -40,6 +41,9 @@ TEST(RegisterViews, CommandsOpenTheWindowsAndTheTreeEditsATemplateWithItsModelFi
   frame->RouteCommand(33981);
   EXPECT_EQ(ActiveView<TOOLTEMPLATES_VIEW>(frame), templates);
   EXPECT_EQ(frame->MdiClient()->subWindowList().size(), 1);
+  ASSERT_TRUE(frame->RouteCommand(33988));
+  EXPECT_TRUE(ActiveView<TRANSDUCERS_VIEW>(frame));
+  EXPECT_EQ(frame->MdiClient()->subWindowList().size(), 2);
 
   Sqlite(file,
          QStringLiteral("insert into test_devices (serial_number, model, received_templates) "
