@@ -2,15 +2,18 @@
 
 #include "app/app.h"
 #include "app/app_helpers.h"
+#include "app/frame_dialogs.h"
 #include "app/mainframe.h"
 #include "app/tree_bar.h"
 #include "app/tree_keys.h"
 #include "app/ui_doctemplate.h"
 #include "foundation/dates.h"
 #include "ui/lists/general_view.h"
+#include "views/inventory_view.h"
 #include "views/register_view_services.h"
 #include "views/tool_templates_view.h"
 #include "views/transducers_view.h"
+#include "views/workid_search.h"
 
 namespace {
 
@@ -98,6 +101,15 @@ void InstallRegisterViews(APP &app) {
     if (APP *a = APP::Get()) a->OpenFullList(DOC_TEMPLATE::TRANSDUCERS);
   });
   commands.OnUpdate(33988, notWhileInfoWindow);
+  commands.On(34027, [] {
+    APP *a = APP::Get();
+    if (!a) return;
+    FIND_WORKID_DIALOG dialog(a->GetMainFrame());
+    if (RunRegisterDialog(&dialog) != QDialog::Accepted) return;
+    const KEY_RECORD<FIND_WORKID_FILTER> key({dialog.WorkId, dialog.Exact});
+    if (UI_DOCTEMPLATE *docTemplate = a->GetDocTemplate(DOC_TEMPLATE::WORKID_SEARCH))
+      docTemplate->OpenOrActivate(&key);
+  });
 }
 
 bool PlugRegisterTemplate(DOC_TEMPLATE which, UI_DOCTEMPLATE &docTemplate) {
@@ -107,6 +119,12 @@ bool PlugRegisterTemplate(DOC_TEMPLATE which, UI_DOCTEMPLATE &docTemplate) {
       return true;
     case DOC_TEMPLATE::TRANSDUCERS:
       Plug<TRANSDUCERS_DOC, TRANSDUCERS_VIEW>(docTemplate);
+      return true;
+    case DOC_TEMPLATE::DEPT_INVENTORY:
+      Plug<DEPT_INVENTORY_DOC, DEPT_INVENTORY_VIEW>(docTemplate);
+      return true;
+    case DOC_TEMPLATE::WORKID_SEARCH:
+      Plug<FIND_WORKID_DOC, FIND_WORKID_VIEW>(docTemplate);
       return true;
     default:
       return false;
@@ -126,6 +144,11 @@ bool LoadRegisterMenu(int menuId, MENU &menu) {
                    {I::Command(TRANSDUCERS_VIEW::ID_ADD, QStringLiteral("&Add Transducer")),
                     I::Command(TRANSDUCERS_VIEW::ID_MODIFY, QStringLiteral("&Modify Transducer")),
                     I::Command(TRANSDUCERS_VIEW::ID_DELETE, QStringLiteral("&Delete Transducer"))});
+      return true;
+    case FIND_WORKID_VIEW::POPUP_MENU:
+      menu = Popup(QStringLiteral("FindWorkId"),
+                   {I::Command(FIND_WORKID_VIEW::ID_SELECT, QStringLiteral("&Select")),
+                    I::Command(FIND_WORKID_VIEW::ID_VIEW_TESTS, QStringLiteral("&View Tests"))});
       return true;
     default:
       return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -14,9 +15,12 @@
 #include "app_test_support.h"
 #include "database/app_database.h"
 #include "foundation/widgets/control_id.h"
+#include "views/inventory_view.h"
+#include "views/register_view_services.h"
 #include "views/tool_template_dialog.h"
 #include "views/tool_templates_view.h"
 #include "views/transducers_view.h"
+#include "views/workid_search.h"
 
 namespace {
 
@@ -64,6 +68,34 @@ TEST(RegisterViews, CommandsOpenTheWindowsAndTheTreeEditsATemplateWithItsModelFi
             QByteArray("B1:2024-01-01 00:00:00\nZ1:null"));
   EXPECT_EQ(templates->GetList()->GetItemCount(), rows);
   ResetTreeEntryPoints();
+
+  // "List Tools" of the tree and the work-id search of the main frame.
+  Sqlite(file, QStringLiteral(
+                   "insert into departments (department) values('Assembly');"
+                   "insert into tools (serial_number,tool_template_id,department_id,scrapped) "
+                   "select 'S-1',min(t.id),min(d.id),'N' from tool_templates t, departments d;"
+                   "insert into tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Test_Units,"
+                   "Transducer_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,"
+                   "ISO_Test_Percentage,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target) "
+                   "values('2024-03-01 10:00:00','S-1','W-7','N.m','TR1','CLICK','N',0,10,'Y',0,20,4,4,10)"));
+  TreeEntryPoints().OpenDeptInventory({-1});
+  auto *inventory = ActiveView<DEPT_INVENTORY_VIEW>(frame);
+  ASSERT_TRUE(inventory);
+  EXPECT_EQ(inventory->GetList()->FindColumn(QStringLiteral("Tool Serial Number")), 1);
+  QStringList serials;
+  for (int row = 0; row < inventory->GetList()->GetItemCount(); ++row)
+    serials << inventory->GetList()->GetItemText(row, 1);
+  EXPECT_TRUE(serials.contains(QStringLiteral("S-1"))) << serials.join(u' ').toStdString();
+  RegisterViewServices().RunDialog = [](QDialog *dialog) {
+    dialog->show();
+    static_cast<QLineEdit *>(FindControl(dialog, 7326))->setText(QStringLiteral("w-7"));
+    static_cast<DIALOG_WITH_CLEAR *>(dialog)->OnOK();
+    return dialog->result();
+  };
+  ASSERT_TRUE(frame->RouteCommand(34027));
+  auto *workIds = ActiveView<FIND_WORKID_VIEW>(frame);
+  ASSERT_TRUE(workIds);
+  EXPECT_EQ(workIds->GetList()->GetItemText(0, 0), QStringLiteral("W-7"));
   app.ExitInstance();
   EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
 }
