@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "app/app_helpers.h"
-#include "app/frame_dialogs.h"
+#include "app/frame_entry_points.h"
 #include "app/mainframe.h"
 #include "app/tree_bar.h"
 #include "app/tree_keys.h"
@@ -63,7 +63,7 @@ void Plug(UI_DOCTEMPLATE &docTemplate) {
 
 }  // namespace
 
-void InstallRegisterViews(APP &app) {
+void InstallRegisterViews() {
   REGISTER_VIEW_SERVICES &s = RegisterViewServices();
   s.LoadDeptString = [](int id) { return LoadDeptString(id); };
   s.ClearReceivedTemplates = [] { APP::ClearZRigReceivedTemplates(); };
@@ -88,28 +88,14 @@ void InstallRegisterViews(APP &app) {
     TreeEntryPoints().OpenGraphTestsView({toolId, noon});
   };
 
-  COMMAND_MAP &commands = app.AppCommands;
-  const auto notWhileInfoWindow = [](COMMAND_UI &ui) {
+  // Find by work id (34027): a window for each new search, an open one for the same search.
+  FrameEntryPoints().OpenWorkIdSearch = [](const QString &workId, bool exact) {
     APP *a = APP::Get();
-    if (MAINFRAME *frame = a ? a->GetMainFrame() : nullptr) frame->OnUpdateNotWhileInfoWindowOpen(ui);
+    UI_DOCTEMPLATE *docTemplate = a ? a->GetDocTemplate(DOC_TEMPLATE::WORKID_SEARCH) : nullptr;
+    if (!docTemplate) return;
+    const KEY_RECORD<FIND_WORKID_FILTER> key({workId, exact});
+    docTemplate->OpenOrActivate(&key);
   };
-  commands.On(33981, [] {
-    if (APP *a = APP::Get()) a->OpenFullList(DOC_TEMPLATE::TOOL_TEMPLATES);
-  });
-  commands.OnUpdate(33981, notWhileInfoWindow);
-  commands.On(33988, [] {
-    if (APP *a = APP::Get()) a->OpenFullList(DOC_TEMPLATE::TRANSDUCERS);
-  });
-  commands.OnUpdate(33988, notWhileInfoWindow);
-  commands.On(34027, [] {
-    APP *a = APP::Get();
-    if (!a) return;
-    FIND_WORKID_DIALOG dialog(a->GetMainFrame());
-    if (RunRegisterDialog(&dialog) != QDialog::Accepted) return;
-    const KEY_RECORD<FIND_WORKID_FILTER> key({dialog.WorkId, dialog.Exact});
-    if (UI_DOCTEMPLATE *docTemplate = a->GetDocTemplate(DOC_TEMPLATE::WORKID_SEARCH))
-      docTemplate->OpenOrActivate(&key);
-  });
 }
 
 bool PlugRegisterTemplate(DOC_TEMPLATE which, UI_DOCTEMPLATE &docTemplate) {

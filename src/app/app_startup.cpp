@@ -130,7 +130,7 @@ void APP::SetUpDialogLibrary() {
     if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
   });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
-  InstallRegisterViews(*this);
+  InstallRegisterViews();
 }
 
 void APP::OpenLogs() {

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 
 #include "app/app.h"
+#include "app/command_router.h"
 #include "app/mainframe.h"
 #include "app/mdi_background.h"
 #include "app/tree_keys.h"
@@ -45,6 +46,7 @@ TEST(RegisterViews, CommandsOpenTheWindowsAndTheTreeEditsATemplateWithItsModelFi
   frame->RouteCommand(33981);
   EXPECT_EQ(ActiveView<TOOLTEMPLATES_VIEW>(frame), templates);
   EXPECT_EQ(frame->MdiClient()->subWindowList().size(), 1);
+  EXPECT_TRUE(frame->Router().Query(33988).Enabled);
   ASSERT_TRUE(frame->RouteCommand(33988));
   EXPECT_TRUE(ActiveView<TRANSDUCERS_VIEW>(frame));
   EXPECT_EQ(frame->MdiClient()->subWindowList().size(), 2);
@@ -86,16 +88,18 @@ TEST(RegisterViews, CommandsOpenTheWindowsAndTheTreeEditsATemplateWithItsModelFi
   for (int row = 0; row < inventory->GetList()->GetItemCount(); ++row)
     serials << inventory->GetList()->GetItemText(row, 1);
   EXPECT_TRUE(serials.contains(QStringLiteral("S-1"))) << serials.join(u' ').toStdString();
-  RegisterViewServices().RunDialog = [](QDialog *dialog) {
+  TreeEntryPoints().RunDialog = [](QWidget *dialog) {
     dialog->show();
     static_cast<QLineEdit *>(FindControl(dialog, 7326))->setText(QStringLiteral("w-7"));
     static_cast<DIALOG_WITH_CLEAR *>(dialog)->OnOK();
-    return dialog->result();
+    return static_cast<QDialog *>(dialog)->result();
   };
+  EXPECT_TRUE(frame->Router().Query(34027).Enabled);
   ASSERT_TRUE(frame->RouteCommand(34027));
   auto *workIds = ActiveView<FIND_WORKID_VIEW>(frame);
   ASSERT_TRUE(workIds);
   EXPECT_EQ(workIds->GetList()->GetItemText(0, 0), QStringLiteral("W-7"));
+  ResetTreeEntryPoints();
   app.ExitInstance();
   EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
 }
