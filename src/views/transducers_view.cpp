@@ -68,7 +68,9 @@ int TRANSDUCERS_LIST::OnHeaderCustomDraw(LIST_HEADER_DRAW &draw) {
   option.text = title;
   option.orientation = Qt::Horizontal;
   option.position = QStyleOptionHeader::Middle;
-  option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  const QVariant alignment = m->headerData(draw.Item, Qt::Horizontal, Qt::TextAlignmentRole);
+  option.textAlignment =
+      alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
   option.icon = qvariant_cast<QIcon>(m->headerData(draw.Item, Qt::Horizontal, Qt::DecorationRole));
   QFont font = APP_UI::SymbolFont();
   font.setPixelSize(QFontInfo(h->font()).pixelSize());
