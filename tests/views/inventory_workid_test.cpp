@@ -17,6 +17,12 @@ using WORKIDS = LIST_WINDOW<FIND_WORKID_DOC, FIND_WORKID_VIEW>;
 
 namespace {
 
+// A key record for a window's opening; the window's document keeps its own copy.
+template <typename T>
+std::unique_ptr<DOCUMENT_KEY> Key(T value) {
+  return std::make_unique<KEY_RECORD<T>>(std::move(value));
+}
+
 QStringList Sorted(QStringList rows) {
   rows.sort();
   return rows;
@@ -41,7 +47,7 @@ TEST_P(Inventory, ListsToolsInServiceOfOneOrEveryDepartment) {
   AddTool(D(), u"L-1"_qs, cw, lab);
   AddTool(D(), u"S-1"_qs, cw, empty, -1, true);
 
-  INVENTORY all(Area, new KEY_RECORD<DEPT_INVENTORY_KEY>({-1}));
+  INVENTORY all(Area, Key(DEPT_INVENTORY_KEY{-1}).get());
   ASSERT_TRUE(all.View);
   EXPECT_EQ(all.Doc->GetTitle(), u"Inventory of tools"_qs);
   EXPECT_EQ(all.List()->GetTitles(),
@@ -52,14 +58,14 @@ TEST_P(Inventory, ListsToolsInServiceOfOneOrEveryDepartment) {
   RegisterViewServices().LoadDeptString = [](int id) {
     return LoadString(id).replace(u"Department"_qs, u"Workshop"_qs);
   };
-  INVENTORY one(Area, new KEY_RECORD<DEPT_INVENTORY_KEY>({assembly}));
+  INVENTORY one(Area, Key(DEPT_INVENTORY_KEY{assembly}).get());
   EXPECT_EQ(one.Doc->GetTitle(), u"Inventory of tools in 'Assembly'"_qs);
   EXPECT_EQ(one.List()->GetTitles().front(), u"Workshop"_qs);
   EXPECT_EQ(one.Rows(), QStringList(u"Assembly\tA-1\tCW-50\tClick wrench"_qs));
-  INVENTORY named(Area, new KEY_RECORD<DEPT_INVENTORY_KEY>({lab}));
+  INVENTORY named(Area, Key(DEPT_INVENTORY_KEY{lab}).get());
   EXPECT_EQ(named.Doc->GetTitle(), u"Inventory of tools in 'Calibration Lab'"_qs);
 
-  INVENTORY none(Area, new KEY_RECORD<DEPT_INVENTORY_KEY>({empty}));
+  INVENTORY none(Area, Key(DEPT_INVENTORY_KEY{empty}).get());
   Settle();
   EXPECT_FALSE(none.Frame);
   EXPECT_EQ(Messages, QStringList(u"Sorry, cannot find any data to fit your selection."_qs));
@@ -93,8 +99,8 @@ class WorkIds : public RegisterDbTest {
       Opened << QStringLiteral("graph %1 %2").arg(tool).arg(day.toString(Qt::ISODate));
     };
   }
-  static KEY_RECORD<FIND_WORKID_FILTER> *Filter(const QString &workId, bool exact) {
-    return new KEY_RECORD<FIND_WORKID_FILTER>({workId, exact});
+  static std::unique_ptr<DOCUMENT_KEY> Filter(const QString &workId, bool exact) {
+    return Key(FIND_WORKID_FILTER{workId, exact});
   }
   int Row(const WORKIDS &w, const QString &firstCells) {
     for (int row = 0; row < w.List()->GetItemCount(); ++row)
@@ -111,7 +117,7 @@ class WorkIds : public RegisterDbTest {
 ZEP_BACKENDS(WorkIds);
 
 TEST_P(WorkIds, PartAndExactSearchesFollowTheCollationAndSkipIsoAndDeletedTests) {
-  WORKIDS part(Area, Filter(u"12"_qs, false));
+  WORKIDS part(Area, Filter(u"12"_qs, false).get());
   ASSERT_TRUE(part.View);
   EXPECT_EQ(part.Doc->GetTitle(), u"Work Ids matching \"12\""_qs);
   EXPECT_EQ(part.List()->GetTitles(),
@@ -119,14 +125,14 @@ TEST_P(WorkIds, PartAndExactSearchesFollowTheCollationAndSkipIsoAndDeletedTests)
   EXPECT_EQ(Sorted(part.Rows()),
             QStringList({u"A120\tS-1\tAssembly\tWork"_qs, u"Ab12\tS-2\tAssembly\tWork"_qs,
                          u"x12y\tS-1\tAssembly\tWork"_qs}));
-  WORKIDS exact(Area, Filter(u"AB12"_qs, true));
+  WORKIDS exact(Area, Filter(u"AB12"_qs, true).get());
   EXPECT_EQ(exact.Rows(), QStringList(u"Ab12\tS-2\tAssembly\tWork"_qs));
-  WORKIDS none(Area, Filter(QString(), true));
+  WORKIDS none(Area, Filter(QString(), true).get());
   EXPECT_EQ(none.Rows(), QStringList(u"<none>\tS-1\tAssembly\tWork"_qs));
   EXPECT_TRUE(Messages.isEmpty());
 
   // Work id 12 has only an ISO test and a deleted one: nothing to show.
-  WORKIDS iso(Area, Filter(u"12"_qs, true));
+  WORKIDS iso(Area, Filter(u"12"_qs, true).get());
   Settle();
   EXPECT_FALSE(iso.Frame);
   EXPECT_EQ(Messages, QStringList(u"Sorry, cannot find any data to fit your selection."_qs));
@@ -135,7 +141,7 @@ TEST_P(WorkIds, PartAndExactSearchesFollowTheCollationAndSkipIsoAndDeletedTests)
 }
 
 TEST_P(WorkIds, GraphDaysAreRowsOfTheirOwnAndLeadToTheirTestsAndTreeEntries) {
-  WORKIDS w(Area, Filter(u"G7"_qs, true));
+  WORKIDS w(Area, Filter(u"G7"_qs, true).get());
   ASSERT_TRUE(w.View);
   const QString day3 = DayText(2024, 3, 3), day5 = DayText(2024, 3, 5), day9 = DayText(2024, 3, 9);
   EXPECT_EQ(Sorted(w.Rows()),
@@ -162,7 +168,7 @@ TEST_P(WorkIds, WorkRowsOpenTheirTestsAndSelectTheirWorkIdEntry) {
   RegisterViewServices().LoadDeptString = [](int id) {
     return LoadString(id).replace(u"Departments"_qs, u"Workshops"_qs);
   };
-  WORKIDS w(Area, Filter(u"ab"_qs, false));
+  WORKIDS w(Area, Filter(u"ab"_qs, false).get());
   // Two modes of one work id and tool: two rows alike.
   EXPECT_EQ(w.Rows(), QStringList({u"Ab12\tS-2\tAssembly\tWork"_qs, u"Ab12\tS-2\tAssembly\tWork"_qs}));
   Choose(w, 0);
@@ -173,7 +179,7 @@ TEST_P(WorkIds, WorkRowsOpenTheirTestsAndSelectTheirWorkIdEntry) {
 
   Opened.clear();
   Paths.clear();
-  WORKIDS none(Area, Filter(QString(), true));
+  WORKIDS none(Area, Filter(QString(), true).get());
   Choose(none, 0);
   none.View->OnCommand(FIND_WORKID_VIEW::ID_SELECT);
   none.View->OnCommand(FIND_WORKID_VIEW::ID_VIEW_TESTS);
