@@ -9,30 +9,12 @@
 #include <functional>
 
 #include "foundation/win_types.h"
+#include "views/graph_tests_list.h"  // GRAPH_TESTS_KEY: the graph tests of one tool on one day
+#include "views/tests_key.h"
 #include "views/inventory_view.h"
 
 class QUERY_OSTRSTREAM;
 class QWidget;
-
-// The key of a tests window: a tool's work id (second number 0) or one calibration set.
-struct TESTS_KEY {
-  int32_t ToolId = 0;
-  int32_t SecondNumber = 0;  // calibration id, or 0
-  QString WorkId;            // empty: the tests without a work id
-  bool NoTool = false;       // the "No Tool" tool of tests whose serial matches no tool
-  bool operator==(const TESTS_KEY &o) const {
-    return ToolId == o.ToolId && SecondNumber == o.SecondNumber && WorkId == o.WorkId;
-  }
-};
-
-// The graph tests of one tool on one day (the day's local noon).
-struct GRAPH_TESTS_KEY {
-  int32_t ToolId = 0;
-  TIME64 Day{0};
-  bool operator==(const GRAPH_TESTS_KEY &o) const {
-    return ToolId == o.ToolId && Day.Seconds == o.Day.Seconds;
-  }
-};
 
 // A department's inventory (DEPT_INVENTORY_KEY): the window's own key record.
 
