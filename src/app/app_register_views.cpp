@@ -5,9 +5,7 @@
 #include "app/frame_entry_points.h"
 #include "app/mainframe.h"
 #include "app/tree_bar.h"
-#include "app/tree_keys.h"
 #include "app/ui_doctemplate.h"
-#include "foundation/dates.h"
 #include "ui/lists/general_view.h"
 #include "views/inventory_view.h"
 #include "views/register_view_services.h"
@@ -75,19 +73,6 @@ void InstallRegisterViews() {
     TREE_BAR *bar = TreeBar();
     return bar && bar->SelectPath(path);
   };
-  s.OpenTests = [](int32_t toolId, const QString &workId, bool noTemplate) {
-    TESTS_KEY key;
-    key.ToolId = toolId;
-    key.WorkId = workId;
-    key.NoTool = noTemplate;
-    TreeEntryPoints().OpenTestsView(key);
-  };
-  s.OpenGraphTests = [](int32_t toolId, const QDate &day) {
-    const TIME64 noon =
-        MakeLocalTime(int16_t(day.year()), int16_t(day.month()), int16_t(day.day()), 12, 0, 0);
-    TreeEntryPoints().OpenGraphTestsView({toolId, noon});
-  };
-
   // Find by work id (34027): a window for each new search, an open one for the same search.
   FrameEntryPoints().OpenWorkIdSearch = [](const QString &workId, bool exact) {
     APP *a = APP::Get();

@@ -2,7 +2,10 @@
 
 #include <QDialog>
 
+#include "foundation/dates.h"
 #include "foundation/string_table.h"
+#include "views/graph_tests_list.h"
+#include "views/tests_view.h"
 
 namespace {
 
@@ -13,8 +16,19 @@ REGISTER_VIEW_SERVICES Defaults() {
   s.ClearReceivedTransducers = [] {};
   s.RefreshTree = [] {};
   s.SelectTreePath = [](const QString &) { return false; };
-  s.OpenTests = [](int32_t, const QString &, bool) {};
-  s.OpenGraphTests = [](int32_t, const QDate &) {};
+  s.OpenTests = [](int32_t toolId, const QString &workId, bool noTemplate) {
+    TESTS_KEY key;
+    key.ToolId = toolId;
+    key.WorkId = workId;
+    key.NoTemplate = noTemplate;
+    OpenTestsView(key);
+  };
+  s.OpenGraphTests = [](int32_t toolId, const QDate &day) {
+    // A graph tests window is keyed by its day's local noon.
+    const TIME64 noon =
+        MakeLocalTime(int16_t(day.year()), int16_t(day.month()), int16_t(day.day()), 12, 0, 0);
+    OpenGraphTestsView({toolId, noon});
+  };
   s.RunDialog = [](QDialog *dialog) { return dialog->exec(); };
   return s;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What the register windows (tool templates, transducers, inventory, work ids) ask of the
 // application: the department words, the bench testers' received marks, the tool tree and the
-// tests windows. The application installs its answers at start-up; each has a harmless default
-// so that tests install only what they watch. UI thread only.
+// tests windows. The application installs its answers at start-up; the tests windows are opened
+// by their own openers, and every other default is harmless, so that tests install only what
+// they watch. UI thread only.
 #include <QDate>
 #include <QString>
 #include <cstdint>
@@ -19,7 +20,8 @@ struct REGISTER_VIEW_SERVICES {
   // The department and tool tree refilled; an item selected by its path (false: none there).
   std::function<void()> RefreshTree;
   std::function<bool(const QString &path)> SelectTreePath;
-  // The tests of a tool's work id (empty: none), and a tool's graph tests of one day.
+  // The tests of a tool's work id (empty: none), and a tool's graph tests of one day (the tests
+  // windows' own openers by default).
   std::function<void(int32_t toolId, const QString &workId, bool noTemplate)> OpenTests;
   std::function<void(int32_t toolId, const QDate &day)> OpenGraphTests;
   // Runs a dialog modally (QDialog::exec by default; a test answers for the user).

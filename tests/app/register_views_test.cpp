@@ -16,8 +16,10 @@
 #include "app_test_support.h"
 #include "database/app_database.h"
 #include "foundation/widgets/control_id.h"
+#include "views/graph_tests_list.h"
 #include "views/inventory_view.h"
 #include "views/register_view_services.h"
+#include "views/tests_view.h"
 #include "views/tool_template_dialog.h"
 #include "views/tool_templates_view.h"
 #include "views/transducers_view.h"
@@ -79,7 +81,8 @@ TEST(RegisterViews, CommandsOpenTheWindowsAndTheTreeEditsATemplateWithItsModelFi
                    "insert into tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Test_Units,"
                    "Transducer_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,"
                    "ISO_Test_Percentage,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target) "
-                   "values('2024-03-01 10:00:00','S-1','W-7','N.m','TR1','CLICK','N',0,10,'Y',0,20,4,4,10)"));
+                   "values('2024-03-01 10:00:00','S-1','W-7','N.m','TR1','CLICK','N',0,10,'Y',0,20,4,4,10),"
+                   "('2024-03-02 10:00:00','S-1','W-7','N.m','TR1','GRAPH','N',0,10,'Y',0,20,4,4,10)"));
   TreeEntryPoints().OpenDeptInventory({-1});
   auto *inventory = ActiveView<DEPT_INVENTORY_VIEW>(frame);
   ASSERT_TRUE(inventory);
@@ -99,6 +102,21 @@ TEST(RegisterViews, CommandsOpenTheWindowsAndTheTreeEditsATemplateWithItsModelFi
   auto *workIds = ActiveView<FIND_WORKID_VIEW>(frame);
   ASSERT_TRUE(workIds);
   EXPECT_EQ(workIds->GetList()->GetItemText(0, 0), QStringLiteral("W-7"));
+  // View Tests opens the tool's tests of that work id.
+  workIds->GetList()->SelectItem(0, true);
+  workIds->OnCommand(FIND_WORKID_VIEW::ID_VIEW_TESTS);
+  auto *tests = ActiveView<TESTS_VIEW>(frame);
+  ASSERT_TRUE(tests);
+  EXPECT_EQ(tests->GetList()->GetItemCount(), 1);
+  // And a graph day's row the graph tests of that day.
+  ASSERT_EQ(workIds->GetList()->GetItemCount(), 2);
+  const int graphRow = workIds->GetList()->GetItemText(0, 3) == QStringLiteral("Work") ? 1 : 0;
+  workIds->GetList()->ClearSelection();
+  workIds->GetList()->SelectItem(graphRow, true);
+  workIds->OnCommand(FIND_WORKID_VIEW::ID_VIEW_TESTS);
+  auto *graphTests = ActiveView<GRAPH_TESTS_VIEW>(frame);
+  ASSERT_TRUE(graphTests);
+  EXPECT_EQ(graphTests->GetList()->GetItemCount(), 1);
   ResetTreeEntryPoints();
   app.ExitInstance();
   EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
