@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "app/app_images.h"
+#include "app/app_register_views.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ bool LoadMenuResource(int menuId, MENU &menu) {
       menu = CalCertMenu();
       return true;
     default:
-      return false;
+      return LoadRegisterMenu(menuId, menu);
   }
 }
 

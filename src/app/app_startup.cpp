@@ -8,6 +8,7 @@
 #include "app/about_dialog.h"
 #include "app/app.h"
 #include "app/app_helpers.h"
+#include "app/app_register_views.h"
 #include "app/data_view_templates.h"
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
@@ -134,6 +135,7 @@ void APP::SetUpDialogLibrary() {
     if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
   });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
+  InstallRegisterViews();
   // A calibration dialog that saved a certificate refills the tool tree as it closes.
   CALIBRATE_DIALOG::SetTreeRefreshHook([] {
     MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 #include "app/app.h"
+#include "app/app_register_views.h"
 #include "app/childframe.h"
 #include "app/ui_doctemplate.h"
 #include "certificates/widgets/cal_cert_doc.h"
@@ -62,6 +63,7 @@ void APP::CreateDocTemplates() {
         row.ResourceId, QString::fromLatin1(row.DocumentClass), QString::fromLatin1(row.ViewClass));
     docTemplate->LoadTemplate();
     if (auto plug = row.Plug ? row.Plug : ApplicationPlug(row.Which)) plug(*docTemplate);
+    if (!docTemplate->HasFactories()) PlugRegisterTemplate(row.Which, *docTemplate);
     DocTemplates.push_back(std::move(docTemplate));
   }
 }

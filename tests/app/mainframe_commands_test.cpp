@@ -128,7 +128,7 @@ TEST_F(FrameCommands, CalibrateNeedsAPortAndDataCommandsWaitForTheInfoWindow) {
   for (int id : dataCommands) EXPECT_FALSE(State(id).Enabled) << id;
   // Entry points of other windows and links are disabled while nobody has installed them.
   Frame->CloseProgressWindow();
-  for (int id : {34027, 33982, 33995, 34048, 34050, 34052, 34067, 34021})
+  for (int id : {33982, 33995, 34048, 34050, 34052, 34067, 34021})
     EXPECT_FALSE(State(id).Enabled) << id;
   FrameEntryPoints().SerialToolCount = [] { return 2; };
   FrameEntryPoints().SerialToolCommand = [](int, QWidget *) {};
