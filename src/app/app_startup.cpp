@@ -16,6 +16,7 @@
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
+#include "database/database_file_lock.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "database/system_parameters.h"
@@ -157,6 +158,8 @@ bool APP::StartDatabase() {
   }
   // Statements written from here on speak the dialect of the database just opened.
   QUERY_OSTRSTREAM::SetDefaultDialect(database.Dialect());
+  // Running instances hold a shared lock beside the file, so a restore knows they are there.
+  DATABASE_FILE_LOCK::HoldForDataSource(DataSourceName);
   ReleasePooledConnection(GetPooledConnection());
   database.Disconnect();
   return true;
@@ -280,6 +283,7 @@ int APP::ExitInstance() {
   DocTemplates.clear();
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
+  DATABASE_FILE_LOCK::Release();
   CommsLog.Close(CommsLog.IsOpen());
   MainLog.Close(MainLog.IsOpen());
   BackgroundBrush = QBrush();

@@ -68,6 +68,16 @@ class MAINFRAME : public QMainWindow {
   virtual void StopDeviceLinks();
   virtual void ReloadStandardTemplates();
   virtual void CheckRecalibration();
+  // Whether every device-link thread has ended after StopDeviceLinks (backup and restore touch
+  // the database file only then); the links' talk while an import feeds their receivers.
+  virtual bool AreDeviceLinksStopped() const { return true; }
+  virtual void DisableDeviceLink() {}
+  virtual void EnableDeviceLink() {}
+  // Backup and restore (mainframe_database.cpp): timers 1 and 2 stopped, then started again
+  // with the status shown afresh; status pane 0's text.
+  void StopFrameTimers();
+  void RestartFrameTimers();
+  void SetStatusPaneText(const QString &text);
 
   // The progress windows.
   bool IsInfoWindowOpen() const;
@@ -133,6 +143,7 @@ class MAINFRAME : public QMainWindow {
   void CreateTreeBar();
   void BuildCommands();
   void BuildDocumentCommands();
+  void BuildDatabaseCommands();
   void OnDestroy();
   bool TranslateAccelerator(QObject *watched, int key, Qt::KeyboardModifiers modifiers);
   void FocusNextPane(bool forward);
