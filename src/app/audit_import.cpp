@@ -47,7 +47,8 @@ AUDIT_IMPORT::SERIAL_DIALOG_HOOK &SerialHook() {
 int32_t StoredLastTestId(const QString &serial) {
   POOLED_CONNECTION connection;
   QUERY_OSTRSTREAM q(connection->Dialect());
-  q << "select last_test_id from test_devices where serial_number=" << Quote << serial << " and Model='Z-Rig'";
+  q << "select last_test_id from test_devices where serial_number=" << Quote << serial
+    << " and Model='Z-Rig'";
   int32_t id = 0;
   connection->QueryLong(q, id, QStringLiteral("MAINFRM-29"));
   return id;
@@ -141,7 +142,8 @@ int AUDIT_IMPORT::ImportWithProgress(const QString &path, const QString &serial,
     const int64_t now = CLOCK::TickMs();
     if (lastShown < 0 || now - lastShown >= 200) {
       window->SetText(WFormat(LoadString(IDS_PROCESSING), TimeToShortDateString(testTime, true, true)));
-      window->SetSubText(WFormat("%s: %s records", GetPathFileName(path), FormatLongWithThousands(offered, true)));
+      window->SetSubText(
+          WFormat("%s: %s records", GetPathFileName(path), FormatLongWithThousands(offered, true)));
       lastShown = now;
     }
     QCoreApplication::processEvents();

@@ -6,7 +6,6 @@
 // offered unless the file is read from its start. The main frame's Load Audit File (34023) and
 // the audit step of Load All Files; UI thread only (the file import itself needs no window).
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 

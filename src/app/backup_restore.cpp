@@ -108,7 +108,8 @@ bool DATABASE_BACKUP::IsProgramDatabase(const QString &file, const QString &dsn)
     driver = QStringLiteral("SQLite3");
   DATABASE db;  // no error callback: a damaged candidate is refused, not reported
   db.SetUtf8(true);
-  if (!db.OpenConnection(QStringLiteral("DRIVER={%1};Database=%2;NoCreat=1;").arg(driver, file))) return false;
+  if (!db.OpenConnection(QStringLiteral("DRIVER={%1};Database=%2;NoCreat=1;").arg(driver, file)))
+    return false;
   QString answer;
   bool ok = db.QueryText(QStringLiteral("pragma integrity_check"), answer, QStringLiteral("BACKUP-1")) &&
             answer.compare(u"ok", Qt::CaseInsensitive) == 0;
@@ -116,9 +117,10 @@ bool DATABASE_BACKUP::IsProgramDatabase(const QString &file, const QString &dsn)
     QStringList names;
     for (const char *table : kProgramTables) names << u'\'' + QLatin1String(table) + u'\'';
     int32_t count = 0;
-    ok = db.QueryLong(QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name) in (") +
-                          names.join(u',') + u')',
-                      count, QStringLiteral("BACKUP-2")) &&
+    ok = db.QueryLong(
+             QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name) in (") +
+                 names.join(u',') + u')',
+             count, QStringLiteral("BACKUP-2")) &&
          count == int32_t(std::size(kProgramTables));
   }
   db.Disconnect();
@@ -229,10 +231,12 @@ int DATABASE_BACKUP::CopyWithProgress(const QString &source, const QString &targ
 bool DATABASE_BACKUP::Backup(const QString &target) {
   const QString database = DatabaseFileOrRefuse();
   if (database.isEmpty()) return false;
-  if (IsSameFile(database, target) || QFileInfo(target).absoluteFilePath() == QFileInfo(database).absoluteFilePath()) {
-    Message(QStringLiteral("The backup cannot be written over the database file itself. Please choose another "
-                           "file."),
-            MB_ICONSTOP);
+  if (IsSameFile(database, target) ||
+      QFileInfo(target).absoluteFilePath() == QFileInfo(database).absoluteFilePath()) {
+    Message(
+        QStringLiteral("The backup cannot be written over the database file itself. Please choose another "
+                       "file."),
+        MB_ICONSTOP);
     return false;
   }
   const HOURGLASS wait;
@@ -274,8 +278,8 @@ bool DATABASE_BACKUP::Restore(const QString &source) {
             MB_ICONSTOP);
     return false;
   }
-  if (Message(WFormat(LoadString(IDS_RESTORE_QUESTION), source), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) !=
-      IDYES)
+  if (Message(WFormat(LoadString(IDS_RESTORE_QUESTION), source),
+              MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
     return false;
   if (!DATABASE_FILE_LOCK::TryExclusive()) {
     Message(QStringLiteral("Another copy of the program is using the database. Please close it before "

@@ -129,14 +129,15 @@ IMPORT_OUTCOME TEXT_IMPORT::ImportListFile(ZRIG_INTERFACE::LIST_KIND kind, const
   }
   INFO_WND *progress = Frame.ShowProgressWindow(WFormat(LoadString(IDS_LOADING_FILE), path));
   progress->ShowCancel();
-  progress->SetSubText(WFormat("%s records", FormatLongWithThousands(ZRIG_LIST::SplitLines(bytes).size(), true)));
+  progress->SetSubText(
+      WFormat("%s records", FormatLongWithThousands(ZRIG_LIST::SplitLines(bytes).size(), true)));
   Frame.DisableDeviceLink();
   bool done = false;
   const QByteArray none;
   using RECEIVER = bool (ZRIG_INTERFACE::*)(const char *, int32_t, bool &, int32_t, const QByteArray &);
   const RECEIVER receive = kind == ZRIG_INTERFACE::TEMPLATES ? &ZRIG_INTERFACE::OnTemplatesReceived
                            : kind == ZRIG_INTERFACE::TARGETS ? &ZRIG_INTERFACE::OnTargetsReceived
-                                                              : &ZRIG_INTERFACE::OnToolsReceived;
+                                                             : &ZRIG_INTERFACE::OnToolsReceived;
   // The whole file as the only block, then its end, which starts the merge without waiting.
   (Link.*receive)(bytes.constData(), int32_t(bytes.size()), done, ZRIG_INTERFACE::FIRST_BLOCK, none);
   (Link.*receive)(nullptr, 0, done, ZRIG_INTERFACE::FIRST_BLOCK, none);
@@ -165,13 +166,17 @@ IMPORT_OUTCOME TEXT_IMPORT::WaitForMerge(ZRIG_INTERFACE::LIST_KIND kind, const Q
   }
   Link.ClearMergeBusy(kind);
   const LIST_MERGE_REPORT report = processor.GetReport();
-  for (int line : report.SkippedLines) Log(WFormat("%s: line %d was not loaded (fields missing).", path, line));
+  for (int line : report.SkippedLines)
+    Log(WFormat("%s: line %d was not loaded (fields missing).", path, line));
   if (report.Cancelled) return IMPORT_OUTCOME::CANCELLED;
   if (!report.Ok) {
-    const QString where = report.FailedLine > 0 ? WFormat("line %d", report.FailedLine) : QStringLiteral("its start");
-    Message(WFormat("The file %s could not be loaded: %s could not be stored (%s). Nothing of the file was stored.",
-                    path, where, report.FailedTag),
-            MB_ICONSTOP);
+    const QString where =
+        report.FailedLine > 0 ? WFormat("line %d", report.FailedLine) : QStringLiteral("its start");
+    Message(
+        WFormat(
+            "The file %s could not be loaded: %s could not be stored (%s). Nothing of the file was stored.",
+            path, where, report.FailedTag),
+        MB_ICONSTOP);
     return IMPORT_OUTCOME::FAILED;
   }
   return IMPORT_OUTCOME::DONE;
@@ -183,7 +188,8 @@ void TEXT_IMPORT::Refresh(ZRIG_INTERFACE::LIST_KIND kind) {
     if (auto *bar = qobject_cast<TREE_BAR *>(Frame.GetTreeBar())) bar->RefreshTree();
   } else if (app) {
     app->RefreshTemplateViews(
-        app->GetDocTemplate(kind == ZRIG_INTERFACE::TEMPLATES ? DOC_TEMPLATE::TOOL_TEMPLATES : DOC_TEMPLATE::TARGETS),
+        app->GetDocTemplate(kind == ZRIG_INTERFACE::TEMPLATES ? DOC_TEMPLATE::TOOL_TEMPLATES
+                                                              : DOC_TEMPLATE::TARGETS),
         false);
   }
 }
