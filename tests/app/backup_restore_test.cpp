@@ -26,25 +26,11 @@
 #include "database/database_file_lock.h"
 #include "database/odbc_ini.h"
 #include "foundation/chunked_copy.h"
+#include "started_app_fixture.h"
 #include "support/test_env.h"
 #include "ui/controls/msgbox_styles.h"
 
 namespace {
-
-class LINK_FRAME : public MAINFRAME {
- public:
-  void StartDeviceLinks() override { ++Starts; }
-  void StopDeviceLinks() override { ++Stops; }
-  bool AreDeviceLinksStopped() const override { return LinksStop; }
-  int Starts = 0, Stops = 0;
-  bool LinksStop = true;
-};
-
-class LINK_APP : public APP {
- public:
-  MAINFRAME *CreateMainFrame() override { return new LINK_FRAME; }
-  LINK_FRAME *Frame() const { return static_cast<LINK_FRAME *>(GetMainFrame()); }
-};
 
 int64_t FailAfter = 0;
 ssize_t FailingWrite(int fd, const void *data, size_t size) {
@@ -67,28 +53,22 @@ const char *const kTables[] = {"departments", "tools",        "tool_templates", 
                                "tests",       "test_devices", "system_parameters", "certificate_tests2",
                                "transducers"};
 
-class BackupRestore : public ::testing::Test {
+class BackupRestore : public StartedAppTest {
  protected:
   void SetUp() override {
-    App = std::make_unique<LINK_APP>();
-    ASSERT_TRUE(App->InitInstance({}));
-    Live = DefaultDatabaseFilePath();
-    Folder = TEST_ENV::MakeTempDir(QStringLiteral("backups")) + u'/';
+    StartedAppTest::SetUp();
+    if (HasFatalFailure()) return;
     // A little register of our own, written by sqlite3 while the program runs.
-    Sql(QStringLiteral(
-        "insert into departments(department) values('Before');"
-        "insert into tools(serial_number,tool_template_id,department_id) select 'T-1',0,id from departments "
-        "where department='Before';"
-        "insert into test_devices(serial_number,model,last_test_id,received_tools) "
-        "values('12345','Z-Rig',77,'2024-01-01 00:00:00');"));
+    Sql(
+        QStringLiteral("insert into departments(department) values('Before');"
+                       "insert into tools(serial_number,tool_template_id,department_id) select 'T-1',0,id "
+                       "from departments where department='Before';"
+                       "insert into test_devices(serial_number,model,last_test_id,received_tools) "
+                       "values('12345','Z-Rig',77,'2024-01-01 00:00:00');"));
   }
   void TearDown() override {
     SetChunkWriteFunction(nullptr);
-    App->ExitInstance();
-    App.reset();
-  }
-  QByteArray Sql(const QString &sql, const QString &file = QString()) {
-    return Sqlite(file.isEmpty() ? Live : file, sql);
+    StartedAppTest::TearDown();
   }
   QByteArray Counts(const QString &file) {
     QStringList parts;
@@ -96,17 +76,7 @@ class BackupRestore : public ::testing::Test {
       parts << QStringLiteral("select count(*) from %1;").arg(QLatin1String(table));
     return Sql(parts.join(u' '), file);
   }
-  LINK_FRAME &Frame() { return *App->Frame(); }
   DATABASE_BACKUP Backup() { return DATABASE_BACKUP(Frame()); }
-  QStringList TreeLabels() {
-    QStringList labels;
-    auto *bar = qobject_cast<TREE_BAR *>(Frame().GetTreeBar());
-    for (QTreeWidgetItemIterator it(bar->GetTree()); *it; ++it) labels << (*it)->text(0);
-    return labels;
-  }
-
-  std::unique_ptr<LINK_APP> App;
-  QString Live, Folder;
 };
 
 TEST_F(BackupRestore, BackupIsAWholeDatabaseAndAFailedOneLeavesTheOlderBackup) {
