@@ -2,7 +2,8 @@
 // run of the test receiver in one transaction: duplicate check, tool look-up, stored row and last
 // test id per record); beside it the sqlite3 command-line tool inserting the same Tests rows into
 // a fresh database in one transaction, so the cost of the import over the bare inserts shows in
-// one run. ZEP_BENCH_SMOKE=1 imports 200 records.
+// one run; and the import again with an index on Tests.Calibration_Id. ZEP_BENCH_SMOKE=1 imports
+// 200 records.
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +22,11 @@
 namespace {
 
 using BENCH::Smoke;
-int RecordCount() { return Smoke() ? 200 : 100000; }
+// ZEP_AUDIT_BENCH_RECORDS sets another size (to see how the time grows with it).
+int RecordCount() {
+  const int asked = qEnvironmentVariableIntValue("ZEP_AUDIT_BENCH_RECORDS");
+  return asked > 0 ? asked : Smoke() ? 200 : 100000;
+}
 
 QString &Folder() {
   static QString folder;
@@ -90,16 +95,24 @@ bool PrepareEmptyDatabase() {
   return ok;
 }
 
-void BM_AuditImport(benchmark::State &state) {
+// With indexed, the fresh database has an index on Tests.Calibration_Id, which the receiver's
+// "select max(calibration_id)" per stored test otherwise answers by reading the whole table.
+void AuditImport(benchmark::State &state, bool indexed) {
   for (auto _ : state) {
     if (!OpenApp(FreshCopy(QStringLiteral("import.sqlite")))) state.SkipWithError("open failed");
+    if (indexed)
+      GetAppDatabase().Execute(QStringLiteral("create index Tests_Calibration_Index on Tests (Calibration_Id)"),
+                               QStringLiteral("BENCH"));
     const auto start = BENCH::CLOCK_TYPE::now();
     const int result = AUDIT_IMPORT::ImportAuditFile(AuditPath(), QStringLiteral("12345"), false);
-    BENCH::Record(state, "audit import", start);
+    BENCH::Record(state, indexed ? "audit import, indexed" : "audit import", start);
     if (result != (AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END)) state.SkipWithError("import failed");
   }
   state.SetItemsProcessed(state.iterations() * RecordCount());
 }
+
+void BM_AuditImport(benchmark::State &state) { AuditImport(state, false); }
+void BM_AuditImportIndexed(benchmark::State &state) { AuditImport(state, true); }
 
 void BM_Sqlite3SameRows(benchmark::State &state) {
   const QByteArray script = InsertScript();
@@ -117,7 +130,8 @@ void BM_Sqlite3SameRows(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * RecordCount());
 }
 
-BENCHMARK(BM_AuditImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
+BENCHMARK(BM_AuditImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AuditImportIndexed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
 BENCHMARK(BM_Sqlite3SameRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
 
 }  // namespace
@@ -137,7 +151,10 @@ int main(int argc, char **argv) {
   benchmark::Shutdown();
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
-  const double import = BENCH::Seconds["audit import"], cli = BENCH::Seconds["sqlite3"];
-  if (cli > 0) printf("audit import %.3f s, sqlite3 %.3f s, ratio %.1f\n", import, cli, import / cli);
+  const double import = BENCH::Seconds["audit import"], indexed = BENCH::Seconds["audit import, indexed"],
+               cli = BENCH::Seconds["sqlite3"];
+  if (cli > 0)
+    printf("%d records: audit import %.3f s (ratio %.1f), with the index %.3f s (ratio %.1f), sqlite3 %.3f s\n",
+           RecordCount(), import, import / cli, indexed, indexed / cli, cli);
   return 0;
 }
