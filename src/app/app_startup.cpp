@@ -8,6 +8,7 @@
 #include "app/about_dialog.h"
 #include "app/app.h"
 #include "app/app_helpers.h"
+#include "app/backup_restore.h"
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
 #include "app/single_instance.h"
@@ -64,7 +65,7 @@ void InstallTestReceiverServices() {
   SetZRigReceiverServices(services);
   // Merged tester lists clear the received marks of every tester.
   SetListReceivedMarks({[] { APP::ClearZRigReceivedTemplates(); }, [] { APP::ClearZRigReceivedTargets(); },
-                        [] { APP::ClearZRigReceivedTools(); }});
+                        [] { APP::ClearZRigReceivedTools(); }, [] { APP::ClearZRigReceivedTransducers(); }});
 }
 
 // The processor architecture as the platform's codes number it (0 x86, 5 ARM, 6 Itanium, 9 x64,
@@ -221,6 +222,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   // The main log opens at once, so that the set-up's failures and an uninstall are logged.
   OpenLogs();
   InstallTestReceiverServices();
+  InstallDatabaseFileCommands();
   SetRegkeyInterface(nullptr);
   if (Uninstall) {
     QString report;

@@ -165,9 +165,9 @@ void AUDIT_IMPORT::OnLoadAuditFile() {
   bool fromStart = false;
   if (!AskSerial(serial, !serial.isEmpty(), fromStart)) return;
   const HOURGLASS wait;
-  Frame.DisableDeviceLink();
+  DisableDeviceLink(true);
   const int result = ImportWithProgress(path, serial, fromStart);
-  Frame.EnableDeviceLink();
+  DisableDeviceLink(false);
   if (!app) return;
   if (result == 0) {
     app->DoMessageBox(WFormat(LoadString(IDS_UNABLE_TO_OPEN), path), MB_ICONSTOP);
@@ -201,9 +201,9 @@ void AUDIT_IMPORT::ImportFolder(const QString &folder) {
   QString shown = serials.join(u' ');
   bool fromStart = false;
   if (!AskSerial(shown, true, fromStart)) return;
-  Frame.DisableDeviceLink();
+  DisableDeviceLink(true);
   for (int i = 0; i < kept.size(); ++i) {
     if (ImportWithProgress(QDir(folder).filePath(kept[i]), serials[i], fromStart) & CANCELLED) break;
   }
-  Frame.EnableDeviceLink();
+  DisableDeviceLink(false);
 }

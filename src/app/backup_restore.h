@@ -9,6 +9,9 @@
 
 class MAINFRAME;
 
+// Installs backup, restore and the text-file imports as the main frame's entry points (start-up).
+void InstallDatabaseFileCommands();
+
 class DATABASE_BACKUP {
  public:
   explicit DATABASE_BACKUP(MAINFRAME &frame);

@@ -1,17 +1,15 @@
-// The main frame's commands on the database file and the text-file imports: Backup, Restore,
-// Load All Files and the single list and audit files; and the timer pause around backup and
-// restore.
+// Backup, restore and the text-file imports as the main frame's entry points, and the timer pause
+// around backup and restore.
 #include <QLabel>
 
 #include "app/audit_import.h"
 #include "app/backup_restore.h"
+#include "app/frame_entry_points.h"
 #include "app/mainframe.h"
 #include "app/text_imports.h"
 
 namespace {
 
-constexpr int ID_DATABASE_BACKUP = 34002;
-constexpr int ID_DATABASE_RESTORE = 34003;
 constexpr int ID_LOAD_TEMPLATES_FILE = 34021;
 constexpr int ID_LOAD_TOOLS_FILE = 34022;
 constexpr int ID_LOAD_AUDIT_FILE = 34023;
@@ -20,18 +18,32 @@ constexpr int ID_LOAD_ALL_FILES = 34072;
 
 }  // namespace
 
-void MAINFRAME::BuildDatabaseCommands() {
-  COMMAND_MAP &map = FrameCommands;
-  map.On(ID_DATABASE_BACKUP, [this] { DATABASE_BACKUP(*this).OnDatabaseBackup(); });
-  map.On(ID_DATABASE_RESTORE, [this] { DATABASE_BACKUP(*this).OnDatabaseRestore(); });
-  map.On(ID_LOAD_TEMPLATES_FILE, [this] { TEXT_IMPORT(*this).OnLoadTemplatesFile(); });
-  map.On(ID_LOAD_TARGETS_FILE, [this] { TEXT_IMPORT(*this).OnLoadTargetsFile(); });
-  map.On(ID_LOAD_TOOLS_FILE, [this] { TEXT_IMPORT(*this).OnLoadToolsFile(); });
-  map.On(ID_LOAD_ALL_FILES, [this] { TEXT_IMPORT(*this).OnLoadAllFiles(); });
-  map.On(ID_LOAD_AUDIT_FILE, [this] { AUDIT_IMPORT(*this).OnLoadAuditFile(); });
-  for (int id : {ID_DATABASE_BACKUP, ID_DATABASE_RESTORE, ID_LOAD_TEMPLATES_FILE, ID_LOAD_TARGETS_FILE,
-                 ID_LOAD_TOOLS_FILE, ID_LOAD_ALL_FILES, ID_LOAD_AUDIT_FILE})
-    map.OnUpdate(id, [this](COMMAND_UI &ui) { OnUpdateNotWhileInfoWindowOpen(ui); });
+void InstallDatabaseFileCommands() {
+  FRAME_ENTRY_POINTS &entry = FrameEntryPoints();
+  entry.Backup = [](QWidget *parent) {
+    if (auto *frame = qobject_cast<MAINFRAME *>(parent)) DATABASE_BACKUP(*frame).OnDatabaseBackup();
+  };
+  entry.Restore = [](QWidget *parent) {
+    if (auto *frame = qobject_cast<MAINFRAME *>(parent)) DATABASE_BACKUP(*frame).OnDatabaseRestore();
+  };
+  entry.Import = [](int commandId, QWidget *parent) {
+    auto *frame = qobject_cast<MAINFRAME *>(parent);
+    if (!frame) return;
+    switch (commandId) {
+      case ID_LOAD_TEMPLATES_FILE:
+        return TEXT_IMPORT(*frame).OnLoadTemplatesFile();
+      case ID_LOAD_TARGETS_FILE:
+        return TEXT_IMPORT(*frame).OnLoadTargetsFile();
+      case ID_LOAD_TOOLS_FILE:
+        return TEXT_IMPORT(*frame).OnLoadToolsFile();
+      case ID_LOAD_ALL_FILES:
+        return TEXT_IMPORT(*frame).OnLoadAllFiles();
+      case ID_LOAD_AUDIT_FILE:
+        return AUDIT_IMPORT(*frame).OnLoadAuditFile();
+      default:
+        return;
+    }
+  };
 }
 
 void MAINFRAME::StopFrameTimers() {

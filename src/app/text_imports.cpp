@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/audit_import.h"
+#include "app/frame_entry_points.h"
 #include "app/info_wnd.h"
 #include "app/mainframe.h"
 #include "app/tree_bar.h"
@@ -78,6 +79,10 @@ int GetImportFileName(QWidget *owner, int titleId, const QString &valueName, QSt
   return 1;
 }
 
+void DisableDeviceLink(bool disabled) {
+  if (const auto &disable = FrameEntryPoints().DisableLink) disable(disabled);
+}
+
 QString FindFileInFolder(const QString &folder, const QString &name) {
   for (FILEITER it(folder, name, 0); !it.IsEnd(); it.Next()) {
     if (!it.IsDirectory()) return it.GetFullPath();
@@ -131,7 +136,7 @@ IMPORT_OUTCOME TEXT_IMPORT::ImportListFile(ZRIG_INTERFACE::LIST_KIND kind, const
   progress->ShowCancel();
   progress->SetSubText(
       WFormat("%s records", FormatLongWithThousands(ZRIG_LIST::SplitLines(bytes).size(), true)));
-  Frame.DisableDeviceLink();
+  DisableDeviceLink(true);
   bool done = false;
   const QByteArray none;
   using RECEIVER = bool (ZRIG_INTERFACE::*)(const char *, int32_t, bool &, int32_t, const QByteArray &);
@@ -142,7 +147,7 @@ IMPORT_OUTCOME TEXT_IMPORT::ImportListFile(ZRIG_INTERFACE::LIST_KIND kind, const
   (Link.*receive)(bytes.constData(), int32_t(bytes.size()), done, ZRIG_INTERFACE::FIRST_BLOCK, none);
   (Link.*receive)(nullptr, 0, done, ZRIG_INTERFACE::FIRST_BLOCK, none);
   const IMPORT_OUTCOME outcome = WaitForMerge(kind, path);
-  Frame.EnableDeviceLink();
+  DisableDeviceLink(false);
   Frame.CloseProgressWindow();
   if (outcome == IMPORT_OUTCOME::DONE) Refresh(kind);
   return outcome;

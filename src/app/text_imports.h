@@ -15,6 +15,9 @@ QString MfcFilterToQt(const QString &filter);
 // The file dialog of every import command: starts at the path last chosen for the command
 // (registry value under the edition root), stores the chosen one. 1 OK (path set), 2 cancelled.
 int GetImportFileName(QWidget *owner, int titleId, const QString &valueName, QString &path);
+// Keeps the bench-tester link from talking (true) while an import feeds its receivers, through the
+// main frame's entry point (nothing when no link is installed).
+void DisableDeviceLink(bool disabled);
 // The file of that name in the folder, its name matched ignoring ASCII case; empty when none.
 QString FindFileInFolder(const QString &folder, const QString &name);
 

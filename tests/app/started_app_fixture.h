@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/app.h"
+#include "app/frame_entry_points.h"
 #include "app/mainframe.h"
 #include "app/tree_bar.h"
 #include "app/tree_control_with_drag.h"
@@ -22,8 +23,6 @@ class LINK_FRAME : public MAINFRAME {
   void StartDeviceLinks() override { ++Starts; }
   void StopDeviceLinks() override { ++Stops; }
   bool AreDeviceLinksStopped() const override { return LinksStop; }
-  void DisableDeviceLink() override { ++Disables; }
-  void EnableDeviceLink() override { ++Enables; }
   int Starts = 0, Stops = 0, Disables = 0, Enables = 0;
   bool LinksStop = true;
 };
@@ -39,11 +38,15 @@ class StartedAppTest : public ::testing::Test {
   void SetUp() override {
     App = std::make_unique<LINK_APP>();
     ASSERT_TRUE(App->InitInstance({}));
+    FrameEntryPoints().DisableLink = [this](bool disabled) {
+      ++(disabled ? Frame().Disables : Frame().Enables);
+    };
     Live = DefaultDatabaseFilePath();
     Folder = TEST_ENV::MakeTempDir(QStringLiteral("files")) + u'/';
   }
   void TearDown() override {
     if (App) App->ExitInstance();
+    ResetFrameEntryPoints();
     App.reset();
   }
   QByteArray Sql(const QString &sql, const QString &file = QString()) {
