@@ -2,10 +2,10 @@
 // run of the test receiver in one transaction: duplicate check, tool look-up, stored row and last
 // test id per record); beside it the sqlite3 command-line tool inserting the same Tests rows into
 // a fresh database in one transaction, so the cost of the import over the bare inserts shows in
-// one run; and the import again with an index on Tests.Calibration_Id. ZEP_BENCH_SMOKE=1 imports
-// 200 records.
-#include "bench_support.h"
-
+// one run; and the import again with an index on Tests.Calibration_Id. The receiver looks up the
+// largest calibration id for every stored test, so without that index the import grows with the
+// square of the file (about half an hour at 100,000 records): --benchmark_filter='Indexed|Sqlite3'
+// leaves it out. ZEP_BENCH_SMOKE=1 imports 200 records.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "app/audit_import.h"
+#include "bench_support.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/sql_script.h"
@@ -62,12 +63,13 @@ QByteArray InsertScript() {
     const QByteArray t = TimeText(i);
     // dd/mm/yyyy hh:mm:ss as ISO.
     const QByteArray iso = t.mid(6, 4) + "-" + t.mid(3, 2) + "-" + t.left(2) + t.mid(10);
-    script += "insert into Tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,Test_Units,"
-              "Transducer_Serial_Number,ZRig_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,"
-              "ISO_Test_Percentage,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,ZRig_Id) "
-              "values('" +
-              iso + "','T-100','W" + QByteArray::number(i % 97) + "','TGT1','N.m','TR100','12345','CLICK','N',0," +
-              QByteArray::number(20 + i % 7) + ",'Y',0,100,4,4,20," + QByteArray::number(i) + ");\n";
+    script +=
+        "insert into Tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,Test_Units,"
+        "Transducer_Serial_Number,ZRig_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,"
+        "ISO_Test_Percentage,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,ZRig_Id) "
+        "values('" +
+        iso + "','T-100','W" + QByteArray::number(i % 97) + "','TGT1','N.m','TR100','12345','CLICK','N',0," +
+        QByteArray::number(20 + i % 7) + ",'Y',0,100,4,4,20," + QByteArray::number(i) + ");\n";
   }
   return script + "commit;\n";
 }
@@ -101,8 +103,9 @@ void AuditImport(benchmark::State &state, bool indexed) {
   for (auto _ : state) {
     if (!OpenApp(FreshCopy(QStringLiteral("import.sqlite")))) state.SkipWithError("open failed");
     if (indexed)
-      GetAppDatabase().Execute(QStringLiteral("create index Tests_Calibration_Index on Tests (Calibration_Id)"),
-                               QStringLiteral("BENCH"));
+      GetAppDatabase().Execute(
+          QStringLiteral("create index Tests_Calibration_Index on Tests (Calibration_Id)"),
+          QStringLiteral("BENCH"));
     const auto start = BENCH::CLOCK_TYPE::now();
     const int result = AUDIT_IMPORT::ImportAuditFile(AuditPath(), QStringLiteral("12345"), false);
     BENCH::Record(state, indexed ? "audit import, indexed" : "audit import", start);
@@ -153,8 +156,10 @@ int main(int argc, char **argv) {
   GetAppDatabase().Disconnect();
   const double import = BENCH::Seconds["audit import"], indexed = BENCH::Seconds["audit import, indexed"],
                cli = BENCH::Seconds["sqlite3"];
-  if (cli > 0)
-    printf("%d records: audit import %.3f s (ratio %.1f), with the index %.3f s (ratio %.1f), sqlite3 %.3f s\n",
-           RecordCount(), import, import / cli, indexed, indexed / cli, cli);
+  if (cli <= 0) return 0;
+  printf("%d records: sqlite3 %.3f s", RecordCount(), cli);
+  if (import > 0) printf(", audit import %.3f s (ratio %.1f)", import, import / cli);
+  if (indexed > 0) printf(", with the index %.3f s (ratio %.1f)", indexed, indexed / cli);
+  printf("\n");
   return 0;
 }
