@@ -9,11 +9,14 @@
 #include "app/app.h"
 #include "app/app_helpers.h"
 #include "app/backup_restore.h"
+#include "app/data_view_templates.h"
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
+#include "app/tree_bar.h"
 #include "certificates/widgets/cal_cert_printing.h"
+#include "certificates/widgets/calibrate_dialog.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -131,6 +134,11 @@ void APP::SetUpDialogLibrary() {
     if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
   });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
+  // A calibration dialog that saved a certificate refills the tool tree as it closes.
+  CALIBRATE_DIALOG::SetTreeRefreshHook([] {
+    MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
+    if (auto *bar = frame ? qobject_cast<TREE_BAR *>(frame->GetTreeBar()) : nullptr) bar->RefreshTree();
+  });
 }
 
 void APP::OpenLogs() {
@@ -223,6 +231,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   OpenLogs();
   InstallTestReceiverServices();
   InstallDatabaseFileCommands();
+  InstallDataViewWindows();
   SetRegkeyInterface(nullptr);
   if (Uninstall) {
     QString report;
