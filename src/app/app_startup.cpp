@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/app_helpers.h"
 #include "app/app_register_views.h"
+#include "app/backup_restore.h"
 #include "app/data_view_templates.h"
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
@@ -22,6 +23,7 @@
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
+#include "database/database_file_lock.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "database/system_parameters.h"
@@ -176,6 +178,8 @@ bool APP::StartDatabase() {
   }
   // Statements written from here on speak the dialect of the database just opened.
   QUERY_OSTRSTREAM::SetDefaultDialect(database.Dialect());
+  // Running instances hold a shared lock beside the file, so a restore knows they are there.
+  DATABASE_FILE_LOCK::HoldForDataSource(DataSourceName);
   ReleasePooledConnection(GetPooledConnection());
   database.Disconnect();
   return true;
@@ -237,6 +241,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   // The main log opens at once, so that the set-up's failures and an uninstall are logged.
   OpenLogs();
   InstallTestReceiverServices();
+  InstallDatabaseFileCommands();
   InstallDataViewWindows();
   SetRegkeyInterface(nullptr);
   if (Uninstall) {
@@ -300,6 +305,7 @@ int APP::ExitInstance() {
   DocTemplates.clear();
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
+  DATABASE_FILE_LOCK::Release();
   CommsLog.Close(CommsLog.IsOpen());
   MainLog.Close(MainLog.IsOpen());
   BackgroundBrush = QBrush();
