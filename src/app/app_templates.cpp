@@ -11,6 +11,7 @@
 #include "ui/lists/list_control.h"
 #include "ui/lists/ui_document.h"
 #include "ui/lists/ui_view.h"
+#include "views/tests_view.h"
 
 namespace {
 
@@ -20,9 +21,36 @@ void PlugCertificate(UI_DOCTEMPLATE &docTemplate) {
       [](UI_DOCUMENT *document, QWidget *frame) { return new CAL_CERT_VIEW(document, frame); });
 }
 
+UI_DOCTEMPLATE *TestsTemplate() {
+  APP *app = APP::Get();
+  return app ? app->GetDocTemplate(DOC_TEMPLATE::TESTS) : nullptr;
+}
+
+// OpenTestsView (also the tool tree's and the work-id search's) walks this template's windows.
+void PlugTests(UI_DOCTEMPLATE &docTemplate) {
+  docTemplate.SetFactories(
+      [] { return new TESTS_DOC; },
+      [](UI_DOCUMENT *document, QWidget *frame) { return new TESTS_VIEW(document, frame); });
+  SetTestsViewOpener({[] {
+                        UI_DOCTEMPLATE *t = TestsTemplate();
+                        return t ? t->GetDocuments() : QList<UI_DOCUMENT *>();
+                      },
+                      [](const DOCUMENT_KEY &key) {
+                        UI_DOCTEMPLATE *t = TestsTemplate();
+                        return t ? t->OpenDocumentFile(&key) : nullptr;
+                      }});
+}
+
 // The factories of the kinds whose row leaves them to the application.
 void (*ApplicationPlug(DOC_TEMPLATE which))(UI_DOCTEMPLATE &) {
-  return which == DOC_TEMPLATE::CERTIFICATE ? PlugCertificate : nullptr;
+  switch (which) {
+    case DOC_TEMPLATE::CERTIFICATE:
+      return PlugCertificate;
+    case DOC_TEMPLATE::TESTS:
+      return PlugTests;
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace
