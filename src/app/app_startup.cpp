@@ -8,12 +8,13 @@
 #include "app/about_dialog.h"
 #include "app/app.h"
 #include "app/app_helpers.h"
-#include "app/mainframe.h"
 #include "app/app_view_services.h"
+#include "app/mainframe.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
 #include "certificates/widgets/cal_cert_printing.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
+#include "certificates/widgets/recal_views.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/query_ostrstream.h"
@@ -129,6 +130,24 @@ void APP::SetUpDialogLibrary() {
     if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
   });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
+  InstallRecalViewServices();
+}
+
+void APP::InstallRecalViewServices() {
+  RECAL_VIEW_SERVICES services;
+  services.SelectPath = [](const QString &path) {
+    MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
+    return frame && frame->SelectTreePath(path);
+  };
+  services.LoadDeptString = [](int id) { return LoadDeptString(id); };
+  services.DeptPlural = [] { return APP::Get() ? APP::Get()->DeptPlural : QString(); };
+  services.RefreshViews = [] {
+    if (APP *app = APP::Get()) {
+      app->RefreshTemplateViews(app->GetDocTemplate(DOC_TEMPLATE::RECALIBRATION_LIST), false);
+      app->RefreshTemplateViews(app->GetDocTemplate(DOC_TEMPLATE::TOOLS_NO_CERTIFICATE), false);
+    }
+  };
+  RECAL_VIEW_SERVICES::Install(std::move(services));
 }
 
 void APP::OpenLogs() {
