@@ -102,6 +102,7 @@ TEST_F(ExtraResults, ChoosesUpToThreeSetsWithTheirTexts) {
   LIST_CONTROL &list = *dialog.GetListControl();
   ASSERT_EQ(list.GetItemCount(), 4);
   EXPECT_EQ(list.GetColumnTitle(0), u"Add"_qs);
+  EXPECT_EQ(list.GetHeaderImage(0), -1);  // the candidates' order, no sort mark
   EXPECT_EQ(list.GetItemText(1, 0) + u'|' + list.GetItemText(1, 1) + u'|' + list.GetItemText(1, 2),
             u"No|02/02/2026|22"_qs);
 

@@ -118,9 +118,10 @@ bool EXTRA_RESULTS_DIALOG::DoDataExchange(bool saving) {
   ListControl->SetFullRowSelect();
   ListControl->SetSingleSelection(true);
   ListControl->InsertColumns(LoadString(IDS_EXTRA_COLUMNS));
-  ListControl->SetHeaderImage(0, -1);
   for (const QString &candidate : Rows) ListControl->AddRow(QStringLiteral("No\t") + candidate);
   ListControl->AutoSizeColumns(true, false, false);
+  // The rows keep the order given: no column shows a sort mark.
+  ListControl->SetHeaderImage(0, -1);
   ListControl->SetRedraw(true);
   return true;
 }
@@ -148,7 +149,9 @@ void EXTRA_RESULTS_DIALOG::OnDblClk() {
   CERT_DESC_DIALOG dialog(this);
   dialog.Text = ListControl->GetItemText(row, COLUMN_TEXT);
   const int answer = Runner() ? Runner()(&dialog) : dialog.exec();
-  if (answer == QDialog::Accepted) ListControl->SetItemText(row, COLUMN_TEXT, dialog.Text);
+  if (answer != QDialog::Accepted) return;
+  ListControl->SetItemText(row, COLUMN_TEXT, dialog.Text);
+  ListControl->AutoSizeColumn(COLUMN_TEXT, true, true, false);
 }
 
 bool EXTRA_RESULTS_DIALOG::ReadChoices() {
