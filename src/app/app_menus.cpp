@@ -174,8 +174,37 @@ std::vector<int> MENU::CommandIds() const {
   return ids;
 }
 
+// The popups of the curve window (1006), the statistics page (1015) and the histograms and
+// setting graph (1016).
+static MENU ChartMenu(int menuId) {
+  using I = MENU_ITEM;
+  const I print = I::Command(32933, QStringLiteral("&Print"));
+  const I copy = I::Command(32932, QStringLiteral("&Copy to Clipboard"));
+  const I exportData = I::Command(34103, QStringLiteral("Export Data"));
+  MENU m;
+  if (menuId == 1006)
+    m.Items = {
+        I::Popup(QStringLiteral("Graph"), {I::Command(34011, QStringLiteral("View as Torque/Angle v Time")),
+                                           I::Command(34012, QStringLiteral("View as Torque v Angle")),
+                                           I::Command(34026, QStringLiteral("View as Torque v Speed")),
+                                           I::Separator(), exportData, I::Separator(), print, copy})};
+  else if (menuId == 1015)
+    m.Items = {
+        I::Popup(QStringLiteral("Statistics"),
+                 {I::Command(34017, QStringLiteral("View Histogram - &Torque")),
+                  I::Command(34059, QStringLiteral("View Histogram - &Angle")), I::Separator(), print})};
+  else
+    m.Items = {I::Popup(QStringLiteral("Chart"), {print, copy, exportData})};
+  return m;
+}
+
 bool LoadMenuResource(int menuId, MENU &menu) {
   switch (menuId) {
+    case 1006:
+    case 1015:
+    case 1016:
+      menu = ChartMenu(menuId);
+      return true;
     case IDR_MAINFRAME_MENU:
       menu = MainFrameMenu();
       return true;

@@ -8,11 +8,14 @@
 #include "app/about_dialog.h"
 #include "app/app.h"
 #include "app/app_helpers.h"
+#include "app/data_view_templates.h"
 #include "app/app_view_services.h"
 #include "app/mainframe.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
+#include "app/tree_bar.h"
 #include "certificates/widgets/cal_cert_printing.h"
+#include "certificates/widgets/calibrate_dialog.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "certificates/widgets/recal_views.h"
 #include "database/app_database.h"
@@ -130,6 +133,11 @@ void APP::SetUpDialogLibrary() {
     if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
   });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
+  // A calibration dialog that saved a certificate refills the tool tree as it closes.
+  CALIBRATE_DIALOG::SetTreeRefreshHook([] {
+    MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
+    if (auto *bar = frame ? qobject_cast<TREE_BAR *>(frame->GetTreeBar()) : nullptr) bar->RefreshTree();
+  });
   InstallRecalViewServices();
 }
 
@@ -237,6 +245,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   // The main log opens at once, so that the set-up's failures and an uninstall are logged.
   OpenLogs();
   InstallTestReceiverServices();
+  InstallDataViewWindows();
   SetRegkeyInterface(nullptr);
   if (Uninstall) {
     QString report;

@@ -9,19 +9,11 @@
 #include <functional>
 
 #include "foundation/win_types.h"
+#include "views/graph_tests_list.h"  // GRAPH_TESTS_KEY: the graph tests of one tool on one day
 #include "views/tests_key.h"
 
 class QUERY_OSTRSTREAM;
 class QWidget;
-
-// The graph tests of one tool on one day (the day's local noon).
-struct GRAPH_TESTS_KEY {
-  int32_t ToolId = 0;
-  TIME64 Day{0};
-  bool operator==(const GRAPH_TESTS_KEY &o) const {
-    return ToolId == o.ToolId && Day.Seconds == o.Day.Seconds;
-  }
-};
 
 // A department's inventory; -1 for every department.
 struct DEPT_INVENTORY_KEY {
