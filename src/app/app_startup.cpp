@@ -17,6 +17,7 @@
 #include "certificates/widgets/cal_cert_printing.h"
 #include "certificates/widgets/calibrate_dialog.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
+#include "certificates/widgets/calibrate_completion.h"
 #include "certificates/widgets/recal_views.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -139,6 +140,7 @@ void APP::SetUpDialogLibrary() {
     if (auto *bar = frame ? qobject_cast<TREE_BAR *>(frame->GetTreeBar()) : nullptr) bar->RefreshTree();
   });
   InstallRecalViewServices();
+  CALIBRATE_COMPLETION::Install();
 }
 
 void APP::InstallRecalViewServices() {

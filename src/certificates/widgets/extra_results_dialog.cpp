@@ -7,7 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "certificates/widgets/cert_texts.h"
+#include "certificates/cal_cert_form.h"
+#include "certificates/calibration_plan.h"
 #include "foundation/string_table.h"
 #include "foundation/widgets/control_id.h"
 #include "ui/controls/app_message_box.h"
@@ -69,7 +70,7 @@ CERT_DESC_DIALOG::~CERT_DESC_DIALOG() = default;
 bool CERT_DESC_DIALOG::DoDataExchange(bool saving) {
   if (!saving) {
     QString asFound, asLeft;
-    CERT_TEXTS::AsFoundAndAsLeft(asFound, asLeft);
+    GetCertificateTexts(CAL_CERT_FORM::GetLanguage(), asFound, asLeft);
     TextCombo->clear();
     TextCombo->addItems({asFound, asLeft});
     Fields.WriteFieldsTo(this, Table, false);
