@@ -12,9 +12,11 @@
 
 #include "calibrate_dialog_fixture.h"
 #include "certificates/widgets/calibrate_completion.h"
+#include "certificates/widgets/extra_results_dialog.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "certificates/widgets/recal_views.h"
 #include "certificates/widgets/save_options_message.h"
+#include "foundation/dates.h"
 #include "ui/controls/coloured_dialogs.h"
 
 namespace {
@@ -37,12 +39,29 @@ class CalibrateSave : public CALIBRATE_TEST {
         Questions << box->MessageText();
         box->ButtonById(Answers.takeFirst())->click();
       }
+      // The offer of extra results: the first set chosen, with the as-found text.
+      for (QWidget *w : QApplication::topLevelWidgets()) {
+        auto *offer = qobject_cast<EXTRA_RESULTS_DIALOG *>(w);
+        if (!offer || !offer->isVisible()) continue;
+        ++Offers;
+        offer->GetListControl()->SelectItem(0, true);
+        offer->OnDblClk();
+        offer->OnOK();
+      }
+    });
+    EXTRA_RESULTS_DIALOG::SetDialogRunner([](QDialog *dialog) {
+      auto *desc = static_cast<CERT_DESC_DIALOG *>(dialog);
+      desc->show();
+      desc->Combo()->setCurrentIndex(0);
+      desc->OnOK();
+      return desc->result();
     });
     Answerer.start();
   }
   void TearDown() override {
     Answerer.stop();
     CALIBRATE_DIALOG::SetExtraResultsHook({});
+    EXTRA_RESULTS_DIALOG::SetDialogRunner({});
     RECAL_VIEW_SERVICES::Install({});
     FORM_QT_PRINTER_SETUP::SetDialogHook({});
     CALIBRATE_TEST::TearDown();
@@ -83,6 +102,7 @@ class CalibrateSave : public CALIBRATE_TEST {
   QList<int> Answers;
   QStringList Questions;
   int Reloads = 0;
+  int Offers = 0;
 };
 
 TEST_P(CalibrateSave, LiveRunSavedPrintedAndStamped) {
@@ -177,6 +197,73 @@ TEST_P(CalibrateSave, TypedFreeNumberIsFollowedByTheNext) {
   EXPECT_EQ(d.SavedCertificateNumber, 500);
   EXPECT_EQ(qobject_cast<QLineEdit *>(FindControl(&d, CALIBRATE_DIALOG::IDC_CERT_NUMBER))->text(), u"501"_qs);
   EXPECT_EQ(Q(u"select Value from System_Parameters where Name='NextCert'"_qs), u"40"_qs);
+}
+
+TEST_P(CalibrateSave, StoredTestsEndWithOkOnlyAfterASave) {
+  ASSERT_TRUE(SetSystemParameterLong(u"NextCert"_qs, 5));
+  QList<int32_t> ids;
+  {
+    POOLED_CONNECTION db;
+    for (int i = 0; i < 3; ++i) {
+      TOOL_FIXTURE::AddTest(
+          *db, TOOL_FIXTURE::TEST_ROW(u"T-100"_qs, u"2026-02-03 08:0%1:00"_qs.arg(i)).Iso().Calibration(4));
+      ids << TOOL_FIXTURE::LastId(*db);
+    }
+    // An earlier set of the tool, offered as an extra result.
+    TOOL_FIXTURE::AddTest(
+        *db, TOOL_FIXTURE::TEST_ROW(u"T-100"_qs, u"2026-02-01 08:00:00"_qs).Iso().Calibration(8));
+  }
+  // The extra row fails to insert: nothing of the certificate may stay.
+  if (IsPostgres())
+    Q(u"create function zep_refuse() returns trigger language plpgsql as $$ begin raise exception 'refused'; "
+      "end $$; create trigger zep_refuse before insert on Certificate_Tests2 for each row when "
+      "(new.ExtraResultNo = 1) execute function zep_refuse()"_qs);
+  else
+    Q(u"create trigger zep_refuse before insert on Certificate_Tests2 when new.ExtraResultNo = 1 begin "
+      "select raise(abort, 'refused'); end"_qs);
+  CALIBRATE_DIALOG d(nullptr, true);
+  d.ToolSerial = u"T-100"_qs;
+  d.RatedTorque = 100;
+  d.Units = u"N\u00B7m"_qs;
+  d.TesterModel = u"Z-Rig"_qs;
+  d.TesterSerial = u"ZR-5"_qs;
+  d.Direction = CALIBRATE_DIALOG::IDC_COUNTER_CLOCKWISE;
+  d.UpperPercent = 25;
+  d.LowerPercent = 50;
+  d.ExcludeCalibrationId = 4;
+  d.TestTime = MakeLocalTime(2026, 2, 3, 8, 0, 0);
+  d.StoredTestIds = ids;
+  for (int i = 0; i < 15; ++i) d.Readings[size_t(i)] = 20 + 40 * (i / 5) + i % 5 / 10.0;
+  ASSERT_TRUE(Load(d));
+  SetText(d, CALIBRATE_DIALOG::IDC_INSPECTOR, u"Ann Smith"_qs);
+  Answers = {int(SAVE_OPTIONS_MESSAGE::ID_SAVE), int(SAVE_OPTIONS_MESSAGE::ID_DONT_SAVE)};
+  d.OnOK();
+  EXPECT_EQ(Offers, 1);
+  EXPECT_EQ(Questions,
+            QStringList(2, u"The Calibration is complete. What do you want to do with the results?"_qs));
+  EXPECT_TRUE(d.isVisible());
+  EXPECT_NE(d.result(), int(QDialog::Accepted));
+  EXPECT_FALSE(d.Saved);
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+  EXPECT_EQ(Q(u"select count(*) from Certificate_Tests2"_qs), u"0"_qs);
+  EXPECT_EQ(
+      Q(u"select count(*) from Tests where Certificate_Number is not null or ExtraResultNo is not null"_qs),
+      u"0"_qs);
+  EXPECT_EQ(Q(u"select Value from System_Parameters where Name='NextCert'"_qs), u"5"_qs);
+
+  // Without the refusal the next Start saves it all and ends the dialog with OK.
+  Q(IsPostgres() ? u"drop trigger zep_refuse on Certificate_Tests2"_qs : u"drop trigger zep_refuse"_qs);
+  Answers = {int(SAVE_OPTIONS_MESSAGE::ID_SAVE)};
+  d.OnOK();
+  EXPECT_EQ(d.result(), int(QDialog::Accepted));
+  EXPECT_EQ(d.SavedCertificateNumber, 5);
+  EXPECT_EQ(Messages, QStringList{u"Certificate 5 has been created."_qs});
+  EXPECT_EQ(
+      Q(u"select ExtraResultNo,coalesce(Calibration_Text,'-'),Direction from Certificate_Tests2 order by 1"_qs),
+      u"0|-|A\n1|As Found|C"_qs);
+  EXPECT_EQ(
+      Q(u"select Calibration_Id,ExtraResultNo,Certificate_Number,count(*) from Tests group by 1,2,3 order by 1"_qs),
+      u"4|0|5|3\n8|1|5|1"_qs);
 }
 
 ZEP_BACKENDS(CalibrateSave);
