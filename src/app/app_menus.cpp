@@ -18,7 +18,8 @@ MENU MainFrameMenu() {
       I::Popup(QStringLiteral("&Calibration"),
                {I::Command(33994, QStringLiteral("&Calibrate (via RS232)")),
                 I::Command(33997, QStringLiteral("&Options")), I::Separator(),
-                I::Command(34016, QStringLiteral("List Tools requiring &Recalibration"))}),
+                I::Command(34016, QStringLiteral("List Tools requiring &Recalibration")),
+                I::Command(34030, QStringLiteral("List Tools with Calibration Data but no C&ertificate"))}),
       I::Popup(
           QStringLiteral("&Options"),
           {I::Popup(
