@@ -19,7 +19,8 @@ MENU MainFrameMenu() {
       I::Popup(QStringLiteral("&Calibration"),
                {I::Command(33994, QStringLiteral("&Calibrate (via RS232)")),
                 I::Command(33997, QStringLiteral("&Options")), I::Separator(),
-                I::Command(34016, QStringLiteral("List Tools requiring &Recalibration"))}),
+                I::Command(34016, QStringLiteral("List Tools requiring &Recalibration")),
+                I::Command(34030, QStringLiteral("List Tools with Calibration Data but no C&ertificate"))}),
       I::Popup(
           QStringLiteral("&Options"),
           {I::Popup(
@@ -53,6 +54,26 @@ MENU MainFrameMenu() {
 }
 
 // Menu 1031, the tree's popup menu (before pruning).
+// Menu 1021, the recalibration lists' popup.
+MENU ToolListMenu() {
+  MENU m;
+  m.Items = {I::Popup(
+      QStringLiteral("Tool List"),
+      {I::Command(34028, QStringLiteral("&Select")), I::Separator(),
+       I::Command(32873, QStringLiteral("&Refresh")), I::Separator(),
+       I::Command(32932, QStringLiteral("&Copy All to Clipboard")),
+       I::Command(32933, QStringLiteral("&Print All")),
+       I::Command(33113, QStringLiteral("Copy Selection to Clipboard")),
+       I::Command(33114, QStringLiteral("Print Selection")), I::Separator(),
+       I::Command(33388, QStringLiteral("Reset Column Si&zes")), I::Command(117, QStringLiteral("&Find")),
+       I::Separator(), I::Command(33100, QStringLiteral("Coloured &Background")),
+       I::Popup(QStringLiteral("Colours"), {I::Command(33185, QStringLiteral("Colour &1")),
+                                            I::Command(33186, QStringLiteral("Colour &2")),
+                                            I::Command(33187, QStringLiteral("&Default")),
+                                            I::Command(33486, QStringLiteral("&Set as Default"))})})};
+  return m;
+}
+
 MENU TreeMenu() {
   MENU m;
   m.Items = {
@@ -208,6 +229,8 @@ bool LoadMenuResource(int menuId, MENU &menu) {
       return true;
     case IDR_CAL_CERT_MENU:
       menu = CalCertMenu();
+    case IDR_TOOL_LIST_MENU:
+      menu = ToolListMenu();
       return true;
     default:
       return LoadRegisterMenu(menuId, menu);

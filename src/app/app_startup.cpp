@@ -11,9 +11,9 @@
 #include "app/app_register_views.h"
 #include "app/backup_restore.h"
 #include "app/data_view_templates.h"
-#include "app/mainframe.h"
 #include "app/app_view_services.h"
 #include "app/frame_entry_points.h"
+#include "app/mainframe.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
 #include "app/tree_bar.h"
@@ -21,6 +21,8 @@
 #include "certificates/widgets/calibrate_dialog.h"
 #include "certificates/widgets/cal_options_dialog.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
+#include "certificates/widgets/calibrate_completion.h"
+#include "certificates/widgets/recal_views.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/database_file_lock.h"
@@ -150,6 +152,25 @@ void APP::SetUpDialogLibrary() {
     bool recalibrationChanged = false;
     return ShowCalibrationOptions(parent, recalibrationChanged) && recalibrationChanged;
   };
+  InstallRecalViewServices();
+  CALIBRATE_COMPLETION::Install();
+}
+
+void APP::InstallRecalViewServices() {
+  RECAL_VIEW_SERVICES services;
+  services.SelectPath = [](const QString &path) {
+    MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
+    return frame && frame->SelectTreePath(path);
+  };
+  services.LoadDeptString = [](int id) { return LoadDeptString(id); };
+  services.DeptPlural = [] { return APP::Get() ? APP::Get()->DeptPlural : QString(); };
+  services.RefreshViews = [] {
+    if (APP *app = APP::Get()) {
+      app->RefreshTemplateViews(app->GetDocTemplate(DOC_TEMPLATE::RECALIBRATION_LIST), false);
+      app->RefreshTemplateViews(app->GetDocTemplate(DOC_TEMPLATE::TOOLS_NO_CERTIFICATE), false);
+    }
+  };
+  RECAL_VIEW_SERVICES::Install(std::move(services));
 }
 
 void APP::OpenLogs() {
