@@ -260,7 +260,7 @@ TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {
   EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from information_schema.tables where table_schema='public'")).trimmed(),
             QByteArray("13"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from pg_indexes where schemaname='public' and indexname not like '%pkey'")).trimmed(),
-            QByteArray("9"));
+            QByteArray("10"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select string_agg(tgname, ' ' order by tgname) from pg_trigger where not tgisinternal")).trimmed(),
             QByteArray("certificate_tests_delete departments_delete tools_delete"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select value from system_parameters where name = 'dbversion'")).trimmed(), QByteArray("4"));
