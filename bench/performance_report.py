@@ -90,7 +90,8 @@ def main():
     ls = r["list_sort_bench"]
     sorts = [v for k, v in (ls or {}).items() if k.startswith("BM_ListSort")]
     plain = [v for k, v in (ls or {}).items() if k.startswith("BM_PlainSort")]
-    lines.append(row("P2 < 100 ms", "list sorted (slowest column)", max(sorts) if sorts else None,
+    lines.append(row("P2 < 100 ms", "report list of 100,000 rows (twice the goal's 50,000) sorted, slowest column",
+                     max(sorts) if sorts else None,
                      max(plain) if plain else None, "std::sort of the same rows", 100))
     a = r["audit_import_bench"]
     imp, cli = find(a, "BM_AuditImportIndexed"), find(a, "BM_Sqlite3SameRows")
