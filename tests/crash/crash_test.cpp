@@ -112,7 +112,7 @@ ZEP_BACKENDS(CrashImport);
 
 namespace {
 
-// 300 calibrations of five stored tests of one tool, each saved as a certificate from stored tests,
+// 1,000 calibrations of five stored tests of one tool, each saved as a certificate from stored tests,
 // killed at least 20 times: every certificate keeps its main row once, its five tests marked and
 // NextCert beyond it, and no test carries a number without a certificate.
 class CrashCertificates : public AppDbTest {
@@ -120,14 +120,15 @@ class CrashCertificates : public AppDbTest {
   void CheckAfterKill(int point, const QString &progress) {
     SCOPED_TRACE(point);
     ASSERT_EQ(Oracle(u"pragma integrity_check"_qs), u"ok"_qs);
-    const QList<QByteArray> reported = ReadFile(progress).split('\n');
-    for (const QByteArray &number : reported) {
-      if (number.isEmpty()) continue;
+    QStringList reported;
+    for (const QByteArray &number : ReadFile(progress).split('\n'))
+      if (!number.isEmpty()) reported << QString::fromLatin1(number);
+    if (!reported.isEmpty()) {
       EXPECT_EQ(Oracle(u"select count(*) from certificate_tests2 where coalesce(extraresultno,0)=0 and "
-                       "certificate_number="_qs +
-                       QString::fromLatin1(number)),
-                u"1"_qs)
-          << number.constData();
+                       "certificate_number in ("_qs +
+                       reported.join(u',') + u")"_qs),
+                QString::number(reported.size()))
+          << "a reported certificate missing";
     }
     EXPECT_EQ(Oracle(u"select count(*) from (select certificate_number from certificate_tests2 group by "
                      "certificate_number having count(*)>1) d"_qs),
@@ -150,7 +151,7 @@ class CrashCertificates : public AppDbTest {
 };
 
 TEST_P(CrashCertificates, KilledSavesKeepWholeCertificates) {
-  constexpr int CALIBRATIONS = 300, KILLS = 20;
+  constexpr int CALIBRATIONS = 1000, KILLS = 20;
   Oracle(
       u"insert into tool_templates (Id,Model_Number,Tool_Type,Rated_Torque,Rated_Torque_Units,"
       "Calibrate_Across_Range,Repeat_Count,Upper_Percentage,Lower_Percentage,Allow_Dial_Measurement_Mode,"
@@ -171,7 +172,7 @@ TEST_P(CrashCertificates, KilledSavesKeepWholeCertificates) {
   GetAppDatabase().Disconnect();
   const QStringList args{u"certs"_qs, Connect, progress, u"CS-1"_qs};
   std::mt19937 random(3601);
-  std::uniform_int_distribution<int> delay(30, 250);
+  std::uniform_int_distribution<int> delay(20, 200);
   int kills = 0, exitCode = -1;
   for (int point = 0; point < 60 && kills < KILLS; ++point) {
     if (RunAndKill(args, delay(random), exitCode))
