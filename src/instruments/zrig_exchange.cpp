@@ -8,7 +8,9 @@
 
 namespace {
 
-bool IsOneOf(char letter, const char *letters) { return letter != 0 && std::strchr(letters, letter) != nullptr; }
+bool IsOneOf(char letter, const char *letters) {
+  return letter != 0 && std::strchr(letters, letter) != nullptr;
+}
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
@@ -50,7 +52,8 @@ void ZRIG_EXCHANGE::QueueSynchronize() {
 
 void ZRIG_EXCHANGE::QueueSendUpdates(int32_t departmentId) {
   QMutexLocker lock(&QueueLock);
-  Queue = {"X", "Z>", "A", "B", departmentId >= 1 ? "C" + QByteArray::number(departmentId) : QByteArray("C"), "E"};
+  Queue = {"X", "Z>", "A", "B", departmentId >= 1 ? "C" + QByteArray::number(departmentId) : QByteArray("C"),
+           "E"};
 }
 
 void ZRIG_EXCHANGE::QueueSynchronizeDepartment(int32_t departmentId) {
@@ -149,7 +152,8 @@ bool ZRIG_EXCHANGE::SendCommand() {
     QByteArray list;
     if (!Host.WriteList(Current, list)) {
       // Nothing half-read goes out, and nothing is stamped.
-      Host.MainLogLine(QStringLiteral("ZRig: the list for '%1' could not be read; not sent").arg(QChar(letter)));
+      Host.MainLogLine(
+          QStringLiteral("ZRig: the list for '%1' could not be read; not sent").arg(QChar(letter)));
       return false;
     }
     Transfer = list;
@@ -165,7 +169,8 @@ bool ZRIG_EXCHANGE::SendCommand() {
   }
   if (IsOneOf(letter, "AaBbCcEeXF"))
     ChunkLength = std::min<int32_t>(int32_t(Transfer.size()) - SendPosition, ZRIG_FRAME::MAX_SENT_PAYLOAD);
-  if (letter == 'H' && !Host.IsMergeBusy(0) && !Host.IsMergeBusy(1) && !Host.IsMergeBusy(2)) TesterSerial.clear();
+  if (letter == 'H' && !Host.IsMergeBusy(0) && !Host.IsMergeBusy(1) && !Host.IsMergeBusy(2))
+    TesterSerial.clear();
   if (letter != 'F') Host.DropPendingGraph();
   Host.ClearReceived();
   Reader.Reset();
@@ -332,7 +337,8 @@ QByteArray ZRIG_EXCHANGE::TimePayload() {
   struct tm t = {};
   localtime_r(&now, &t);
   QByteArray out;
-  for (int v : {t.tm_sec, t.tm_min, t.tm_hour, t.tm_mday, t.tm_mon, t.tm_year, t.tm_wday, t.tm_yday, t.tm_isdst})
+  for (int v :
+       {t.tm_sec, t.tm_min, t.tm_hour, t.tm_mday, t.tm_mon, t.tm_year, t.tm_wday, t.tm_yday, t.tm_isdst})
     AppendInt32(out, v);
   return out;
 }

@@ -61,7 +61,13 @@ class ZRIG_EXCHANGE_HOST {
 
 class ZRIG_EXCHANGE {
  public:
-  enum { STATE_NOT_PRESENT = 0, STATE_PORT_ERROR = 1, STATE_DETECTED = 2, STATE_CONNECTED = 3, STATE_DATA_ERROR = 4 };
+  enum {
+    STATE_NOT_PRESENT = 0,
+    STATE_PORT_ERROR = 1,
+    STATE_DETECTED = 2,
+    STATE_CONNECTED = 3,
+    STATE_DATA_ERROR = 4
+  };
   static constexpr uint64_t REPLY_TIMEOUT_MS = 60000;
   static constexpr uint64_t CHANGES_TIMEOUT_MS = 3000;
   // Wrong replies that a list refused as too long may cause before the command is dropped.

@@ -16,7 +16,8 @@ QByteArray Build(uint8_t seq, char letter, QByteArrayView payload) {
   frame.append(char(seq));
   frame.append(letter);
   frame.append(payload.data(), payload.size());
-  const uint16_t crc = Crc16(reinterpret_cast<const uint8_t *>(frame.constData()), unsigned(frame.size()), 0xFFFF);
+  const uint16_t crc =
+      Crc16(reinterpret_cast<const uint8_t *>(frame.constData()), unsigned(frame.size()), 0xFFFF);
   frame.append(char(crc & 0xFF));
   frame.append(char(crc >> 8));
   frame.append(char(ETX));

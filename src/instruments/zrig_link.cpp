@@ -25,7 +25,9 @@ QString ModelText(bool xl) { return xl ? QStringLiteral("Z-RigXL") : QStringLite
 
 // ---- the thread ----
 
-void ZRIG_INTERFACE::SetPresenceProbe(std::unique_ptr<ZRIG_PRESENCE_PROBE> probe) { Probe = std::move(probe); }
+void ZRIG_INTERFACE::SetPresenceProbe(std::unique_ptr<ZRIG_PRESENCE_PROBE> probe) {
+  Probe = std::move(probe);
+}
 
 bool ZRIG_INTERFACE::InitInstance() {
   DataLength = 0;
@@ -44,7 +46,8 @@ bool ZRIG_INTERFACE::InitInstance() {
   if (!Probe) Probe = std::make_unique<SYSFS_PRESENCE_PROBE>();
   Listener = std::make_unique<LISTENING_SOCKET>(Settings, [this](const QString &line) { CommsLine(line); });
   if (!Listener->Listen()) {
-    MainLogLine(QStringLiteral("RUN: Failed to listen on port %1 (%2)").arg(Settings.Port).arg(Listener->GetError()));
+    MainLogLine(
+        QStringLiteral("RUN: Failed to listen on port %1 (%2)").arg(Settings.Port).arg(Listener->GetError()));
     Listener.reset();
     Exchange.SetState(ZRIG_EXCHANGE::STATE_PORT_ERROR);
     return false;
@@ -196,8 +199,8 @@ void ZRIG_INTERFACE::RegisterTester(const QByteArray &serial, bool xl, bool neve
   POOLED_CONNECTION db;
   int32_t count = 0;
   QUERY_OSTRSTREAM q(db->Dialect());
-  q << " select count(*) from test_devices where model=" << Quote << ModelText(xl) << " and Serial_Number=" << Quote
-    << text;
+  q << " select count(*) from test_devices where model=" << Quote << ModelText(xl)
+    << " and Serial_Number=" << Quote << text;
   if (db->QueryLong(q, count, QStringLiteral("ZRIGINT-1AA")) && count == 0) {
     QUERY_OSTRSTREAM insert(db->Dialect());
     insert << "insert into test_devices(serial_number,Model) values(" << Quote << text << "," << Quote
@@ -246,11 +249,15 @@ void ZRIG_INTERFACE::EndOfUpload() {
 }
 
 void ZRIG_INTERFACE::StampReceived(char letter, const QByteArray &serial, bool xl) {
-  const char *column = letter == 'A' ? "templates" : letter == 'B' ? "targets" : letter == 'C' ? "tools" : "transducers";
+  const char *column = letter == 'A'   ? "templates"
+                       : letter == 'B' ? "targets"
+                       : letter == 'C' ? "tools"
+                                       : "transducers";
   POOLED_CONNECTION db;
   QUERY_OSTRSTREAM q(db->Dialect());
-  q << "update test_devices set received_" << SqlText(QString::fromLatin1(column)) << "=" << SqlText(DIALECT::CurrentTime(db->Dialect()))
-    << " where serial_number=" << Quote << CP1252::Decode(serial) << " and model=" << Quote << ModelText(xl);
+  q << "update test_devices set received_" << SqlText(QString::fromLatin1(column)) << "="
+    << SqlText(DIALECT::CurrentTime(db->Dialect())) << " where serial_number=" << Quote
+    << CP1252::Decode(serial) << " and model=" << Quote << ModelText(xl);
   db->Execute(q, QStringLiteral("ZRIGINT-1D"));
 }
 

@@ -25,7 +25,6 @@
 
 class SERIALTOOL_NOTIFIER;
 
-
 class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
  public:
   enum LIST_KIND { TEMPLATES = 0, TARGETS = 1, TOOLS = 2 };

@@ -12,12 +12,15 @@ bool SYSFS_PRESENCE_PROBE::IsPresent() {
     if (device.contains(u':')) continue;
     QFile vendor(devices.filePath(device + QStringLiteral("/idVendor")));
     if (!vendor.open(QIODevice::ReadOnly)) continue;
-    if (QString::fromLatin1(vendor.readAll()).trimmed().compare(QLatin1String(VENDOR_ID), Qt::CaseInsensitive) != 0)
+    if (QString::fromLatin1(vendor.readAll())
+            .trimmed()
+            .compare(QLatin1String(VENDOR_ID), Qt::CaseInsensitive) != 0)
       continue;
     for (const QString &entry : entries) {
       if (!entry.startsWith(device + u':')) continue;
       const QDir net(devices.filePath(entry + QStringLiteral("/net")));
-      if (net.exists() && !net.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System).isEmpty()) return true;
+      if (net.exists() && !net.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System).isEmpty())
+        return true;
     }
   }
   return false;

@@ -82,7 +82,8 @@ bool CLIENT_SOCKET::IsSendStalled() {
 
 // ---- LISTENING_SOCKET ----
 
-LISTENING_SOCKET::LISTENING_SOCKET(const ZRIG_LINK_SETTINGS &settings, std::function<void(const QString &)> log)
+LISTENING_SOCKET::LISTENING_SOCKET(const ZRIG_LINK_SETTINGS &settings,
+                                   std::function<void(const QString &)> log)
     : Settings(settings), Log(std::move(log)) {}
 
 LISTENING_SOCKET::~LISTENING_SOCKET() {
@@ -135,7 +136,9 @@ void LISTENING_SOCKET::ForceDisconnect() {
 
 bool LISTENING_SOCKET::IsConnected() const { return Client && Client->IsValid(); }
 
-int32_t LISTENING_SOCKET::Read(char *buffer, int32_t count) { return Client ? Client->Read(buffer, count) : 0; }
+int32_t LISTENING_SOCKET::Read(char *buffer, int32_t count) {
+  return Client ? Client->Read(buffer, count) : 0;
+}
 
 void LISTENING_SOCKET::ClearReceived() {
   if (Client) Client->ClearBuffer();

@@ -61,7 +61,8 @@ class CLIENT_SOCKET : public QObject {
 class LISTENING_SOCKET : public QObject {
   Q_OBJECT
  public:
-  explicit LISTENING_SOCKET(const ZRIG_LINK_SETTINGS &settings, std::function<void(const QString &)> log = {});
+  explicit LISTENING_SOCKET(const ZRIG_LINK_SETTINGS &settings,
+                            std::function<void(const QString &)> log = {});
   ~LISTENING_SOCKET() override;
 
   // Creates the server and listens; false (with the reason in GetError) when either fails.
