@@ -83,6 +83,15 @@ MENU TreeMenu() {
   return m;
 }
 
+// Menu 1013, the certificate window's popup menu.
+MENU CalCertMenu() {
+  MENU m;
+  m.Items = {
+      I::Popup(QStringLiteral("Cal Cert"), {I::Command(32933, QStringLiteral("&Print")),
+                                            I::Command(34105, QStringLiteral("Hide 'Set Torque' etc."))})};
+  return m;
+}
+
 int DeleteFrom(std::vector<MENU_ITEM> &items, int id) {
   int count = 0;
   for (auto it = items.begin(); it != items.end();) {
@@ -190,6 +199,9 @@ bool LoadMenuResource(int menuId, MENU &menu) {
       return true;
     case IDR_TREE_MENU:
       menu = TreeMenu();
+      return true;
+    case IDR_CAL_CERT_MENU:
+      menu = CalCertMenu();
       return true;
     default:
       return false;

@@ -11,9 +11,13 @@
 #include "app/data_view_templates.h"
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
+#include "app/frame_entry_points.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
+#include "app/tree_bar.h"
 #include "certificates/widgets/cal_cert_printing.h"
+#include "certificates/widgets/calibrate_dialog.h"
+#include "certificates/widgets/cal_options_dialog.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -130,6 +134,18 @@ void APP::SetUpDialogLibrary() {
     if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
   });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
+  // A calibration dialog that saved a certificate refills the tool tree as it closes.
+  CALIBRATE_DIALOG::SetTreeRefreshHook([] {
+    MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
+    if (auto *bar = frame ? qobject_cast<TREE_BAR *>(frame->GetTreeBar()) : nullptr) bar->RefreshTree();
+  });
+  CALIBRATION_OPTIONS_DIALOG::SetPortHook([](const QString &port) {
+    if (APP *app = APP::Get()) app->CalibrationTesterPort = port;
+  });
+  FrameEntryPoints().CalibrationOptions = [](QWidget *parent) {
+    bool recalibrationChanged = false;
+    return ShowCalibrationOptions(parent, recalibrationChanged) && recalibrationChanged;
+  };
 }
 
 void APP::OpenLogs() {

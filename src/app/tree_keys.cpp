@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/ui_doctemplate.h"
+#include "certificates/widgets/calibrate_dialog.h"
 #include "database/query_ostrstream.h"
 #include "ui/lists/ui_document.h"
 #include "views/tests_view.h"
@@ -42,7 +43,7 @@ TREE_ENTRY_POINTS Defaults() {
   e.OpenDeptInventory = [](const DEPT_INVENTORY_KEY &k) { OpenOrActivate(DOC_TEMPLATE::DEPT_INVENTORY, k); };
   // Filled in by the tool template dialog's and the calibration dialog's owners.
   e.EditToolTemplate = [](int32_t, QWidget *) { return false; };
-  e.Calibrate = [](const QString &, QWidget *) {};
+  e.Calibrate = [](const QString &serial, QWidget *parent) { RunLiveCalibration(parent, serial); };
   e.RunDialog = [](QWidget *dialog) {
     auto *d = qobject_cast<QDialog *>(dialog);
     return d ? d->exec() : int(QDialog::Rejected);
