@@ -146,6 +146,7 @@ void APP::SetUpDialogLibrary() {
     bool recalibrationChanged = false;
     return ShowCalibrationOptions(parent, recalibrationChanged) && recalibrationChanged;
   };
+  MAINFRAME::InstallLinkEntryPoints();
 }
 
 void APP::OpenLogs() {

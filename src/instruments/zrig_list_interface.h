@@ -44,6 +44,8 @@ class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
   void SetNotifier(SERIALTOOL_NOTIFIER *notifier) { Notifier = notifier; }
   void SetCommsLog(class LOG *log) { CommsLog = log; }
   void SetAutomaticSyncSource(std::function<bool()> source) { AutomaticSyncSource = std::move(source); }
+  // The system's default beep at a command that got no reply (called on the link thread).
+  void SetBeep(std::function<void()> beep) { BeepHook = std::move(beep); }
 
   bool InitInstance() override;
   bool Run() override;
@@ -142,6 +144,9 @@ class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
   void CommsData(const QByteArray &bytes, bool sent) override;
   void CommsLine(const QString &line) override;
   void MainLogLine(const QString &line) override;
+  void Beep() override {
+    if (BeepHook) BeepHook();
+  }
 
   void Scan();
 
@@ -176,6 +181,7 @@ class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
   SERIALTOOL_NOTIFIER *Notifier = nullptr;
   class LOG *CommsLog = nullptr;
   std::function<bool()> AutomaticSyncSource;
+  std::function<void()> BeepHook;
   std::atomic<bool> Enabled{true};
   std::atomic<uint16_t> ListeningPort{0};
   QMutex StepLock;  // held for a whole step, so that Disable can wait for it
