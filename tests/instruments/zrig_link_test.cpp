@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "foundation/clock.h"
 #include "foundation/edition.h"
 #include "foundation/log.h"
 #include "instruments/serialtool_records.h"
@@ -250,3 +251,24 @@ TEST_P(ZRigLink, ANeverEndingListIsAbandonedAndTheSyncGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ZRigLink, ::testing::Values("sqlite"));
+
+// On the fake clock: a tester that never answers is polled six times, then disconnected.
+TEST_P(ZRigLink, SixTimeOutsInARowDisconnectTheTester) {
+  Link.Stop(5000, false);
+  CLOCK::SetFakeNow(TIME64(1800000000));
+  ASSERT_TRUE(Link.Start());
+  ASSERT_TRUE(WaitFor([this] { return Link.GetListeningPort() != 0; }));
+  QJsonArray faults;
+  for (int i = 1; i <= 10; ++i) faults.append(QJsonObject{{u"reply"_qs, i}, {u"kind"_qs, u"drop"_qs}});
+  StartTester({{u"faults"_qs, faults}});
+  for (int sent = 1; sent <= 6; ++sent) {
+    ASSERT_TRUE(WaitFor([&] { return Received().size() == sent; })) << Received().toStdString();
+    CLOCK::AdvanceFake(61);
+  }
+  ASSERT_TRUE(WaitFor([this] {
+    const QList<QJsonObject> t = Transcript();
+    return !t.isEmpty() && t.last()[u"note"_qs].toString() == u"closed by server";
+  }));
+  EXPECT_EQ(Received(), u"HHHHHHH"_qs);
+  CLOCK::ClearFake();
+}

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -192,4 +194,26 @@ TEST(ZRigLinkThread, OutsideVexaTheThreadEndsAtOnceAndNothingListens) {
   EXPECT_FALSE(peer.waitForConnected(2000));
   EXPECT_EQ(peer.error(), QAbstractSocket::ConnectionRefusedError);
   EDITION::Reset();
+}
+
+TEST(ZRigPresence, TheTestersVendorWithABoundNetworkInterfaceIsPresent) {
+  const QString root = TEST_ENV::MakeTempDir(u"usb"_qs);
+  QDir dir(root);
+  const auto device = [&](const QString &name, const QByteArray &vendor) {
+    dir.mkpath(name);
+    QFile f(dir.filePath(name + u"/idVendor"_qs));
+    f.open(QIODevice::WriteOnly);
+    f.write(vendor + '\n');
+  };
+  SYSFS_PRESENCE_PROBE probe(root);
+  EXPECT_FALSE(probe.IsPresent());
+  device(u"1-1"_qs, "046d");  // another maker's device with a network interface
+  dir.mkpath(u"1-1:1.0/net/usb0"_qs);
+  EXPECT_FALSE(probe.IsPresent());
+  device(u"2-3"_qs, "045E");  // the tester, its interface not yet bound to a network driver
+  dir.mkpath(u"2-3:1.0"_qs);
+  EXPECT_FALSE(probe.IsPresent());
+  dir.mkpath(u"2-3:1.1/net/usb1"_qs);
+  EXPECT_TRUE(probe.IsPresent());
+  EXPECT_FALSE(SYSFS_PRESENCE_PROBE(root + u"/missing"_qs).IsPresent());
 }
