@@ -1,5 +1,7 @@
 // ZRIG_INTERFACE's link: the thread's start, steps and end, the presence scan, and what the
 // exchange engine asks of the link (socket, receivers and writers, the tester's row, tests).
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QThread>
 
 #include "database/connection_pool.h"
@@ -69,8 +71,13 @@ void ZRIG_INTERFACE::Enable() { Enabled.store(true); }
 
 void ZRIG_INTERFACE::Disable() {
   Enabled.store(false);
-  // The step in progress ends first; the next one sees the flag.
-  QMutexLocker wait(&StepLock);
+  // The step in progress ends first; the next one sees the flag. A thread with events keeps
+  // handling them meanwhile (the step may be waiting for a message box on it).
+  const bool pump = QThread::currentThread()->eventDispatcher() != nullptr;
+  while (!StepLock.tryLock(pump ? 20 : 1000)) {
+    if (pump) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  StepLock.unlock();
 }
 
 bool ZRIG_INTERFACE::Run() {

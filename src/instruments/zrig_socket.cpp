@@ -13,6 +13,8 @@ CLIENT_SOCKET::CLIENT_SOCKET(QTcpSocket *socket, std::function<void(const QStrin
   Socket->setParent(this);
   connect(Socket, &QTcpSocket::readyRead, this, &CLIENT_SOCKET::OnReceive);
   connect(Socket, &QTcpSocket::disconnected, this, &CLIENT_SOCKET::OnClose);
+  // The peer is taking what is sent: its 5 s start again.
+  connect(Socket, &QTcpSocket::bytesWritten, this, [this] { PendingSince = CLOCK::TickMs(); });
   OnReceive();
 }
 
