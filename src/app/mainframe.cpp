@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QTimerEvent>
 #include <QToolBar>
+#include <algorithm>
 
 #include "app/app.h"
 #include "app/app_images.h"
