@@ -48,6 +48,7 @@ struct MENU {
 // Menu resources of the program.
 constexpr int IDR_MAINFRAME_MENU = 1001;
 constexpr int IDR_TREE_MENU = 1031;
+constexpr int IDR_TARGETS_MENU = 1011;
 
 // Loads a menu resource by id; false for an id the program has no menu for.
 bool LoadMenuResource(int menuId, MENU &menu);

@@ -11,6 +11,7 @@
 #include "ui/lists/list_control.h"
 #include "ui/lists/ui_document.h"
 #include "ui/lists/ui_view.h"
+#include "views/targets_view.h"
 
 namespace {
 
@@ -20,8 +21,15 @@ void PlugCertificate(UI_DOCTEMPLATE &docTemplate) {
       [](UI_DOCUMENT *document, QWidget *frame) { return new CAL_CERT_VIEW(document, frame); });
 }
 
+void PlugTargets(UI_DOCTEMPLATE &docTemplate) {
+  docTemplate.SetFactories(
+      [] { return new TARGETS_DOC; },
+      [](UI_DOCUMENT *document, QWidget *frame) { return new TARGETS_VIEW(document, frame); });
+}
+
 // The factories of the kinds whose row leaves them to the application.
 void (*ApplicationPlug(DOC_TEMPLATE which))(UI_DOCTEMPLATE &) {
+  if (which == DOC_TEMPLATE::TARGETS) return PlugTargets;
   return which == DOC_TEMPLATE::CERTIFICATE ? PlugCertificate : nullptr;
 }
 
