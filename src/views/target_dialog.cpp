@@ -63,7 +63,7 @@ QWidget *AddDirectionButtons(QWidget *dialog, int cw, int ccw, int both) {
     auto *button = new QRadioButton(box);
     SetControlId(button, id);
     button->setFont(APP_UI::SymbolFont());
-    if (id == both) button->setText(QStringLiteral("\u21BB & \u21BA"));
+    if (id == both) button->setText(QStringLiteral("\u21BB && \u21BA"));  // "&&": no mnemonic
     row->addWidget(button);
   }
   row->addStretch(1);
