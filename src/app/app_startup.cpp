@@ -64,7 +64,7 @@ void InstallTestReceiverServices() {
   SetZRigReceiverServices(services);
   // Merged tester lists clear the received marks of every tester.
   SetListReceivedMarks({[] { APP::ClearZRigReceivedTemplates(); }, [] { APP::ClearZRigReceivedTargets(); },
-                        [] { APP::ClearZRigReceivedTools(); }});
+                        [] { APP::ClearZRigReceivedTools(); }, [] { APP::ClearZRigReceivedTransducers(); }});
 }
 
 // The processor architecture as the platform's codes number it (0 x86, 5 ARM, 6 Itanium, 9 x64,

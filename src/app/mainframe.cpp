@@ -19,6 +19,7 @@
 #include "app/app.h"
 #include "app/app_images.h"
 #include "app/command_router.h"
+#include "app/frame_notifications.h"
 #include "app/frame_resources.h"
 #include "app/info_wnd.h"
 #include "app/mdi_background.h"
@@ -76,6 +77,7 @@ bool IsEditingKey(int key) {
 
 MAINFRAME::MAINFRAME() {
   CommandRouter = std::make_unique<COMMAND_ROUTER>(this, [this] { return CommandTargets(); });
+  NotifierObject = new FRAME_NOTIFIER(this);
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
@@ -222,8 +224,15 @@ void MAINFRAME::LoadStandardTemplatesIfNone() {
 
 void MAINFRAME::StartDeviceLinks() {}
 void MAINFRAME::StopDeviceLinks() {}
-void MAINFRAME::ReloadStandardTemplates() { emit StandardTemplatesReloaded(); }
-void MAINFRAME::CheckRecalibration() {}
+
+void MAINFRAME::RefreshTree() {
+  if (auto *bar = qobject_cast<TREE_BAR *>(TreeBar.data())) bar->RefreshTree();
+}
+
+bool MAINFRAME::SelectTreePath(const QString &path) {
+  auto *bar = qobject_cast<TREE_BAR *>(TreeBar.data());
+  return bar && bar->SelectPath(path);
+}
 
 // ---- timers and status ----
 

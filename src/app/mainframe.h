@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <memory>
 
 #include "app/app_menus.h"
@@ -16,6 +17,8 @@
 
 class COMMAND_ROUTER;
 class CHILDFRAME;
+class FRAME_NOTIFIER;
+struct SERIALTOOL_NOTIFICATION;
 class MDI_BACKGROUND;
 class QDockWidget;
 class QLabel;
@@ -66,8 +69,27 @@ class MAINFRAME : public QMainWindow {
   // (their own issues fill them in); virtual so that tests can watch them.
   virtual void StartDeviceLinks();
   virtual void StopDeviceLinks();
+  // The standard catalogue merged into tool_templates (nothing in Wev).
   virtual void ReloadStandardTemplates();
   virtual void CheckRecalibration();
+
+  // Notifications from worker threads, child frames and dialogs: any thread posts through the
+  // notifier; the handlers run on the UI thread.
+  FRAME_NOTIFIER *Notifier() const { return NotifierObject; }
+  void OnNotification(const SERIALTOOL_NOTIFICATION &notification);
+  void OnDeviceCommandSent(uint8_t letter);
+  void OnDeviceStateChanged(const QString &path);
+  void OnResultsSaved(const QString &path);
+  // Every GENERAL_VIEW of every template reloads.
+  void RefreshGeneralViews();
+  // The Wev product's serial-tool manager answers whether it is downloading stored tests.
+  std::function<bool()> IsSerialToolDownloading;
+  // The tree bar's refill and selection (virtual so that tests can count them).
+  virtual void RefreshTree();
+  virtual bool SelectTreePath(const QString &path);
+
+  // The certificate language: stored in LANGUAGE and reloaded when it changes.
+  void SetCertificateLanguage(const QString &code);
 
   // The progress windows.
   bool IsInfoWindowOpen() const;
@@ -133,6 +155,9 @@ class MAINFRAME : public QMainWindow {
   void CreateTreeBar();
   void BuildCommands();
   void BuildDocumentCommands();
+  void BuildDataCommands();
+  void BuildLinkCommands();
+  void OnReloadStandardTemplates();
   void OnDestroy();
   bool TranslateAccelerator(QObject *watched, int key, Qt::KeyboardModifiers modifiers);
   void FocusNextPane(bool forward);
@@ -148,6 +173,11 @@ class MAINFRAME : public QMainWindow {
   QPointer<INFO_WND> ProgressWindow;
   QPointer<QWidget> SavedFocus;
   uint8_t LastCommandLetter = 0;
+  bool SyncOpening = false;     // the synchronisation window is being made
+  bool RefreshDeferred = false;  // a state change came while it was being made
+  FRAME_NOTIFIER *NotifierObject = nullptr;
+  bool StandardTemplatesMerged = false;  // the last reload's merge went through
+  QString StandardTemplatesFailure;
   int LastLinkStateShown = -1;
   QString LastSerialStatus;
   std::unique_ptr<COMMAND_ROUTER> CommandRouter;

@@ -76,6 +76,7 @@ void MAINFRAME::BuildCommands() {
   map.On(ID_NEXT_PANE, [this] { FocusNextPane(true); });
   map.On(ID_PREV_PANE, [this] { FocusNextPane(false); });
   BuildDocumentCommands();
+  BuildDataCommands();
   // The tree's commands go to the tree bar, none while a progress window is open.
   for (const int id : TREE_BAR::CommandIds()) {
     map.On(id, [this, id] {

@@ -38,6 +38,15 @@ void MDI_BACKGROUND::SetBackgroundColour(COLORREF colour) {
   viewport()->update();
 }
 
+QColor MDI_BACKGROUND::GetBackgroundQColor() {
+  ChooseColour();
+  return ColourOf(BackgroundColour);
+}
+
+void MDI_BACKGROUND::SetBackgroundQColor(const QColor &colour) {
+  if (colour.isValid()) SetBackgroundColour(MakeRgb(unsigned(colour.red()), unsigned(colour.green()), unsigned(colour.blue())));
+}
+
 void MDI_BACKGROUND::paintEvent(QPaintEvent *event) {
   ChooseColour();
   QPainter p(viewport());

@@ -18,6 +18,8 @@ class MDI_BACKGROUND : public QMdiArea {
   COLORREF GetBackgroundColour() const { return BackgroundColour; }
   // A new colour, kept until the program ends (the background colour command).
   void SetBackgroundColour(COLORREF colour);
+  QColor GetBackgroundQColor();
+  void SetBackgroundQColor(const QColor &colour);
   // Where the logo was last drawn (empty before the first paint or without the logo).
   QRect GetPictureRect() const { return PictureRect; }
 

@@ -28,7 +28,7 @@ struct LIST_MERGE_REPORT {
 // The application's "every tester's list counts as not received" for each list; installed at
 // start-up (tests install counters). Called after the merge's commit, on the merge thread.
 struct LIST_RECEIVED_MARKS {
-  std::function<void()> ClearTemplates, ClearTargets, ClearTools;
+  std::function<void()> ClearTemplates, ClearTargets, ClearTools, ClearTransducers;
 };
 void SetListReceivedMarks(LIST_RECEIVED_MARKS marks);
 LIST_RECEIVED_MARKS GetListReceivedMarks();

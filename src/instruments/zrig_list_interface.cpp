@@ -71,16 +71,7 @@ bool ZRIG_INTERFACE::Receive(LIST_KIND kind, const char *data, int32_t length, b
       ReceivedLength = 0;
       Refused = false;
     }
-    if (Refused) return false;
-    if (int64_t(ReceivedLength) + length > ZRIG_LIST::MAX_LIST_BYTES) {
-      Refused = true;
-      ReceivedLength = 0;
-      return false;
-    }
-    if (Buffer.size() < ReceivedLength + length + 1) Buffer.resize(ReceivedLength + length + 1);
-    std::memcpy(Buffer.data() + ReceivedLength, data, size_t(length));
-    ReceivedLength += length;
-    return true;
+    return Gather(data, length);
   }
   const bool refused = std::exchange(Refused, false);
   DATA_PROCESSOR &processor = Processor(kind);
@@ -104,6 +95,19 @@ bool ZRIG_INTERFACE::Receive(LIST_KIND kind, const char *data, int32_t length, b
   if (mode == LINK_MODE && !Busy[kind]) QueueOwnList(kind);
   done = true;
   return !refused;
+}
+
+bool ZRIG_INTERFACE::Gather(const char *data, int32_t length) {
+  if (Refused) return false;
+  if (int64_t(ReceivedLength) + length > ZRIG_LIST::MAX_LIST_BYTES) {
+    Refused = true;
+    ReceivedLength = 0;
+    return false;
+  }
+  if (Buffer.size() < ReceivedLength + length + 1) Buffer.resize(ReceivedLength + length + 1);
+  std::memcpy(Buffer.data() + ReceivedLength, data, size_t(length));
+  ReceivedLength += length;
+  return true;
 }
 
 void ZRIG_INTERFACE::QueueOwnList(LIST_KIND kind) {

@@ -52,6 +52,14 @@ class ZRIG_INTERFACE {
   bool WriteTemplateList();
   bool WriteTargetList();
   bool WriteToolList();
+
+  // The transducer list: chunks of the 'D' reply (length 0 ends it and merges it into the
+  // Transducers table; true unless the list passed MAX_LIST_BYTES), and the payload of 'E'
+  // (false, with no payload, when the table cannot be read).
+  bool OnTransducersReceived(const char *data, int32_t length, bool &done);
+  bool WriteTransducerList();
+  // Where the writer notes a transducer it had to leave out; none by default.
+  void SetMainLog(class LOG *log) { MainLog = log; }
   QByteArray GetPayload() const { return Buffer.left(DataLength); }
   int32_t GetDataLength() const { return DataLength; }
 
@@ -68,6 +76,7 @@ class ZRIG_INTERFACE {
                const QByteArray &request);
   void QueueOwnList(LIST_KIND kind);
   bool AppendRecord(const QString &record);
+  bool Gather(const char *data, int32_t length);
 
   QByteArray Buffer;  // the transfer buffer
   int32_t ReceivedLength = 0;
@@ -76,6 +85,7 @@ class ZRIG_INTERFACE {
   QByteArray CurrentCommand;
   QByteArray TesterSerial;
   bool XL = false;
+  class LOG *MainLog = nullptr;
 
   QMutex QueueLock;  // guards Queue; never held during database work
   QList<QByteArray> Queue;

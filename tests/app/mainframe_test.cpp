@@ -204,6 +204,7 @@ TEST(MainFrame, StandardTemplatesReloadOnlyWhenTheCountSucceededAndFoundNone) {
     app.ExitInstance();
   }
   const QString file = DefaultDatabaseFilePath();
+  Sqlite(file, QStringLiteral("delete from tool_templates where model_number<>'SAMPLE'"));
   Sqlite(file, QStringLiteral("update tool_templates set model_number='W-10'"));
   {
     TEST_APP app;  // a template of the user's own: nothing to reload
@@ -278,8 +279,10 @@ TEST(MainFrame, AcceleratorsRouteCommandsButLeaveEditorsTheirKeys) {
   ASSERT_TRUE(app.InitInstance({}));
   MAINFRAME *frame = app.GetMainFrame();
   QList<int> routed;
-  for (int id : {33981, int(ID_LIST_MODIFY), int(ID_VIEW_REFRESH)})
+  for (int id : {33981, int(ID_LIST_MODIFY), int(ID_VIEW_REFRESH)}) {
     frame->Commands().On(id, [&routed, id] { routed << id; });
+    frame->Commands().OnUpdate(id, [](COMMAND_UI &ui) { ui.Enable(true); });
+  }
   auto *edit = new QLineEdit(frame->MdiClient());
   edit->show();
   QApplication::setActiveWindow(frame);

@@ -1,0 +1,198 @@
+// The notifier and the main frame's handlers of the notifications: the synchronisation window,
+// its texts, and the refresh of the tree and the list windows when data changed.
+#include "app/frame_notifications.h"
+
+#include <QApplication>
+
+#include "app/app.h"
+#include "app/mainframe.h"
+#include "app/ui_doctemplate.h"
+#include "certificates/recal_list.h"
+#include "foundation/dates.h"
+#include "foundation/string_table.h"
+#include "foundation/wformat.h"
+#include "ui/controls/msgbox_styles.h"
+#include "ui/lists/general_view.h"
+#include "ui/lists/ui_document.h"
+
+namespace {
+
+constexpr int IDS_DO_NOT_DISCONNECT = 144;
+constexpr int IDS_TOOL_CLOCK_DIFFERS = 177;
+constexpr int IDS_RETRIEVAL_FAILED = 178;
+constexpr int IDS_USB_SYNCHRONIZING = 213;
+constexpr int IDS_RECEIVING_TEST_DATA = 270;
+constexpr int IDS_RECALIBRATION_DUE = 352;
+constexpr int IDS_RECEIVING_DATA = 406;
+constexpr int IDS_SYNCHRONIZING = 442;
+constexpr int IDS_DOWNLOAD_PROGRESS = 443;
+
+int Message(QStringView text, uint32_t style) {
+  APP *app = APP::Get();
+  return app ? app->DoMessageBox(text.toString(), style) : 0;
+}
+
+}  // namespace
+
+QString CommandLetterText(uint8_t letter) {
+  if (APP::IsWev()) return letter == 'F' ? LoadString(IDS_RECEIVING_DATA) : QString();
+  switch (letter) {
+    case 'F':
+      return LoadString(IDS_RECEIVING_TEST_DATA);
+    case 'U':
+    case 'X':
+    case 'Z':
+      return LoadString(IDS_USB_SYNCHRONIZING);
+    default:
+      break;
+  }
+  switch (letter >= 'a' && letter <= 'z' ? letter - 32 : letter) {
+    case 'A':
+      return LoadString(281);
+    case 'B':
+      return LoadString(282);
+    case 'C':
+      return LoadString(283);
+    case 'D':
+      return LoadString(267);
+    case 'E':
+      return LoadString(284);
+    case 'L':
+      return LoadString(266);
+    case 'R':
+      return LoadString(265);
+    case 'T':
+      return LoadString(264);
+    default:
+      return QString();
+  }
+}
+
+FRAME_NOTIFIER::FRAME_NOTIFIER(MAINFRAME *frame) : QObject(frame), Frame(frame) {}
+
+void FRAME_NOTIFIER::Notify(const SERIALTOOL_NOTIFICATION &notification) {
+  // Queued on this object: a call still waiting when the frame (its parent) goes is dropped.
+  QMetaObject::invokeMethod(
+      this,
+      [this, notification] {
+        if (Frame) Frame->OnNotification(notification);
+      },
+      Qt::QueuedConnection);
+}
+
+void FRAME_NOTIFIER::Post(unsigned message, uint64_t wParam, int64_t lParam, const QString &path) {
+  Notify(SERIALTOOL_NOTIFICATION{message, wParam, lParam, path});
+}
+
+void MAINFRAME::OnNotification(const SERIALTOOL_NOTIFICATION &n) {
+  switch (n.Message) {
+    case WM_CHILD_FRAME_CLOSED:
+      OnChildFrameClosed();
+      break;
+    case WM_CHECK_RECALIBRATION:
+      CheckRecalibration();
+      break;
+    case WM_FOCUS_INFO_WINDOW:
+      if (SyncWindow) SyncWindow->setFocus();
+      break;
+    case WM_RESULTS_SAVED:
+      OnResultsSaved(n.Path);
+      break;
+    case WM_TOOL_CLOCK_DIFFERS:
+      Message(WFormat(LoadString(IDS_TOOL_CLOCK_DIFFERS),
+                      CTimeToShortDateString(TIME64(int64_t(n.WParam)), true, true)),
+              MB_OK);
+      break;
+    case WM_DATA_RETRIEVAL_FAILED:
+      Message(LoadString(IDS_RETRIEVAL_FAILED), MB_ICONEXCLAMATION);
+      OnDeviceStateChanged(QString());
+      break;
+    case WM_DEVICE_STATE_CHANGED:
+      OnDeviceStateChanged(n.Path);
+      break;
+    case WM_DEVICE_COMMAND_SENT:
+      OnDeviceCommandSent(uint8_t(n.WParam));
+      break;
+    case WM_DOWNLOAD_PROGRESS:
+      if (SyncWindow)
+        SyncWindow->SetText(
+            WFormat(LoadString(IDS_DOWNLOAD_PROGRESS), uint32_t(n.WParam), uint32_t(n.LParam)));
+      break;
+    case WM_STORED_TEST_TAKEN:
+      // The time travels as 64-bit seconds, so a test after 2038 shows its own date.
+      if (SyncWindow)
+        SyncWindow->SetText(LoadString(IDS_RECEIVING_TEST_DATA) + u'\n' +
+                            TimeToShortDateString(TIME64(int64_t(n.WParam)), true, true));
+      break;
+    case WM_TOOLS_CHANGED:
+      RefreshTree();
+      break;
+    default:
+      break;
+  }
+}
+
+void MAINFRAME::OnDeviceCommandSent(uint8_t letter) {
+  if (letter == LastCommandLetter) return;
+  if (!SyncWindow) {
+    SavedFocus = QApplication::focusWidget();
+    SyncOpening = true;
+    RefreshDeferred = false;
+    SyncWindow = new INFO_WND;
+    SyncWindow->Show(this);
+    SyncWindow->setWindowTitle(LoadString(APP::IsWev() ? IDS_SYNCHRONIZING : IDS_USB_SYNCHRONIZING));
+    // The window paints before the transfer goes on; what arrives meanwhile is handled now.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    SyncOpening = false;
+    if (RefreshDeferred) {
+      // The transfer ended while the window was being made: it closes again and the letter is
+      // not kept, so the next command opens it anew.
+      RefreshDeferred = false;
+      OnDeviceStateChanged(QString());
+      return;
+    }
+  }
+  const QString text = CommandLetterText(letter);
+  if (SyncWindow) {
+    SyncWindow->SetText(text);
+    SyncWindow->SetSubText(LoadString(IDS_DO_NOT_DISCONNECT));
+  }
+  LastCommandLetter = letter;
+}
+
+void MAINFRAME::OnDeviceStateChanged(const QString &path) {
+  if (APP::IsWev() && IsSerialToolDownloading && IsSerialToolDownloading()) return;
+  if (SyncOpening) {
+    RefreshDeferred = true;
+    return;
+  }
+  if (SyncWindow) {
+    delete SyncWindow.data();
+    RefreshTree();
+    if (!path.isEmpty()) SelectTreePath(path);
+    RefreshGeneralViews();
+    if (SavedFocus) SavedFocus->setFocus();
+  }
+  LastCommandLetter = 0;
+}
+
+void MAINFRAME::OnResultsSaved(const QString &path) {
+  RefreshTree();
+  if (!path.isEmpty()) SelectTreePath(path);
+  RefreshTestsViews();
+}
+
+void MAINFRAME::RefreshGeneralViews() {
+  APP *app = APP::Get();
+  if (!app) return;
+  for (UI_DOCTEMPLATE *t : app->GetDocTemplates())
+    for (UI_DOCUMENT *document : t->GetDocuments())
+      for (UI_VIEW *view : document->GetViews())
+        if (dynamic_cast<GENERAL_VIEW *>(view)) view->Refresh();
+}
+
+void MAINFRAME::CheckRecalibration() {
+  std::vector<RECAL_DATA> due;
+  RECAL_LIST().GetDueTools(due);
+  if (!due.empty()) Message(LoadString(IDS_RECALIBRATION_DUE), MB_OK);
+}
