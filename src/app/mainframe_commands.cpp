@@ -8,14 +8,12 @@
 #include "app/mainframe.h"
 #include "app/mdi_background.h"
 #include "app/tree_bar.h"
-#include "app/ui_doctemplate.h"
 #include "foundation/string_table.h"
 #include "ui/controls/msgbox_styles.h"
 
 namespace {
 
 constexpr int IDS_PLEASE_WAIT = 140;
-constexpr int ID_DEFINE_TARGETS = 33987;
 
 QList<QMdiSubWindow *> ShownChildren(QMdiArea *area, bool minimised) {
   QList<QMdiSubWindow *> list;
@@ -92,10 +90,6 @@ void MAINFRAME::BuildCommands() {
       }
     });
   }
-  // "Define Targets": on no menu of this edition, reached through the router.
-  map.On(ID_DEFINE_TARGETS, [] {
-    if (APP *app = APP::Get()) app->OpenFullList(DOC_TEMPLATE::TARGETS);
-  });
   map.On(ID_SET_PRINTER_MARGINS, [this] {
     SET_PRINTER_MARGINS_DIALOG dialog(this);
     dialog.exec();
