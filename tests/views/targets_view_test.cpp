@@ -160,13 +160,21 @@ TEST_P(TargetsView, AddAndCopySelectTheNewRowByNameModifyKeepsTheList) {
 }
 
 TEST_P(TargetsView, DeleteRunsOneStatementPerRowAndReloadsOnlyWhenOneSucceeded) {
-  if (IsPostgres()) GTEST_SKIP() << "the refusing trigger is written for SQLite";
   for (const char *name : {"A", "B", "C", "D"}) AddTarget(QString::fromLatin1(name));
   TARGETS_VIEW *view = OpenWindow();
   GENERAL_LIST &list = *view->GetList();
-  Sql(
-      QStringLiteral("create trigger Keep before delete on Targets when old.Name <> 'B' "
-                     "begin select raise(abort, 'kept'); end"));
+  // Every delete but B's is refused.
+  if (IsPostgres()) {
+    Sql(
+        QStringLiteral("create function keep_targets() returns trigger as $$ begin "
+                       "if old.Name <> 'B' then raise exception 'kept'; end if; return old; end $$ "
+                       "language plpgsql; create trigger Keep before delete on Targets for each row "
+                       "execute function keep_targets()"));
+  } else {
+    Sql(
+        QStringLiteral("create trigger Keep before delete on Targets when old.Name <> 'B' "
+                       "begin select raise(abort, 'kept'); end"));
+  }
   // Another program adds a row: it shows only when the list is reloaded.
   AddTarget(QStringLiteral("E"));
 
@@ -190,13 +198,12 @@ TEST_P(TargetsView, DeleteRunsOneStatementPerRowAndReloadsOnlyWhenOneSucceeded) 
   Select(list, {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
   view->OnCommand(TARGETS_VIEW::ID_TARGET_DELETE);
   EXPECT_EQ(DB_TEST::TakeReports().size(), 2u);
-  EXPECT_EQ(Oracle(QStringLiteral("select group_concat(Name) from (select Name from Targets order by Name)")),
-            QStringLiteral("A,C,D,E"));
+  EXPECT_EQ(Oracle(QStringLiteral("select Name from Targets order by Name")), QStringLiteral("A\nC\nD\nE"));
   EXPECT_EQ(list.GetItemCount(), 4);
   EXPECT_EQ(RowOf(list, QStringLiteral("E")), 3);
   EXPECT_EQ(Cleared, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, TargetsView, ::testing::Values("sqlite"));
+ZEP_BACKENDS(TargetsView);
 
 }  // namespace
