@@ -12,6 +12,7 @@
 #include "ui/lists/ui_document.h"
 #include "ui/lists/ui_view.h"
 #include "views/targets_view.h"
+#include "views/tests_view.h"
 
 namespace {
 
@@ -27,10 +28,38 @@ void PlugTargets(UI_DOCTEMPLATE &docTemplate) {
       [](UI_DOCUMENT *document, QWidget *frame) { return new TARGETS_VIEW(document, frame); });
 }
 
+UI_DOCTEMPLATE *TestsTemplate() {
+  APP *app = APP::Get();
+  return app ? app->GetDocTemplate(DOC_TEMPLATE::TESTS) : nullptr;
+}
+
+// OpenTestsView (also the tool tree's and the work-id search's) walks this template's windows.
+void PlugTests(UI_DOCTEMPLATE &docTemplate) {
+  docTemplate.SetFactories(
+      [] { return new TESTS_DOC; },
+      [](UI_DOCUMENT *document, QWidget *frame) { return new TESTS_VIEW(document, frame); });
+  SetTestsViewOpener({[] {
+                        UI_DOCTEMPLATE *t = TestsTemplate();
+                        return t ? t->GetDocuments() : QList<UI_DOCUMENT *>();
+                      },
+                      [](const DOCUMENT_KEY &key) {
+                        UI_DOCTEMPLATE *t = TestsTemplate();
+                        return t ? t->OpenDocumentFile(&key) : nullptr;
+                      }});
+}
+
 // The factories of the kinds whose row leaves them to the application.
 void (*ApplicationPlug(DOC_TEMPLATE which))(UI_DOCTEMPLATE &) {
-  if (which == DOC_TEMPLATE::TARGETS) return PlugTargets;
-  return which == DOC_TEMPLATE::CERTIFICATE ? PlugCertificate : nullptr;
+  switch (which) {
+    case DOC_TEMPLATE::CERTIFICATE:
+      return PlugCertificate;
+    case DOC_TEMPLATE::TESTS:
+      return PlugTests;
+    case DOC_TEMPLATE::TARGETS:
+      return PlugTargets;
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace

@@ -241,7 +241,7 @@ void TREE_BAR::OnViewTests() {
       TESTS_KEY key;
       key.ToolId = toolId;
       if (label != LoadString(IDS_NONE)) key.WorkId = label;
-      key.NoTool = tool->text(0).startsWith(QStringLiteral("No Tool ()"));
+      key.NoTemplate = tool->text(0).startsWith(QStringLiteral("No Tool ()"));
       TreeEntryPoints().OpenTestsView(key);
       break;
     }
@@ -249,7 +249,7 @@ void TREE_BAR::OnViewTests() {
       if (label.contains(u'#')) {
         TESTS_KEY key;
         key.ToolId = toolId;
-        key.SecondNumber = TREE_CONTROL::GetItemData(item);
+        key.CalibrationId = TREE_CONTROL::GetItemData(item);
         TreeEntryPoints().OpenTestsView(key);
       }
       break;
@@ -293,7 +293,7 @@ void TREE_BAR::OnDeleteTests() {
     TESTS_KEY key;
     key.ToolId = TREE_CONTROL::GetItemData(tool);
     if (group == TREE_HOLDER::GROUP_CALIBRATION) {
-      key.SecondNumber = TREE_CONTROL::GetItemData(item);
+      key.CalibrationId = TREE_CONTROL::GetItemData(item);
     } else if (item->text(0) != LoadString(IDS_NONE)) {
       key.WorkId = item->text(0);
     }

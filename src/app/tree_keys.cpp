@@ -6,12 +6,13 @@
 #include "app/ui_doctemplate.h"
 #include "database/query_ostrstream.h"
 #include "ui/lists/ui_document.h"
+#include "views/tests_view.h"
 
 void AppendTestsFilter(QUERY_OSTRSTREAM &q, const TESTS_KEY &key) {
   q << "tool_serial_number=(select serial_number from tools where id=" << key.ToolId
     << ") and mode<>'GRAPH' and is_deleted is null";
-  if (key.SecondNumber != 0) {
-    q << " and Is_ISO_Test='Y' and Calibration_Id=" << key.SecondNumber;
+  if (key.CalibrationId != 0) {
+    q << " and Is_ISO_Test='Y' and Calibration_Id=" << key.CalibrationId;
   } else {
     // An empty work id is written as NULL and compared with "is".
     q << " and Is_ISO_Test='N' and Workpiece_Comment" << EqualOrIs << key.WorkId;
@@ -31,7 +32,7 @@ void OpenOrActivate(DOC_TEMPLATE which, const KEY &key) {
 
 TREE_ENTRY_POINTS Defaults() {
   TREE_ENTRY_POINTS e;
-  e.OpenTestsView = [](const TESTS_KEY &k) { OpenOrActivate(DOC_TEMPLATE::TESTS, k); };
+  e.OpenTestsView = [](const TESTS_KEY &k) { ::OpenTestsView(k); };
   e.OpenGraphTestsView = [](const GRAPH_TESTS_KEY &k) { OpenOrActivate(DOC_TEMPLATE::GRAPH_TESTS, k); };
   e.OpenCertificate = [](const CERTIFICATE_KEY &k) { OpenOrActivate(DOC_TEMPLATE::CERTIFICATE, k); };
   e.OpenSettingGraph = [](const CERTIFICATE_KEY &k) { OpenOrActivate(DOC_TEMPLATE::SETTING_GRAPH, k); };

@@ -9,20 +9,10 @@
 #include <functional>
 
 #include "foundation/win_types.h"
+#include "views/tests_key.h"
 
 class QUERY_OSTRSTREAM;
 class QWidget;
-
-// The key of a tests window: a tool's work id (second number 0) or one calibration set.
-struct TESTS_KEY {
-  int32_t ToolId = 0;
-  int32_t SecondNumber = 0;  // calibration id, or 0
-  QString WorkId;            // empty: the tests without a work id
-  bool NoTool = false;       // the "No Tool" tool of tests whose serial matches no tool
-  bool operator==(const TESTS_KEY &o) const {
-    return ToolId == o.ToolId && SecondNumber == o.SecondNumber && WorkId == o.WorkId;
-  }
-};
 
 // The graph tests of one tool on one day (the day's local noon).
 struct GRAPH_TESTS_KEY {

@@ -8,6 +8,7 @@
 #include "app/ui_doctemplate.h"
 #include "database/connection_pool.h"
 #include "database/query_ostrstream.h"
+#include "database/transaction_scope.h"
 #include "foundation/app_services.h"
 #include "foundation/cruntime.h"
 #include "foundation/string_table.h"
@@ -26,25 +27,6 @@ int ShowBox(const QString &text, uint32_t style) {
   APP *app = APP::Get();
   return app ? app->DoMessageBox(text, style) : IDCANCEL;
 }
-
-// A transaction on one connection that is rolled back unless committed.
-class TRANSACTION_SCOPE {
- public:
-  TRANSACTION_SCOPE(DATABASE &db, const QString &tag) : Db(db), Tag(tag) { Open = Db.BeginTransaction(tag); }
-  ~TRANSACTION_SCOPE() {
-    if (Open) Db.RollbackTransaction(Tag + QStringLiteral("-R"));
-  }
-  bool IsOpen() const { return Open; }
-  bool Commit() {
-    Open = false;
-    return Db.CommitTransaction(Tag + QStringLiteral("-C"));
-  }
-
- private:
-  DATABASE &Db;
-  QString Tag;
-  bool Open = false;
-};
 
 QString ToolModel(DATABASE &db, int32_t toolId) {
   QUERY_OSTRSTREAM q(db.Dialect());
@@ -133,7 +115,6 @@ bool TREE_HOLDER::RenameToolSerial(DATABASE &db, int32_t toolId, const QString &
                                    const QString &newSerial) {
   TRANSACTION_SCOPE transaction(db, QStringLiteral("TOOLTREE-25T"));
   if (!transaction.IsOpen()) return false;
-  // The tools row first, so the write lock is taken before anything else is read.
   QUERY_OSTRSTREAM tools(db.Dialect());
   tools << "update tools set serial_number=" << newSerial << " where id=" << toolId;
   if (!db.Execute(tools, QStringLiteral("TOOLTREE-25A"))) return false;

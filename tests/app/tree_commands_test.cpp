@@ -350,7 +350,7 @@ TEST_P(TreeCommands, NoToolEntriesCarryTheFlag) {
   Bar->GetTree()->setCurrentItem(item);
   Bar->OnTreeCommand(34068);
   ASSERT_EQ(Tests.size(), 1);
-  EXPECT_TRUE(Tests[0].NoTool);
+  EXPECT_TRUE(Tests[0].NoTemplate);
 }
 
 TEST_P(TreeCommands, WidthScrapAndRecalibrationPeriod) {

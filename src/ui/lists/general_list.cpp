@@ -212,6 +212,13 @@ int GENERAL_LIST::FindColumn(const QString &title) const {
   return -1;
 }
 
+bool GENERAL_LIST::SetTitleText(int title, const QString &text) {
+  if (title < 0 || title >= m_Titles.size()) return false;
+  m_Titles[title] = text;
+  if (const int column = GetListColumn(title); column >= 0) SetColumnTitle(column, text);
+  return true;
+}
+
 bool GENERAL_LIST::IsShown(int title) const {
   return title >= 0 && size_t(title) < m_Shown.size() && m_Shown[size_t(title)] != 0;
 }

@@ -103,6 +103,9 @@ class GENERAL_LIST : public LIST_CONTROL {
   // Ticks a column command whose title is shown; false when no title belongs to the command.
   bool OnUpdateColumnCommand(COMMAND_UI &ui) const;
   int FindColumn(const QString &title) const;
+  // Renames a title (by its number) and, when it is shown, its column's header; false for a
+  // title that does not exist.
+  bool SetTitleText(int title, const QString &text);
   bool IsTitleShown(const QString &title) const;
   int GetShownPosition(const QString &title) const;
   int GetListColumn(int title) const;

@@ -1,0 +1,198 @@
+#include "ui/lists/test_row_format.h"
+
+#include <cmath>
+#include <limits>
+
+#include "foundation/cruntime.h"
+#include "foundation/dates.h"
+#include "foundation/edition.h"
+#include "foundation/locale_numbers.h"
+#include "foundation/string_table.h"
+#include "foundation/torque_units.h"
+
+namespace {
+
+constexpr double PI = 3.141592654;
+
+// The common trimmed number: as many decimals as the value deserves, thousands separators.
+QString Number(double value, bool showZero) {
+  return FormatDecimalTrimmed(value, GetDecimalsForValue(value), true, showZero);
+}
+
+// The verdict texts, loaded once (the string table does not change while the program runs).
+struct VERDICTS {
+  QString Ok = LoadString(IDS_VERDICT_OK);
+  QString High = LoadString(IDS_VERDICT_HIGH);
+  QString Low = LoadString(IDS_VERDICT_LOW);
+};
+const VERDICTS &Verdicts() {
+  static const VERDICTS verdicts;
+  return verdicts;
+}
+
+// Rules 1 and 2: the mode a test is shown in, and the angle that goes with it.
+void NormaliseMode(TEST_ROW_VALUES &v, int32_t calibrationId, TEST_ROW_FLAGS &flags) {
+  if (v.Mode == QLatin1Char('R')) v.Mode = QChar();
+  if (calibrationId > 0) {
+    v.Mode = QLatin1Char('T');
+    v.Angle = 0;
+    return;
+  }
+  if (v.Mode.isNull() || v.Mode == QLatin1Char(' ')) {
+    const bool angle = v.Angle != 0 || (EDITION::IsWev() && v.AngleTarget != 0);
+    v.Mode = QLatin1Char(angle ? 'A' : 'T');
+  }
+  switch (v.Mode.unicode()) {
+    case 'A':
+      flags.HasAngle = true;
+      break;
+    case 'S':
+      flags.HasSpeed = true;
+      break;
+    case 'P':
+      flags.HasPower = true;
+      break;
+    case 'U':
+      flags.HasTurns = true;
+      break;
+    default:
+      break;
+  }
+}
+
+// Rule 5: the power of a power test with its unit suffix.
+QString PowerText(const TEST_ROW_VALUES &v) {
+  const double torqueNm = ConvertUnitToNm(v.Torque, v.Units);
+  const int unit = FindTorqueUnit(v.Units);
+  // A unit that is found and not metric gives horsepower; anything else, also an unknown unit,
+  // watts.
+  const bool metric = unit < 0 || GetTorqueUnitEntry(unit)->Metric;
+  if (!metric) {
+    const double hp = std::fabs(2 * torqueNm * PI * v.Speed / 44760);
+    return Number(hp, true) + QStringLiteral(" hp");
+  }
+  const double watts = std::fabs(2 * torqueNm * PI * v.Speed / 60);
+  if (watts >= 1.0) return Number(watts, true) + QStringLiteral(" W");
+  return Number(watts * 1000, true) + QStringLiteral(" mW");
+}
+
+// Rule 7: the torque limits. With the ISO formula an upper tolerance of 100 % or more leaves the
+// upper limit unbounded (t / (1 - U/100) would divide by zero or turn negative).
+void TorqueLimits(const TEST_ROW_VALUES &v, double target, double &lower, double &upper) {
+  const double t = std::fabs(target);
+  const double l = v.LowerTolerance;
+  const double u = v.UpperTolerance;
+  if (v.IsIsoTest == QLatin1Char('N') || v.ToolType == QStringLiteral("Other")) {
+    lower = (1 - l * 0.01) * t;
+    upper = (1 + u * 0.01) * t;
+    return;
+  }
+  lower = t / (1 + l * 0.01);
+  upper = u >= 100 ? std::numeric_limits<double>::infinity() : t / (1 - u * 0.01);
+}
+
+// Rule 4 for an angle test: its cells and verdict.
+void AngleCells(const TEST_ROW_VALUES &v, QStringList &cells, TEST_ROW_FLAGS &flags) {
+  cells[TEST_COL_ANGLE] = Number(v.Angle, true);
+  if (v.AngleTarget == 0) return;
+  cells[TEST_COL_ANGLE_TARGET] = Number(v.AngleTarget, false);
+  cells[TEST_COL_ANGLE_UPPER_LIMIT] = Number(v.AngleUpper, false);
+  cells[TEST_COL_ANGLE_LOWER_LIMIT] = Number(v.AngleLower, false);
+  const double upper = v.AngleTarget + v.AngleUpper;
+  const double lower = v.AngleTarget - v.AngleLower;
+  cells[TEST_COL_ANGLE_PASS_FAIL] =
+      TestVerdict(std::fabs(v.Angle), lower, upper, v.AngleLower != 0, v.AngleUpper != 0);
+  flags.HasAngleTarget = true;
+}
+
+// The Wev edition's 14 cells from the full row.
+QStringList WevCells(const QStringList &full, const TEST_ROW_VALUES &v) {
+  QStringList cells = full.mid(0, WEV_TEST_COL_LOWER_LIMIT);
+  cells << Number(v.LowerTolerance, false) << Number(v.UpperTolerance, false)
+        << full[TEST_COL_ANGLE_LOWER_LIMIT] << full[TEST_COL_ANGLE_UPPER_LIMIT];
+  return cells;
+}
+
+}  // namespace
+
+QString TestVerdict(double reading, double lower, double upper, bool hasLower, bool hasUpper) {
+  if (hasLower && hasUpper && lower <= reading && reading <= upper) return Verdicts().Ok;
+  if (hasUpper && reading > upper) return Verdicts().High;
+  if (hasLower && reading < lower) return Verdicts().Low;
+  return {};
+}
+
+QStringList FormatTestRowCells(TEST_ROW_VALUES &v, int32_t calibrationId, TEST_ROW_FLAGS &flags) {
+  if (CRT::EqualsNoCase(v.TargetName, u"no target")) v.TargetName.clear();
+  NormaliseMode(v, calibrationId, flags);
+
+  QStringList cells;
+  cells.reserve(TEST_COLUMN_COUNT);
+  for (int i = 0; i < TEST_COLUMN_COUNT; ++i) cells.append(QString());
+
+  double target = v.Target;
+  if (calibrationId > 0 && v.IsIsoTest == QLatin1Char('Y')) {
+    const double p = v.SetPointPercentage;
+    if (p > 0) {
+      cells[TEST_COL_SET_POINT] = Number(p, true);
+      target = p * 0.01 * v.Target;
+    } else if (p < 0) {
+      // An absolute set point in torque units.
+      cells[TEST_COL_SET_POINT] = Number(-p, true);
+      target = -p;
+    }
+  }
+
+  switch (v.Mode.unicode()) {
+    case 'A':
+      AngleCells(v, cells, flags);
+      break;
+    case 'S':
+      cells[TEST_COL_SPEED] = Number(v.Speed, true);
+      break;
+    case 'U':
+      cells[TEST_COL_TURNS] = Number(v.Angle / 360, true);
+      break;
+    case 'P':
+      cells[TEST_COL_POWER] = PowerText(v);
+      break;
+    default:
+      break;
+  }
+
+  cells[TEST_COL_TIME] = CTimeToShortDateString(v.TestTime, true, true);
+  cells[TEST_COL_WORK_ID] = v.WorkId;
+  cells[TEST_COL_DIRECTION] =
+      v.IsClockwise == QLatin1Char('Y') ? QString(QChar(0x21BB)) : QString(QChar(0x21BA));
+  cells[TEST_COL_TORQUE] = Number(v.Torque, true);
+  cells[TEST_COL_UNITS] = v.Units;
+  if (target != 0) {
+    cells[TEST_COL_TARGET] = Number(std::fabs(target), true);
+    double lower = 0, upper = 0;
+    TorqueLimits(v, target, lower, upper);
+    cells[TEST_COL_PASS_FAIL] =
+        TestVerdict(std::fabs(v.Torque), lower, upper, v.LowerTolerance != 0, v.UpperTolerance != 0);
+  }
+  cells[TEST_COL_PULSE_COUNT] = FormatLongOrEmpty(v.PulseCount);
+  cells[TEST_COL_TORQUE_RATE] = Number(v.TorqueRate, false);
+  cells[TEST_COL_TRANSDUCER] = v.TransducerSerial;
+  cells[TEST_COL_TRANSDUCER_MODEL] = v.TransducerModel;
+  cells[TEST_COL_MODE] = v.ModeText;
+  cells[TEST_COL_LOWER_LIMIT] = Number(v.LowerTolerance, true);
+  cells[TEST_COL_UPPER_LIMIT] = Number(v.UpperTolerance, true);
+  cells[TEST_COL_ZRIG_SERIAL] = v.ZRigSerial;
+  cells[TEST_COL_CERTIFICATE] = FormatLongOrEmpty(v.CertificateNumber);
+
+  return EDITION::IsWev() ? WevCells(cells, v) : cells;
+}
+
+QString JoinTestRowCells(QStringList cells) {
+  // A TAB inside a stored text would push the cells after it into the wrong columns.
+  for (QString &cell : cells)
+    if (cell.contains(QLatin1Char('\t'))) cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+  return cells.join(QLatin1Char('\t'));
+}
+
+QString FormatTestRow(TEST_ROW_VALUES &values, int32_t calibrationId, TEST_ROW_FLAGS &flags) {
+  return JoinTestRowCells(FormatTestRowCells(values, calibrationId, flags));
+}
