@@ -4,6 +4,7 @@
 #   ./zep run     build and start the program (embedded SQLite database by default)
 #   ./zep test    build and run every test (ZEP_SANITIZE=1 for the sanitizer build)
 #   ./zep deps    only install the missing packages
+#   ./zep fuzz [seconds]  build the fuzz targets with clang and libFuzzer and run each that long
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -12,7 +13,7 @@ PACKAGES=(g++ cmake ninja-build make python3 pkg-config
   unixodbc-dev unixodbc libsqliteodbc sqlite3 libsqlite3-dev odbc-postgresql postgresql
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils socat fonts-dejavu-core fonts-liberation2 libc-bin locales ccache
-  cups-daemon cups-client libcups2-dev)
+  cups-daemon cups-client libcups2-dev clang libclang-rt-14-dev)
 
 install_missing() {
   local missing=()
@@ -79,8 +80,35 @@ case "$cmd" in
     echo "Build took $((t1 - t0)) s, tests took $((t2 - t1)) s (wall clock, $(njobs) jobs)."
     exit $rc
     ;;
+  fuzz)
+    shift
+    install_missing
+    seconds=${1:-60}
+    dir=build-fuzz
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZEP_FUZZ=ON \
+      -DZEP_BUILD_BENCH=OFF >/dev/null
+    targets=$(sed -n 's/^zep_fuzz_target(\([a-z0-9_]*\).*/\1/p' tests/fuzz/CMakeLists.txt)
+    cmake --build "$dir" -j "$(njobs)" --target $(for t in $targets; do echo "fuzz_$t"; done)
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
+    export QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1
+    rc=0
+    for t in $targets; do
+      # New inputs go to a work corpus beside the build; the checked-in seeds are only read.
+      work="$dir/corpus/$t"
+      mkdir -p "$work" "$dir/crashes/$t"
+      echo "== fuzz_$t for $seconds s"
+      if ! "./$dir/tests/fuzz/fuzz_$t" "$work" "tests/fuzz/corpus/$t" -max_total_time="$seconds" \
+          -rss_limit_mb=2048 -timeout=1 -print_final_stats=1 -artifact_prefix="$dir/crashes/$t/" \
+          2>"$dir/fuzz_$t.log"; then
+        rc=1
+        echo "fuzz_$t found a fault: see $dir/fuzz_$t.log and $dir/crashes/$t/"
+      fi
+      grep -E "^stat::(number_of_executed_units|peak_rss_mb)|cov: " "$dir/fuzz_$t.log" | tail -3
+    done
+    exit $rc
+    ;;
   *)
-    echo "usage: ./zep run | test [ctest options] | deps" >&2
+    echo "usage: ./zep run | test [ctest options] | deps | fuzz [seconds]" >&2
     exit 2
     ;;
 esac

@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "app/app_images.h"
+#include "app/app_register_views.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ MENU MainFrameMenu() {
       I::Popup(QStringLiteral("&Calibration"),
                {I::Command(33994, QStringLiteral("&Calibrate (via RS232)")),
                 I::Command(33997, QStringLiteral("&Options")), I::Separator(),
-                I::Command(34016, QStringLiteral("List Tools requiring &Recalibration"))}),
+                I::Command(34016, QStringLiteral("List Tools requiring &Recalibration")),
+                I::Command(34030, QStringLiteral("List Tools with Calibration Data but no C&ertificate"))}),
       I::Popup(
           QStringLiteral("&Options"),
           {I::Popup(
@@ -30,7 +32,12 @@ MENU MainFrameMenu() {
            I::Separator(), I::Command(34032, QStringLiteral("Set Printer &Margins"))}),
       I::Popup(QStringLiteral("D&atabase"),
                {I::Command(34002, QStringLiteral("&Backup")), I::Command(34003, QStringLiteral("&Restore")),
-                I::Separator(), I::Command(34031, QStringLiteral("Reload &Standard Templates"))}),
+                I::Separator(), I::Command(34031, QStringLiteral("Reload &Standard Templates")),
+                I::Separator(), I::Command(34072, QStringLiteral("Load &All Files...")),
+                I::Command(34021, QStringLiteral("Load T&emplates File...")),
+                I::Command(34040, QStringLiteral("Load Tar&gets File...")),
+                I::Command(34022, QStringLiteral("Load T&ools File...")),
+                I::Command(34023, QStringLiteral("Load A&udit File..."))}),
       I::Popup(QStringLiteral("&View"), {I::Command(32873, QStringLiteral("&Refresh")),
                                          I::Command(32932, QStringLiteral("&Copy to Clipboard")),
                                          I::Command(32933, QStringLiteral("&Print")),
@@ -47,6 +54,26 @@ MENU MainFrameMenu() {
 }
 
 // Menu 1031, the tree's popup menu (before pruning).
+// Menu 1021, the recalibration lists' popup.
+MENU ToolListMenu() {
+  MENU m;
+  m.Items = {I::Popup(
+      QStringLiteral("Tool List"),
+      {I::Command(34028, QStringLiteral("&Select")), I::Separator(),
+       I::Command(32873, QStringLiteral("&Refresh")), I::Separator(),
+       I::Command(32932, QStringLiteral("&Copy All to Clipboard")),
+       I::Command(32933, QStringLiteral("&Print All")),
+       I::Command(33113, QStringLiteral("Copy Selection to Clipboard")),
+       I::Command(33114, QStringLiteral("Print Selection")), I::Separator(),
+       I::Command(33388, QStringLiteral("Reset Column Si&zes")), I::Command(117, QStringLiteral("&Find")),
+       I::Separator(), I::Command(33100, QStringLiteral("Coloured &Background")),
+       I::Popup(QStringLiteral("Colours"), {I::Command(33185, QStringLiteral("Colour &1")),
+                                            I::Command(33186, QStringLiteral("Colour &2")),
+                                            I::Command(33187, QStringLiteral("&Default")),
+                                            I::Command(33486, QStringLiteral("&Set as Default"))})})};
+  return m;
+}
+
 MENU TreeMenu() {
   MENU m;
   m.Items = {
@@ -98,6 +125,15 @@ MENU TargetsMenu() {
        I::Command(33388, QStringLiteral("Reset Column Si&zes")),
        I::Command(604, QStringLiteral("&Export as CSV")),
        I::Command(33732, QStringLiteral("Export as &HTML"))})};
+  return m;
+}
+
+// Menu 1013, the certificate window's popup menu.
+MENU CalCertMenu() {
+  MENU m;
+  m.Items = {
+      I::Popup(QStringLiteral("Cal Cert"), {I::Command(32933, QStringLiteral("&Print")),
+                                            I::Command(34105, QStringLiteral("Hide 'Set Torque' etc."))})};
   return m;
 }
 
@@ -172,8 +208,37 @@ std::vector<int> MENU::CommandIds() const {
   return ids;
 }
 
+// The popups of the curve window (1006), the statistics page (1015) and the histograms and
+// setting graph (1016).
+static MENU ChartMenu(int menuId) {
+  using I = MENU_ITEM;
+  const I print = I::Command(32933, QStringLiteral("&Print"));
+  const I copy = I::Command(32932, QStringLiteral("&Copy to Clipboard"));
+  const I exportData = I::Command(34103, QStringLiteral("Export Data"));
+  MENU m;
+  if (menuId == 1006)
+    m.Items = {
+        I::Popup(QStringLiteral("Graph"), {I::Command(34011, QStringLiteral("View as Torque/Angle v Time")),
+                                           I::Command(34012, QStringLiteral("View as Torque v Angle")),
+                                           I::Command(34026, QStringLiteral("View as Torque v Speed")),
+                                           I::Separator(), exportData, I::Separator(), print, copy})};
+  else if (menuId == 1015)
+    m.Items = {
+        I::Popup(QStringLiteral("Statistics"),
+                 {I::Command(34017, QStringLiteral("View Histogram - &Torque")),
+                  I::Command(34059, QStringLiteral("View Histogram - &Angle")), I::Separator(), print})};
+  else
+    m.Items = {I::Popup(QStringLiteral("Chart"), {print, copy, exportData})};
+  return m;
+}
+
 bool LoadMenuResource(int menuId, MENU &menu) {
   switch (menuId) {
+    case 1006:
+    case 1015:
+    case 1016:
+      menu = ChartMenu(menuId);
+      return true;
     case IDR_MAINFRAME_MENU:
       menu = MainFrameMenu();
       return true;
@@ -183,8 +248,14 @@ bool LoadMenuResource(int menuId, MENU &menu) {
     case IDR_TARGETS_MENU:
       menu = TargetsMenu();
       return true;
+    case IDR_CAL_CERT_MENU:
+      menu = CalCertMenu();
+      return true;
+    case IDR_TOOL_LIST_MENU:
+      menu = ToolListMenu();
+      return true;
     default:
-      return false;
+      return LoadRegisterMenu(menuId, menu);
   }
 }
 

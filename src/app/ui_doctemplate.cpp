@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/app_images.h"
 #include "app/childframe.h"
+#include "app/data_view_templates.h"
 #include "ui/lists/ui_document.h"
 #include "ui/lists/ui_view.h"
 
@@ -112,15 +113,15 @@ const std::vector<DOC_TEMPLATE_ROW> &DocTemplateTable() {
       {T::TRANSDUCERS, 1023, "TRANSDUCERS_DOC", "TRANSDUCERS_VIEW", nullptr},
       {T::TESTS, 1005, "TESTS_DOC", "TESTS_VIEW", nullptr},
       {T::CERTIFICATE, 1025, "CAL_CERT_DOC", "CAL_CERT_VIEW", nullptr},
-      {T::TEST_GRAPH, 1007, "TEST_GRAPH_DOC", "TEST_GRAPH_VIEW", nullptr},
-      {T::STATISTICS, 1027, "STATS_DOC", "STATS_VIEW", nullptr},
-      {T::GRAPH_TESTS, 1005, "GRAPH_TESTS_DOC", "GRAPH_TESTS_VIEW", nullptr},
+      {T::TEST_GRAPH, 1007, "TEST_GRAPH_DOC", "TEST_GRAPH_VIEW", PlugTestGraph},
+      {T::STATISTICS, 1027, "STATS_DOC", "STATS_VIEW", PlugStatistics},
+      {T::GRAPH_TESTS, 1005, "GRAPH_TESTS_DOC", "GRAPH_TESTS_VIEW", PlugGraphTests},
       {T::RECALIBRATION_LIST, 1005, "RECAL_TOOLS_DOC", "RECAL_TOOLS_VIEW", nullptr},
-      {T::TORQUE_HISTOGRAM, 1032, "HISTOGRAM_DOC", "HISTOGRAM_TORQUE_VIEW", nullptr},
-      {T::SETTING_GRAPH, 1007, "SETTING_GRAPH_DOC", "SETTING_GRAPH_VIEW", nullptr},
+      {T::TORQUE_HISTOGRAM, 1032, "HISTOGRAM_DOC", "HISTOGRAM_TORQUE_VIEW", PlugTorqueHistogram},
+      {T::SETTING_GRAPH, 1007, "SETTING_GRAPH_DOC", "SETTING_GRAPH_VIEW", PlugSettingGraph},
       {T::WORKID_SEARCH, 1005, "FIND_WORKID_DOC", "FIND_WORKID_VIEW", nullptr},
       {T::TOOLS_NO_CERTIFICATE, 1005, "TOOLS_NO_CERT_DOC", "TOOLS_NO_CERT_VIEW", nullptr},
-      {T::ANGLE_HISTOGRAM, 1032, "HISTOGRAM_DOC", "HISTOGRAM_ANGLE_VIEW", nullptr},
+      {T::ANGLE_HISTOGRAM, 1032, "HISTOGRAM_DOC", "HISTOGRAM_ANGLE_VIEW", PlugAngleHistogram},
       {T::DEPT_INVENTORY, 1005, "DEPT_INVENTORY_DOC", "DEPT_INVENTORY_VIEW", nullptr},
   };
   return table;

@@ -40,6 +40,7 @@ QString CurrentLanguage() {
 void CAL_CERT_FORM::SetMarginsSource(MARGINS_SOURCE source) { Services().Margins = std::move(source); }
 void CAL_CERT_FORM::SetLanguageSource(LANGUAGE_SOURCE source) { Services().Language = std::move(source); }
 void CAL_CERT_FORM::SetMessageHandler(MESSAGE_HANDLER handler) { Services().Messages = std::move(handler); }
+QString CAL_CERT_FORM::GetLanguage() { return CurrentLanguage(); }
 
 CAL_CERT_FORM::CAL_CERT_FORM() : CreationTime(Time64Now()) { UseFileCache(); }
 

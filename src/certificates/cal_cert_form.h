@@ -32,6 +32,8 @@ class CAL_CERT_FORM : public FORM {
   static void SetMarginsSource(MARGINS_SOURCE source);
   static void SetLanguageSource(LANGUAGE_SOURCE source);
   static void SetMessageHandler(MESSAGE_HANDLER handler);
+  // The certificate language the form prints in ("ENG" when none is set).
+  static QString GetLanguage();
 
   CAL_CERT_FORM();
   ~CAL_CERT_FORM() override;

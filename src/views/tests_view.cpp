@@ -159,8 +159,10 @@ void TESTS_VIEW::CheckSequences() {
       }
     }
   }
-  // The list exists once the view does: its header follows the flag.
+  // The list exists once the view does: its header follows the flag, and a grouped list shows no
+  // sort mark.
   m_List->SetListStyle(GetListStyle());
+  if (SeveralSequences) m_List->SetHeaderImage(m_List->GetSortColumn(), -1);
 }
 
 void TESTS_VIEW::Fill() {

@@ -87,6 +87,12 @@ void HTML_FILE::BeginTablePercent(std::initializer_list<COLUMN> columns) {
   if (m_File) WriteColumns(columns, true);
 }
 
+void HTML_FILE::EndTable() {
+  if (!m_File || !m_InnerTable) return;
+  Write(QStringLiteral("</tbody></table>"));
+  m_InnerTable = false;
+}
+
 void HTML_FILE::AddRow(const QString &label, const QString &value) {
   Write(QStringLiteral("<tr><td>%1</td><td>%2</td></tr>\n").arg(EscapeHtml(label), EscapeHtml(value)));
 }

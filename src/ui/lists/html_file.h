@@ -29,6 +29,8 @@ class HTML_FILE {
   bool IsOpen() const { return m_File != nullptr; }
   void BeginTable(std::initializer_list<COLUMN> columns);
   void BeginTablePercent(std::initializer_list<COLUMN> columns);
+  // Ends the table begun last ("</tbody></table>"), so that Close does not end it again.
+  void EndTable();
   // A label and a value row; both are escaped.
   void AddRow(const QString &label, const QString &value);
   // Raw page text (the caller escapes what it takes from data).
