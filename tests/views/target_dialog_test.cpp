@@ -3,10 +3,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "foundation/widgets/control_id.h"
 #include "target_test_support.h"
+#include "views/register_view_services.h"
+#include "views/tool_template_dialog.h"
+#include "views/tool_types.h"
 
 namespace {
 
@@ -242,6 +246,37 @@ TEST_P(TargetDialog, WevFormTakesWholePercentagesAndItsOwnLimits) {
   Combo(*chained, D::IDC_TARGET_NEXT)->setCurrentIndex(1);
   EXPECT_FALSE(PressOk(*chained));
   EXPECT_EQ(ShownTexts().last(), QStringLiteral("Please enter the number of readings."));
+}
+
+// The tool template dialog's "new target" button (enabled for the "Other" type) opens the target
+// dialog for a new target, which is in the table after OK.
+TEST_P(TargetDialog, NewTargetButtonOfTheToolTemplateDialogAddsATarget) {
+  int runs = 0;
+  RegisterViewServices().RunDialog = [&runs](QDialog *dialog) {
+    ++runs;
+    auto *d = qobject_cast<D *>(dialog);
+    if (!d) return int(QDialog::Rejected);
+    d->show();
+    EXPECT_EQ(d->Id, -1);
+    FillMinimal(*d, QStringLiteral("From template"));
+    d->OnOK();
+    return d->result();
+  };
+  TOOL_TEMPLATE_DIALOG templateDialog(nullptr, -1, true);
+  templateDialog.show();
+  auto *button =
+      qobject_cast<QPushButton *>(FindControl(&templateDialog, TOOL_TEMPLATE_DIALOG::IDC_NEW_TARGET));
+  ASSERT_NE(button, nullptr);
+  qobject_cast<QComboBox *>(FindControl(&templateDialog, TOOL_TEMPLATE_DIALOG::IDC_TOOL_TYPE))
+      ->setCurrentIndex(TOOL_TYPE_OTHER);
+  ASSERT_TRUE(button->isEnabled());
+  button->click();
+  ResetRegisterViewServices();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(Oracle(QStringLiteral("select Target, Results_Per_Test from Targets where Name='From template'")),
+            IsPostgres() ? QStringLiteral("20|5") : QStringLiteral("20.0|5"));
+  EXPECT_EQ(Cleared, 1);
+  EXPECT_TRUE(templateDialog.isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TargetDialog, ::testing::Values("sqlite", "postgresql"));
