@@ -45,7 +45,6 @@
 #include "ui/controls/flat_button.h"
 #include "ui/controls/new_messagebox.h"
 #include "ui/lists/html_browser.h"
-#include "views/target_dialog.h"
 
 namespace {
 
@@ -140,7 +139,6 @@ void APP::SetUpDialogLibrary() {
     if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
   });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
-  SetClearReceivedTargetsHook([] { APP::ClearZRigReceivedTargets(); });
   InstallRegisterViews();
   // A calibration dialog that saved a certificate refills the tool tree as it closes.
   CALIBRATE_DIALOG::SetTreeRefreshHook([] {

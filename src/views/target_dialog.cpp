@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <utility>
 
 #include "database/bulk_reads.h"
 #include "database/connection_pool.h"
@@ -27,11 +26,6 @@
 namespace {
 
 constexpr int IDS_MODIFY_TARGET = 247;
-
-std::function<void()> &ClearHook() {
-  static std::function<void()> hook;
-  return hook;
-}
 
 QLineEdit *AddEdit(QWidget *dialog, int id, int maxChars) {
   auto *edit = new QLineEdit(dialog);
@@ -71,12 +65,6 @@ QWidget *AddDirectionButtons(QWidget *dialog, int cw, int ccw, int both) {
 }
 
 }  // namespace
-
-void SetClearReceivedTargetsHook(std::function<void()> hook) { ClearHook() = std::move(hook); }
-
-void ClearReceivedTargets() {
-  if (ClearHook()) ClearHook()();
-}
 
 TARGETS_DIALOG::TARGETS_DIALOG(QWidget *parent, int32_t id, bool copy)
     : DIALOG_WITH_CLEAR(parent, TEMPLATE_ID), Id(id), Copy(copy) {

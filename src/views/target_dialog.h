@@ -7,18 +7,12 @@
 // dialog; UI thread only.
 #include <QString>
 #include <cstdint>
-#include <functional>
 
 #include "ui/controls/dialog_with_clear.h"
 #include "ui/controls/dlgfield.h"
 
 class COMBOBOX;
 class QLabel;
-
-// APP::ClearZRigReceivedTargets as the Targets window and dialog reach it: the application
-// installs it at start-up (every bench tester takes the target list again); none, nothing runs.
-void SetClearReceivedTargetsHook(std::function<void()> hook);
-void ClearReceivedTargets();
 
 class TARGETS_DIALOG : public DIALOG_WITH_CLEAR {
   Q_OBJECT

@@ -10,6 +10,7 @@
 #include "foundation/string_table.h"
 #include "foundation/widgets/control_id.h"
 #include "ui/controls/combo_box.h"
+#include "views/register_view_services.h"
 #include "views/target_dialog.h"
 
 namespace {
@@ -71,7 +72,8 @@ bool TARGETS_DIALOG::Save() {
   if ((!EDITION::IsWev() || !NextTarget.isEmpty()) && ResultsPerTest <= 0)
     return Refuse(IDC_TARGET_READINGS, IDS_READINGS_NEEDED);
   if (!(Id < 0 ? InsertTarget() : UpdateTarget())) return false;
-  ClearReceivedTargets();
+  // Every bench tester is to take the target list again.
+  RegisterViewServices().ClearReceivedTargets();
   return true;
 }
 

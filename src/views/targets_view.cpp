@@ -12,6 +12,7 @@
 #include "ui/controls/app_message_box.h"
 #include "ui/controls/app_ui_services.h"
 #include "ui/lists/general_view_services.h"
+#include "views/register_view_services.h"
 #include "views/target_dialog.h"
 
 namespace {
@@ -212,7 +213,7 @@ bool TARGETS_VIEW::OnUpdateCommand(COMMAND_UI &ui) {
 
 void TARGETS_VIEW::RunDialog(int32_t id, bool copy) {
   TARGETS_DIALOG dialog(this, id, copy);
-  if (dialog.exec() != QDialog::Accepted) return;
+  if (RunRegisterDialog(&dialog) != QDialog::Accepted) return;
   Refresh();
   if (id > 0 && !copy) return;
   m_List->ClearSelection();
@@ -249,7 +250,7 @@ void TARGETS_VIEW::OnDeleteTargets() {
   }
   if (deleted > 0) {
     Refresh();
-    ClearReceivedTargets();
+    RegisterViewServices().ClearReceivedTargets();
   }
   m_List->SetRedraw(true);
 }

@@ -18,6 +18,7 @@
 #include "ui/controls/app_message_box.h"
 #include "ui/controls/dlgfield.h"
 #include "ui/lists/general_view_services.h"
+#include "views/register_view_services.h"
 #include "views/target_dialog.h"
 #include "views/targets_view.h"
 
@@ -52,12 +53,12 @@ class TargetsTest : public DB_TEST::AppDbTest {
       return 0;
     });
     DLGFIELD::SetErrorTextIds(238, 239, 240, 241, 242);
-    SetClearReceivedTargetsHook([this] { ++Cleared; });
+    RegisterViewServices().ClearReceivedTargets = [this] { ++Cleared; };
   }
   void TearDown() override {
     if (Frame) Frame->close();
     Settle();
-    SetClearReceivedTargetsHook({});
+    ResetRegisterViewServices();
     DLGFIELD::SetErrorCallback({});
     APP_MESSAGE_BOX::InstallHandler({});
     GENERAL_VIEW_SERVICES::Install(nullptr);
