@@ -94,9 +94,11 @@ def main():
                      max(sorts) if sorts else None,
                      max(plain) if plain else None, "std::sort of the same rows", 100))
     a = r["audit_import_bench"]
-    imp, cli = find(a, "BM_AuditImportIndexed"), find(a, "BM_Sqlite3SameRows")
+    imp = find(a, "BM_AuditImportIndexed")
+    imp = imp if imp is not None else find(a, "BM_AuditImport")
+    cli = find(a, "BM_Sqlite3SameRows")
     if imp is not None and cli is not None:
-        lines.append("| P3 >= 50 %% of sqlite3 | audit import of 100,000 records (indexed) | %.1f ms | %.1f ms (sqlite3, one "
+        lines.append("| P3 >= 50 %% of sqlite3 | audit import of 100,000 records | %.1f ms | %.1f ms (sqlite3, one "
                      "transaction) | throughput %.0f %% | %s |" % (imp, cli, 100 * cli / imp,
                                                                  "met" if cli / imp >= 0.5 else "**missed**"))
     else:
