@@ -173,6 +173,8 @@ class APP : public QObject {
  private:
   void BuildFonts();
   void SetUpDialogLibrary();
+  // The tree, department words and reloads the recalibration windows use.
+  void InstallRecalViewServices();
   void OpenLogs();
   bool StartDatabase();
   bool RecordProgramInfo();

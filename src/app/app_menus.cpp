@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include "app/app_images.h"
+#include "app/app_register_views.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ MENU MainFrameMenu() {
       I::Popup(QStringLiteral("&Calibration"),
                {I::Command(33994, QStringLiteral("&Calibrate (via RS232)")),
                 I::Command(33997, QStringLiteral("&Options")), I::Separator(),
-                I::Command(34016, QStringLiteral("List Tools requiring &Recalibration"))}),
+                I::Command(34016, QStringLiteral("List Tools requiring &Recalibration")),
+                I::Command(34030, QStringLiteral("List Tools with Calibration Data but no C&ertificate"))}),
       I::Popup(
           QStringLiteral("&Options"),
           {I::Popup(
@@ -30,7 +32,12 @@ MENU MainFrameMenu() {
            I::Separator(), I::Command(34032, QStringLiteral("Set Printer &Margins"))}),
       I::Popup(QStringLiteral("D&atabase"),
                {I::Command(34002, QStringLiteral("&Backup")), I::Command(34003, QStringLiteral("&Restore")),
-                I::Separator(), I::Command(34031, QStringLiteral("Reload &Standard Templates"))}),
+                I::Separator(), I::Command(34031, QStringLiteral("Reload &Standard Templates")),
+                I::Separator(), I::Command(34072, QStringLiteral("Load &All Files...")),
+                I::Command(34021, QStringLiteral("Load T&emplates File...")),
+                I::Command(34040, QStringLiteral("Load Tar&gets File...")),
+                I::Command(34022, QStringLiteral("Load T&ools File...")),
+                I::Command(34023, QStringLiteral("Load A&udit File..."))}),
       I::Popup(QStringLiteral("&View"), {I::Command(32873, QStringLiteral("&Refresh")),
                                          I::Command(32932, QStringLiteral("&Copy to Clipboard")),
                                          I::Command(32933, QStringLiteral("&Print")),
@@ -47,6 +54,26 @@ MENU MainFrameMenu() {
 }
 
 // Menu 1031, the tree's popup menu (before pruning).
+// Menu 1021, the recalibration lists' popup.
+MENU ToolListMenu() {
+  MENU m;
+  m.Items = {I::Popup(
+      QStringLiteral("Tool List"),
+      {I::Command(34028, QStringLiteral("&Select")), I::Separator(),
+       I::Command(32873, QStringLiteral("&Refresh")), I::Separator(),
+       I::Command(32932, QStringLiteral("&Copy All to Clipboard")),
+       I::Command(32933, QStringLiteral("&Print All")),
+       I::Command(33113, QStringLiteral("Copy Selection to Clipboard")),
+       I::Command(33114, QStringLiteral("Print Selection")), I::Separator(),
+       I::Command(33388, QStringLiteral("Reset Column Si&zes")), I::Command(117, QStringLiteral("&Find")),
+       I::Separator(), I::Command(33100, QStringLiteral("Coloured &Background")),
+       I::Popup(QStringLiteral("Colours"), {I::Command(33185, QStringLiteral("Colour &1")),
+                                            I::Command(33186, QStringLiteral("Colour &2")),
+                                            I::Command(33187, QStringLiteral("&Default")),
+                                            I::Command(33486, QStringLiteral("&Set as Default"))})})};
+  return m;
+}
+
 MENU TreeMenu() {
   MENU m;
   m.Items = {
@@ -80,6 +107,15 @@ MENU TreeMenu() {
                                         I::Command(34069, QStringLiteral("Delete Certificate")),
                                         I::Command(34013, QStringLiteral("&Reset Test Data Read Index")),
                                         I::Command(34071, QStringLiteral("&Find Certificate"))})};
+  return m;
+}
+
+// Menu 1013, the certificate window's popup menu.
+MENU CalCertMenu() {
+  MENU m;
+  m.Items = {
+      I::Popup(QStringLiteral("Cal Cert"), {I::Command(32933, QStringLiteral("&Print")),
+                                            I::Command(34105, QStringLiteral("Hide 'Set Torque' etc."))})};
   return m;
 }
 
@@ -216,8 +252,13 @@ bool LoadMenuResource(int menuId, MENU &menu) {
     case IDR_TREE_MENU:
       menu = TreeMenu();
       return true;
+    case IDR_CAL_CERT_MENU:
+      menu = CalCertMenu();
+    case IDR_TOOL_LIST_MENU:
+      menu = ToolListMenu();
+      return true;
     default:
-      return false;
+      return LoadRegisterMenu(menuId, menu);
   }
 }
 

@@ -8,17 +8,24 @@
 #include "app/about_dialog.h"
 #include "app/app.h"
 #include "app/app_helpers.h"
+#include "app/app_register_views.h"
+#include "app/backup_restore.h"
 #include "app/data_view_templates.h"
-#include "app/mainframe.h"
 #include "app/app_view_services.h"
+#include "app/frame_entry_points.h"
+#include "app/mainframe.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
 #include "app/tree_bar.h"
 #include "certificates/widgets/cal_cert_printing.h"
 #include "certificates/widgets/calibrate_dialog.h"
+#include "certificates/widgets/cal_options_dialog.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
+#include "certificates/widgets/calibrate_completion.h"
+#include "certificates/widgets/recal_views.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
+#include "database/database_file_lock.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "database/system_parameters.h"
@@ -132,11 +139,38 @@ void APP::SetUpDialogLibrary() {
     if (APP *app = APP::Get()) app->TrackPopupMenu(menuId, screenPos, owner, 0, nullptr, 0);
   });
   CAL_CERT_PRINTING::Install([] { return APP::Get() ? APP::Get()->CertificateLanguage : QString(); });
+  InstallRegisterViews();
   // A calibration dialog that saved a certificate refills the tool tree as it closes.
   CALIBRATE_DIALOG::SetTreeRefreshHook([] {
     MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
     if (auto *bar = frame ? qobject_cast<TREE_BAR *>(frame->GetTreeBar()) : nullptr) bar->RefreshTree();
   });
+  CALIBRATION_OPTIONS_DIALOG::SetPortHook([](const QString &port) {
+    if (APP *app = APP::Get()) app->CalibrationTesterPort = port;
+  });
+  FrameEntryPoints().CalibrationOptions = [](QWidget *parent) {
+    bool recalibrationChanged = false;
+    return ShowCalibrationOptions(parent, recalibrationChanged) && recalibrationChanged;
+  };
+  InstallRecalViewServices();
+  CALIBRATE_COMPLETION::Install();
+}
+
+void APP::InstallRecalViewServices() {
+  RECAL_VIEW_SERVICES services;
+  services.SelectPath = [](const QString &path) {
+    MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
+    return frame && frame->SelectTreePath(path);
+  };
+  services.LoadDeptString = [](int id) { return LoadDeptString(id); };
+  services.DeptPlural = [] { return APP::Get() ? APP::Get()->DeptPlural : QString(); };
+  services.RefreshViews = [] {
+    if (APP *app = APP::Get()) {
+      app->RefreshTemplateViews(app->GetDocTemplate(DOC_TEMPLATE::RECALIBRATION_LIST), false);
+      app->RefreshTemplateViews(app->GetDocTemplate(DOC_TEMPLATE::TOOLS_NO_CERTIFICATE), false);
+    }
+  };
+  RECAL_VIEW_SERVICES::Install(std::move(services));
 }
 
 void APP::OpenLogs() {
@@ -165,6 +199,8 @@ bool APP::StartDatabase() {
   }
   // Statements written from here on speak the dialect of the database just opened.
   QUERY_OSTRSTREAM::SetDefaultDialect(database.Dialect());
+  // Running instances hold a shared lock beside the file, so a restore knows they are there.
+  DATABASE_FILE_LOCK::HoldForDataSource(DataSourceName);
   ReleasePooledConnection(GetPooledConnection());
   database.Disconnect();
   return true;
@@ -226,6 +262,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   // The main log opens at once, so that the set-up's failures and an uninstall are logged.
   OpenLogs();
   InstallTestReceiverServices();
+  InstallDatabaseFileCommands();
   InstallDataViewWindows();
   SetRegkeyInterface(nullptr);
   if (Uninstall) {
@@ -289,6 +326,7 @@ int APP::ExitInstance() {
   DocTemplates.clear();
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
+  DATABASE_FILE_LOCK::Release();
   CommsLog.Close(CommsLog.IsOpen());
   MainLog.Close(MainLog.IsOpen());
   BackgroundBrush = QBrush();

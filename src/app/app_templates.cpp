@@ -4,10 +4,12 @@
 #include <QPointer>
 
 #include "app/app.h"
+#include "app/app_register_views.h"
 #include "app/childframe.h"
 #include "app/ui_doctemplate.h"
 #include "certificates/widgets/cal_cert_doc.h"
 #include "certificates/widgets/cal_cert_view.h"
+#include "certificates/widgets/recal_views.h"
 #include "ui/lists/list_control.h"
 #include "ui/lists/ui_document.h"
 #include "ui/lists/ui_view.h"
@@ -41,6 +43,18 @@ void PlugTests(UI_DOCTEMPLATE &docTemplate) {
                       }});
 }
 
+void PlugRecalTools(UI_DOCTEMPLATE &docTemplate) {
+  docTemplate.SetFactories(
+      [] { return new RECAL_TOOLS_DOC; },
+      [](UI_DOCUMENT *document, QWidget *frame) { return new RECAL_TOOLS_VIEW(document, frame); });
+}
+
+void PlugToolsNoCert(UI_DOCTEMPLATE &docTemplate) {
+  docTemplate.SetFactories(
+      [] { return new TOOLS_NO_CERT_DOC; },
+      [](UI_DOCUMENT *document, QWidget *frame) { return new TOOLS_NO_CERT_VIEW(document, frame); });
+}
+
 // The factories of the kinds whose row leaves them to the application.
 void (*ApplicationPlug(DOC_TEMPLATE which))(UI_DOCTEMPLATE &) {
   switch (which) {
@@ -48,6 +62,10 @@ void (*ApplicationPlug(DOC_TEMPLATE which))(UI_DOCTEMPLATE &) {
       return PlugCertificate;
     case DOC_TEMPLATE::TESTS:
       return PlugTests;
+    case DOC_TEMPLATE::RECALIBRATION_LIST:
+      return PlugRecalTools;
+    case DOC_TEMPLATE::TOOLS_NO_CERTIFICATE:
+      return PlugToolsNoCert;
     default:
       return nullptr;
   }
@@ -62,6 +80,7 @@ void APP::CreateDocTemplates() {
         row.ResourceId, QString::fromLatin1(row.DocumentClass), QString::fromLatin1(row.ViewClass));
     docTemplate->LoadTemplate();
     if (auto plug = row.Plug ? row.Plug : ApplicationPlug(row.Which)) plug(*docTemplate);
+    if (!docTemplate->HasFactories()) PlugRegisterTemplate(row.Which, *docTemplate);
     DocTemplates.push_back(std::move(docTemplate));
   }
 }

@@ -35,7 +35,7 @@ INFO_WND::INFO_WND() : DIALOG_WITH_CLEAR(nullptr, IDD_INFO_WND) {
   Cancel = new QPushButton(QStringLiteral("Cancel"), this);
   Cancel->setAutoDefault(false);
   SetControlId(Cancel, 2);
-  Cancel->hide();  // no caller of this build cancels; DisableCancel keeps its state
+  Cancel->hide();  // shown by ShowCancel for work that can stop; DisableCancel keeps its state
   layout->addWidget(Cancel, 0, Qt::AlignCenter);
 }
 
@@ -81,6 +81,21 @@ QString INFO_WND::GetSubText() const { return SubText->text(); }
 void INFO_WND::DisableCancel() {
   CancelDisabled = true;
   Cancel->setEnabled(false);
+}
+
+void INFO_WND::ShowCancel() {
+  if (Cancel->isVisible()) return;
+  connect(Cancel, &QPushButton::clicked, this, [this] {
+    Cancelled = true;
+    Cancel->setEnabled(false);
+  });
+  const bool shown = isVisible();
+  if (shown) hide();
+  setWindowModality(Qt::ApplicationModal);
+  Cancel->show();
+  adjustSize();
+  if (shown) show();
+  Repaint();
 }
 
 void INFO_WND::Repaint() {

@@ -33,6 +33,10 @@ class INFO_WND : public DIALOG_WITH_CLEAR {
   QString GetSubText() const;
   void DisableCancel();
   bool IsCancelDisabled() const { return CancelDisabled; }
+  // Shows the Cancel button and makes the window application-modal, so that only it takes input
+  // while its owner works and pumps events; a click sets the flag the owner polls.
+  void ShowCancel();
+  bool IsCancelled() const { return Cancelled; }
   QWidget *GetOwner() const { return Owner; }
 
  public slots:
@@ -55,4 +59,5 @@ class INFO_WND : public DIALOG_WITH_CLEAR {
   QPointer<QWidget> Owner;
   int TimerId = 0;
   bool CancelDisabled = false;
+  bool Cancelled = false;
 };

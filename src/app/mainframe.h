@@ -72,6 +72,14 @@ class MAINFRAME : public QMainWindow {
   // The standard catalogue merged into tool_templates (nothing in Wev).
   virtual void ReloadStandardTemplates();
   virtual void CheckRecalibration();
+  // Whether every device-link thread has ended after StopDeviceLinks (backup and restore touch
+  // the database file only then).
+  virtual bool AreDeviceLinksStopped() const { return true; }
+  // Backup and restore (mainframe_database.cpp): timers 1 and 2 stopped, then started again
+  // with the status shown afresh; status pane 0's text.
+  void StopFrameTimers();
+  void RestartFrameTimers();
+  void SetStatusPaneText(const QString &text);
 
   // Notifications from worker threads, child frames and dialogs: any thread posts through the
   // notifier; the handlers run on the UI thread.

@@ -67,6 +67,7 @@ QTreeWidgetItem *FindBelow(QTreeWidgetItem *parent, const QString &parentPath, c
 
 TREE_CONTROL_WITH_DRAG::TREE_CONTROL_WITH_DRAG(QWidget *parent) : TREE_CONTROL(parent) {
   setItemDelegate(new GREYED_ITEM_DELEGATE(this));
+  InitDragDrop();
 }
 
 TREE_CONTROL_WITH_DRAG::~TREE_CONTROL_WITH_DRAG() = default;
@@ -121,7 +122,8 @@ bool TREE_CONTROL_WITH_DRAG::EditLabel(QTreeWidgetItem *item) {
 
 bool TREE_CONTROL_WITH_DRAG::OfferLabelEdit(const QModelIndex &index, QLineEdit *editor) {
   QTreeWidgetItem *item = itemFromIndex(index);
-  if (!item || Editor || (LabelEdit.Begin && !LabelEdit.Begin(item, editor))) return false;
+  // No label edit while a drag runs.
+  if (!item || Editor || Dragging || (LabelEdit.Begin && !LabelEdit.Begin(item, editor))) return false;
   Editor = editor;
   EditIndex = index;
   HasEditText = false;

@@ -8,6 +8,7 @@
 #include "database/query_ostrstream.h"
 #include "ui/lists/ui_document.h"
 #include "views/tests_view.h"
+#include "views/tool_template_dialog.h"
 
 void AppendTestsFilter(QUERY_OSTRSTREAM &q, const TESTS_KEY &key) {
   q << "tool_serial_number=(select serial_number from tools where id=" << key.ToolId
@@ -41,8 +42,10 @@ TREE_ENTRY_POINTS Defaults() {
     OpenOrActivate(DOC_TEMPLATE::SETTING_GRAPH, k.Number);
   };
   e.OpenDeptInventory = [](const DEPT_INVENTORY_KEY &k) { OpenOrActivate(DOC_TEMPLATE::DEPT_INVENTORY, k); };
-  // Filled in by the tool template dialog's and the calibration dialog's owners.
-  e.EditToolTemplate = [](int32_t, QWidget *) { return false; };
+  e.EditToolTemplate = [](int32_t templateId, QWidget *parent) {
+    TOOL_TEMPLATE_DIALOG dialog(parent, templateId, false);
+    return TreeEntryPoints().RunDialog(&dialog) == QDialog::Accepted;
+  };
   e.Calibrate = [](const QString &serial, QWidget *parent) { RunLiveCalibration(parent, serial); };
   e.RunDialog = [](QWidget *dialog) {
     auto *d = qobject_cast<QDialog *>(dialog);

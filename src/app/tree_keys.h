@@ -11,15 +11,12 @@
 #include "foundation/win_types.h"
 #include "views/graph_tests_list.h"  // GRAPH_TESTS_KEY: the graph tests of one tool on one day
 #include "views/tests_key.h"
+#include "views/inventory_view.h"
 
 class QUERY_OSTRSTREAM;
 class QWidget;
 
-// A department's inventory; -1 for every department.
-struct DEPT_INVENTORY_KEY {
-  int32_t DepartmentId = -1;
-  bool operator==(const DEPT_INVENTORY_KEY &o) const { return DepartmentId == o.DepartmentId; }
-};
+// A department's inventory (DEPT_INVENTORY_KEY): the window's own key record.
 
 // A certificate window or a setting graph: the certificate number.
 struct CERTIFICATE_KEY {

@@ -14,11 +14,15 @@ bool IsSecret(const QString &name) { return CRT::EqualsNoCase(name, u"PASSWORD")
 }  // namespace
 
 bool GetSystemParameter(const QString &name, QString &value) {
+  POOLED_CONNECTION db;
+  return GetSystemParameter(*db, name, value);
+}
+
+bool GetSystemParameter(DATABASE &db, const QString &name, QString &value) {
   value.clear();
   QUERY_OSTRSTREAM q;
   q << "SELECT Value FROM System_Parameters WHERE Name=" << Quote << name;
-  POOLED_CONNECTION db;
-  RECORDSET rs(*db, true);
+  RECORDSET rs(db, true);
   if (!rs.OpenForwardOnly(q, QStringLiteral("SYSPARAM-1"))) return false;
   bool found = false;
   if (!rs.IsEOF()) {
@@ -27,6 +31,13 @@ bool GetSystemParameter(const QString &name, QString &value) {
   }
   rs.Close();
   return found;
+}
+
+bool GetSystemParameterLong(DATABASE &db, const QString &name, int32_t &value) {
+  QString text;
+  if (!GetSystemParameter(db, name, text)) return false;
+  value = CRT::WToI(text);
+  return true;
 }
 
 bool GetSystemParameterLong(const QString &name, int32_t &value) {
@@ -80,17 +91,26 @@ bool GetSystemParameterFlag(const QString &name, bool &value) {
 
 bool SetSystemParameter(const QString &name, const QString &value) {
   POOLED_CONNECTION db;
+  return SetSystemParameter(*db, name, value);
+}
+
+bool SetSystemParameter(DATABASE &db, const QString &name, const QString &value) {
   const bool secret = IsSecret(name);
-  QUERY_OSTRSTREAM update(db->Dialect());
+  QUERY_OSTRSTREAM update(db.Dialect());
   update << "update system_parameters set value=" << Quote << value << " where name=" << Quote << name;
   int32_t rows = 0;
-  if (secret) db->SetSecretForNextStatement(value);
-  const bool updated = db->ExecuteRowCount(update, rows, QStringLiteral("SYSPARAM-2"));
+  if (secret) db.SetSecretForNextStatement(value);
+  const bool updated = db.ExecuteRowCount(update, rows, QStringLiteral("SYSPARAM-2"));
   if (updated && rows > 0) return true;
-  QUERY_OSTRSTREAM insert(db->Dialect());
-  insert << "insert into system_parameters(name,value) values(" << Quote << name << "," << Quote << value << ")";
-  if (secret) db->SetSecretForNextStatement(value);
-  return db->Execute(insert, QStringLiteral("SYSPARAM-3"));
+  QUERY_OSTRSTREAM insert(db.Dialect());
+  insert << "insert into system_parameters(name,value) values(" << Quote << name << "," << Quote << value
+         << ")";
+  if (secret) db.SetSecretForNextStatement(value);
+  return db.Execute(insert, QStringLiteral("SYSPARAM-3"));
+}
+
+bool SetSystemParameterLong(DATABASE &db, const QString &name, int32_t value) {
+  return SetSystemParameter(db, name, WFormat("%ld", value));
 }
 
 bool SetSystemParameterLong(const QString &name, int32_t value) {

@@ -4,8 +4,9 @@
 // typed forms convert on the way (numbers in the C locale). Any thread: each call takes a pooled
 // connection of its own.
 #include <QString>
-
 #include <cstdint>
+
+class DATABASE;
 
 // Each reader returns true when the parameter exists (then the converted value is stored, an
 // empty value reading as 0, 0.0 or false); false leaves the output untouched (the text reader
@@ -30,3 +31,10 @@ bool SetSystemParameterUShort(const QString &name, uint16_t value);
 bool SetSystemParameterDouble(const QString &name, double value);
 // 'Y' or 'N'.
 bool SetSystemParameterChar(const QString &name, bool value);
+
+// The same on the caller's connection, so that a read and write inside its transaction see and
+// hold what the transaction holds.
+bool GetSystemParameter(DATABASE &db, const QString &name, QString &value);
+bool GetSystemParameterLong(DATABASE &db, const QString &name, int32_t &value);
+bool SetSystemParameter(DATABASE &db, const QString &name, const QString &value);
+bool SetSystemParameterLong(DATABASE &db, const QString &name, int32_t value);

@@ -97,6 +97,20 @@ bool ZRIG_TEST_RECEIVER::RUN::End() {
   return ok;
 }
 
+bool ZRIG_TEST_RECEIVER::RUN::Rollback() {
+  if (!Owner) return false;
+  Owner = false;
+  const bool transaction = Receiver.RunTransaction;
+  if (transaction) Connection->RollbackTransaction(QStringLiteral("ZRIGINT-95"));
+  Receiver.RunTransaction = false;
+  Receiver.RunConnection = nullptr;
+  Receiver.ToolAdded = false;
+  Receiver.DropPendingGraph();
+  Receiver.ResetCalibrationGroup();
+  ReleasePooledConnection(Connection);
+  return transaction;
+}
+
 ZRIG_TEST_RECEIVER::UNIT::UNIT(ZRIG_TEST_RECEIVER &receiver) : Receiver(receiver) {
   Outer = Receiver.UnitDepth++ == 0;
   if (!Outer) return;

@@ -102,6 +102,9 @@ class ZRIG_TEST_RECEIVER {
     // Commits a run transaction, gives the connection back and then resets the testers' received
     // tool lists when a tool was added. False when the commit failed. Called by the destructor.
     bool End();
+    // Rolls a run transaction back and gives the connection back (an import the user cancelled);
+    // the pending curve and calibration group are dropped. False when the run was no transaction.
+    bool Rollback();
 
    private:
     ZRIG_TEST_RECEIVER &Receiver;

@@ -187,4 +187,20 @@ TEST_F(AppMenus, MainMenuHasItsSevenEntries) {
             QStringLiteral("(33978 33979 34006 34007 34008 34108 34009) | 34032"));
 }
 
+TEST_F(AppMenus, CertificateWindowMenuPrintsAndHidesInEveryProduct) {
+  for (const EDITION::PRODUCT product :
+       {EDITION::PRODUCT::ZEP, EDITION::PRODUCT::VEXA, EDITION::PRODUCT::WEV}) {
+    EDITION::Set(EDITION::BRAND::VORN, product);
+    MENU resource;
+    MENU popup;
+    ASSERT_TRUE(LoadMenuResource(IDR_CAL_CERT_MENU, resource));
+    EXPECT_EQ(resource.Items[0].Text, QStringLiteral("Cal Cert"));
+    ASSERT_TRUE(GetSubMenu(resource, 0, popup));
+    APP app;
+    app.PruneMenuForEdition(popup);
+    EXPECT_EQ(Layout(popup.Items), QStringLiteral("32933 34105")) << int(product);
+    EXPECT_EQ(popup.FindCommand(34105)->Text, QStringLiteral("Hide 'Set Torque' etc."));
+  }
+}
+
 }  // namespace

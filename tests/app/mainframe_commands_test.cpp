@@ -128,8 +128,9 @@ TEST_F(FrameCommands, CalibrateNeedsAPortAndDataCommandsWaitForTheInfoWindow) {
   for (int id : dataCommands) EXPECT_FALSE(State(id).Enabled) << id;
   // Entry points of other windows and links are disabled while nobody has installed them.
   Frame->CloseProgressWindow();
-  for (int id : {34027, 33982, 33995, 34048, 34050, 34052, 34067, 34021})
-    EXPECT_FALSE(State(id).Enabled) << id;
+  for (int id : {33982, 33995, 34048, 34050, 34052, 34067}) EXPECT_FALSE(State(id).Enabled) << id;
+  EXPECT_TRUE(State(34021).Enabled);  // the imports are installed at start-up
+  EXPECT_TRUE(State(34027).Enabled);  // so is the work-id search
   FrameEntryPoints().SerialToolCount = [] { return 2; };
   FrameEntryPoints().SerialToolCommand = [](int, QWidget *) {};
   App.ConfigurationAllowed = App.LiveTorqueAngleAllowed = true;

@@ -255,7 +255,7 @@ TEST(MainFrame, MenusToolbarAndTitleOfTheEdition) {
   EXPECT_FALSE(frame->Router().FindAction(ID_WINDOW_CASCADE)->isEnabled());  // no child window
   EXPECT_TRUE(frame->Router().Query(ID_APP_ABOUT).Enabled);                  // the application's
   EXPECT_TRUE(frame->Router().Query(ID_SET_PRINTER_MARGINS).Enabled);
-  EXPECT_FALSE(frame->Router().Query(34002).Enabled);  // backup: not handled here
+  EXPECT_TRUE(frame->Router().Query(34002).Enabled);  // backup: installed at start-up
   app.ExitInstance();
 }
 

@@ -395,6 +395,7 @@ bool RunStoredTestsCalibration(QWidget *parent, const CALIBRATE_STORED_TESTS &se
   dialog.LowerPercent = set.LowerPercent;
   dialog.ExcludeCalibrationId = set.CalibrationId;
   dialog.Target = set.Target;
+  dialog.StoredTestIds = set.TestIds;
   if (dialog.DoModal() != QDialog::Accepted) return false;
   certificateNumber = dialog.SavedCertificateNumber;
   return true;

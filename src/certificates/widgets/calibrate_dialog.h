@@ -132,6 +132,7 @@ class CALIBRATE_DIALOG : public DIALOG_WITH_CLEAR {
   std::array<bool, CAL_CELL_COUNT> ReadingTaken{};  // live mode: the cell holds a reading
   QList<uint32_t> ExtraCalibrationIds;
   QStringList ExtraTexts;
+  QList<int32_t> StoredTestIds;  // stored-tests mode: marked with the number as it is saved
 
   // ---- what the completion reads ----
   int Steps() const { return Plan.Steps(); }
@@ -256,6 +257,8 @@ struct CALIBRATE_STORED_TESTS {
   double UpperPercent = 0;
   std::array<double, CAL_CELL_COUNT> Readings{};
   std::array<QString, CAL_CELL_COUNT> Settings;
+  // The set's tests: the save marks them with the certificate number in its own transaction.
+  QList<int32_t> TestIds;
 };
 
 // Runs the dialog in stored-tests mode over the set; true when a certificate was created, its

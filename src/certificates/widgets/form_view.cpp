@@ -16,8 +16,9 @@ namespace {
 
 const QString ZOOM_VALUE = u"Zoom Factor"_qs;
 
-// The zoom cursors: a magnifier with a plus (in) or a minus (out).
-QCursor ZoomCursor(bool zoomIn) {
+}  // namespace
+
+QCursor FORM_VIEW::ZoomCursor(bool zoomIn) {
   QPixmap pixmap(32, 32);
   pixmap.fill(Qt::transparent);
   QPainter painter(&pixmap);
@@ -31,8 +32,6 @@ QCursor ZoomCursor(bool zoomIn) {
   painter.drawLine(QPointF(18, 18), QPointF(29, 29));
   return QCursor(pixmap, 11, 11);
 }
-
-}  // namespace
 
 FORM_VIEW::FORM_VIEW(UI_DOCUMENT *document, QWidget *parent)
     : UI_VIEW(document, parent),

@@ -52,6 +52,8 @@ class FORM_VIEW : public UI_VIEW {
   void SetScrollPosition(QPoint position);
   // Saves the zoom under the view's name (also done when the view closes or goes).
   void SaveZoomFactor() const;
+  // The zoom cursors: a magnifier with a plus (in) or a minus (out); the options preview shares them.
+  static QCursor ZoomCursor(bool zoomIn);
 
  protected:
   // Draws the page on a painter already scaled to the zoom and moved by the scroll position.

@@ -1,0 +1,209 @@
+#include "app/audit_import.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "app/app.h"
+#include "app/frame_dialogs.h"
+#include "app/info_wnd.h"
+#include "app/mainframe.h"
+#include "app/text_imports.h"
+#include "app/tree_bar.h"
+#include "database/connection_pool.h"
+#include "database/query_ostrstream.h"
+#include "foundation/app_services.h"
+#include "foundation/arrays.h"
+#include "foundation/clock.h"
+#include "foundation/cruntime.h"
+#include "foundation/date_parse.h"
+#include "foundation/dates.h"
+#include "foundation/field_split.h"
+#include "foundation/file_iter.h"
+#include "foundation/file_utils.h"
+#include "foundation/locale_numbers.h"
+#include "foundation/string_table.h"
+#include "foundation/wformat.h"
+#include "instruments/zrig_test_receiver.h"
+#include "ui/controls/msgbox_styles.h"
+
+namespace {
+
+constexpr int IDS_FILE_EMPTY = 142;
+constexpr int IDS_LOADING_FILE = 251;
+constexpr int IDS_UNABLE_TO_OPEN = 359;
+constexpr int IDS_FILE_PROCESSED = 361;
+constexpr int IDS_LOAD_AUDIT = 365;
+constexpr int IDS_PART_PROCESSED = 382;
+constexpr int IDS_WRONG_FILE_NAME = 455;
+constexpr int IDS_PROCESSING = 57653;
+
+AUDIT_IMPORT::SERIAL_DIALOG_HOOK &SerialHook() {
+  static AUDIT_IMPORT::SERIAL_DIALOG_HOOK hook;
+  return hook;
+}
+
+// The tester's last test id, 0 when it has none.
+int32_t StoredLastTestId(const QString &serial) {
+  POOLED_CONNECTION connection;
+  QUERY_OSTRSTREAM q(connection->Dialect());
+  q << "select last_test_id from test_devices where serial_number=" << Quote << serial
+    << " and Model='Z-Rig'";
+  int32_t id = 0;
+  connection->QueryLong(q, id, QStringLiteral("MAINFRM-29"));
+  return id;
+}
+
+bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+}  // namespace
+
+void AUDIT_IMPORT::SetSerialDialogHook(SERIAL_DIALOG_HOOK hook) { SerialHook() = std::move(hook); }
+
+QString AUDIT_IMPORT::SerialFromFileName(const QString &path) {
+  const QString base = GetPathBaseName(path);
+  if (base.size() < 6 || !base.endsWith(u"audit", Qt::CaseInsensitive)) return QString();
+  return base.left(base.size() - 5);
+}
+
+QString AUDIT_IMPORT::LoadAllSerial(const QString &fileName) {
+  if (fileName.size() < 5) return QString();
+  for (int i = 0; i < 5; ++i) {
+    if (!IsAsciiDigit(fileName[i])) return QString();
+  }
+  return fileName.left(fileName.size() > 5 && IsAsciiDigit(fileName[5]) ? 6 : 5);
+}
+
+int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bool fromStart,
+                                  const PROGRESS &progress) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return 0;
+  const int32_t startId = fromStart ? 0 : StoredLastTestId(serial);
+  ZRIG_TEST_RECEIVER receiver;
+  receiver.SetTesterSerial(serial);
+  ZRIG_TEST_RECEIVER::RUN run(receiver, true);
+  // The tester gets its row (inside the run, so a cancel takes it back too).
+  receiver.StoreLastTestId(0);
+  int32_t offered = 0;
+  bool taken = false, goOn = true;
+  while (goOn && !file.atEnd()) {
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+    STRING_ARRAY fields;
+    SplitNarrowText(line, line.contains('\xff') ? QChar(0xFF) : QChar(u','), fields, false, false);
+    if (fields.GetSize() < 4) continue;
+    const int32_t id = CRT::WToI(fields[1]);
+    if (id < startId) continue;
+    TIME64 testTime;
+    const QString date = fields[0].trimmed();
+    if (date.isEmpty() || ParseDateTime(date, &testTime) != DATE_PARSE_OK) continue;
+    if (progress && !progress(offered, testTime)) {
+      run.Rollback();
+      return CANCELLED;
+    }
+    ++offered;
+    if (receiver.OnTestRecordReceived(line.constData(), int32_t(line.size())) == ZRIG_RECORD_RESULT::TAKEN) {
+      taken = true;
+    } else {
+      goOn = false;
+    }
+  }
+  receiver.OnTestRecordReceived(nullptr, 0);
+  receiver.SaveGraphTest();
+  if (!run.End()) return FAILED;
+  return (taken ? TAKEN : 0) | (goOn ? READ_TO_END : 0);
+}
+
+// ---- with the main frame ----
+
+AUDIT_IMPORT::AUDIT_IMPORT(MAINFRAME &frame) : Frame(frame) {}
+
+bool AUDIT_IMPORT::AskSerial(QString &serial, bool fixed, bool &fromStart) {
+  if (SerialHook()) return SerialHook()(serial, fixed, fromStart);
+  SERIAL_NUMBER_DIALOG dialog(&Frame);
+  dialog.SerialNumber = serial;
+  dialog.DisableSerial = fixed;
+  if (dialog.exec() != QDialog::Accepted) return false;
+  serial = dialog.SerialNumber;
+  fromStart = dialog.ReadFromStart;
+  return true;
+}
+
+void AUDIT_IMPORT::RefreshAfterImport() {
+  if (auto *bar = qobject_cast<TREE_BAR *>(Frame.GetTreeBar())) bar->RefreshTree();
+  Frame.RefreshTestsViews();
+}
+
+int AUDIT_IMPORT::ImportWithProgress(const QString &path, const QString &serial, bool fromStart) {
+  INFO_WND *window = Frame.ShowProgressWindow(WFormat(LoadString(IDS_LOADING_FILE), path));
+  window->ShowCancel();
+  int64_t lastShown = -1;
+  const int result = ImportAuditFile(path, serial, fromStart, [&](int32_t offered, TIME64 testTime) {
+    const int64_t now = CLOCK::TickMs();
+    if (lastShown < 0 || now - lastShown >= 200) {
+      window->SetText(WFormat(LoadString(IDS_PROCESSING), TimeToShortDateString(testTime, true, true)));
+      window->SetSubText(
+          WFormat("%s: %s records", GetPathFileName(path), FormatLongWithThousands(offered, true)));
+      lastShown = now;
+    }
+    QCoreApplication::processEvents();
+    return !window->IsCancelled();
+  });
+  Frame.CloseProgressWindow();
+  if (result & (TAKEN | READ_TO_END)) RefreshAfterImport();
+  return result;
+}
+
+void AUDIT_IMPORT::OnLoadAuditFile() {
+  QString path;
+  if (GetImportFileName(&Frame, IDS_LOAD_AUDIT, QStringLiteral("LastAuditFile"), path) != 1) return;
+  APP *app = APP::Get();
+  if (!path.endsWith(u"audit.txt", Qt::CaseInsensitive) && app &&
+      app->DoMessageBox(LoadString(IDS_WRONG_FILE_NAME), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  QString serial = SerialFromFileName(path);
+  bool fromStart = false;
+  if (!AskSerial(serial, !serial.isEmpty(), fromStart)) return;
+  const HOURGLASS wait;
+  DisableDeviceLink(true);
+  const int result = ImportWithProgress(path, serial, fromStart);
+  DisableDeviceLink(false);
+  if (!app) return;
+  if (result == 0) {
+    app->DoMessageBox(WFormat(LoadString(IDS_UNABLE_TO_OPEN), path), MB_ICONSTOP);
+  } else if ((result & (TAKEN | READ_TO_END)) == (TAKEN | READ_TO_END)) {
+    app->DoMessageBox(LoadString(IDS_FILE_PROCESSED), MB_OK);
+  } else if (result & TAKEN) {
+    app->DoMessageBox(LoadString(IDS_PART_PROCESSED), MB_OK);
+  } else if (result & FAILED) {
+    app->DoMessageBox(WFormat("The tests of %s could not be stored; nothing of the file was kept.", path),
+                      MB_ICONSTOP);
+  } else if (result == READ_TO_END && QFileInfo(path).size() == 0) {
+    app->DoMessageBox(LoadString(IDS_FILE_EMPTY), MB_ICONSTOP);
+  }
+}
+
+void AUDIT_IMPORT::ImportFolder(const QString &folder) {
+  QStringList files;
+  for (FILEITER it(folder, QStringLiteral("*Audit.txt"), 0); !it.IsEnd(); it.Next()) {
+    if (!it.IsDirectory()) files << it.GetFileName();
+  }
+  if (files.isEmpty()) return;
+  files.sort();
+  QStringList kept, serials;
+  for (const QString &name : files) {
+    const QString serial = LoadAllSerial(name);
+    if (serial.isEmpty()) continue;
+    kept << name;
+    serials << serial;
+  }
+  if (kept.isEmpty()) return;
+  QString shown = serials.join(u' ');
+  bool fromStart = false;
+  if (!AskSerial(shown, true, fromStart)) return;
+  DisableDeviceLink(true);
+  for (int i = 0; i < kept.size(); ++i) {
+    if (ImportWithProgress(QDir(folder).filePath(kept[i]), serials[i], fromStart) & CANCELLED) break;
+  }
+  DisableDeviceLink(false);
+}

@@ -1,0 +1,258 @@
+// Database backup and restore on a started program: what sqlite3 and cmp see of the backup and of
+// the database after refused, failed and good restores, the pre-restore copy, the windows and
+// the tree afterwards, and the refusals (server data source, live file, another instance, a link
+// that does not stop).
+#include "app/backup_restore.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QTreeWidgetItemIterator>
+#include <cerrno>
+
+#include "app/app.h"
+#include "app/mainframe.h"
+#include "app/mdi_background.h"
+#include "app/tree_bar.h"
+#include "app/tree_control_with_drag.h"
+#include "app_test_support.h"
+#include "database/app_database.h"
+#include "database/connection_pool.h"
+#include "database/database_file_lock.h"
+#include "database/odbc_ini.h"
+#include "foundation/chunked_copy.h"
+#include "started_app_fixture.h"
+#include "support/test_env.h"
+#include "ui/controls/msgbox_styles.h"
+
+namespace {
+
+int64_t FailAfter = 0;
+ssize_t FailingWrite(int fd, const void *data, size_t size) {
+  if (FailAfter <= 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const size_t n = size_t(qMin<int64_t>(int64_t(size), FailAfter));
+  FailAfter -= int64_t(n);
+  return ::write(fd, data, n);
+}
+
+int Cmp(const QString &a, const QString &b) {
+  int rc = -1;
+  TEST_ENV::RunTool(QStringLiteral("cmp"), {QStringLiteral("-s"), a, b}, &rc);
+  return rc;
+}
+
+const char *const kTables[] = {"departments", "tools",        "tool_templates",    "targets",
+                               "tests",       "test_devices", "system_parameters", "certificate_tests2",
+                               "transducers"};
+
+class BackupRestore : public StartedAppTest {
+ protected:
+  void SetUp() override {
+    StartedAppTest::SetUp();
+    if (HasFatalFailure()) return;
+    // A little register of our own, written by sqlite3 while the program runs.
+    Sql(
+        QStringLiteral("insert into departments(department) values('Before');"
+                       "insert into tools(serial_number,tool_template_id,department_id) select 'T-1',0,id "
+                       "from departments where department='Before';"
+                       "insert into test_devices(serial_number,model,last_test_id,received_tools) "
+                       "values('12345','Z-Rig',77,'2024-01-01 00:00:00');"));
+  }
+  void TearDown() override {
+    SetChunkWriteFunction(nullptr);
+    StartedAppTest::TearDown();
+  }
+  QByteArray Counts(const QString &file) {
+    QStringList parts;
+    for (const char *table : kTables)
+      parts << QStringLiteral("select count(*) from %1;").arg(QLatin1String(table));
+    return Sql(parts.join(u' '), file);
+  }
+  DATABASE_BACKUP Backup() { return DATABASE_BACKUP(Frame()); }
+};
+
+TEST_F(BackupRestore, BackupIsAWholeDatabaseAndAFailedOneLeavesTheOlderBackup) {
+  RECORDED_BOXES boxes(IDYES);
+  const QString target = Folder + QStringLiteral("zep.backup");
+  const int stops = Frame().Stops, starts = Frame().Starts;
+  ASSERT_TRUE(Backup().Backup(target));
+  EXPECT_EQ(boxes.Messages.last(),
+            App->AppName + QStringLiteral("|The database has been backed up to file \"") + target + "\".");
+  EXPECT_EQ(Sql(QStringLiteral("pragma integrity_check"), target), QByteArray("ok"));
+  EXPECT_EQ(Counts(target), Counts(Live));
+  EXPECT_EQ(Sql(QStringLiteral("select department from departments where department='Before'"), target),
+            QByteArray("Before"));
+  EXPECT_EQ(Frame().Stops, stops + 1);
+  EXPECT_EQ(Frame().Starts, starts + 1);
+  EXPECT_TRUE(Frame().IsTimerRunning(1) && Frame().IsTimerRunning(2));
+  EXPECT_FALSE(Frame().IsInfoWindowOpen());
+  EXPECT_GE(PooledConnectionCount(), 1);
+
+  // A later backup over it fails half-way: the older one stays byte for byte.
+  ASSERT_TRUE(QFile::copy(target, Folder + QStringLiteral("older.copy")));
+  Sql(QStringLiteral("insert into departments(department) values('Later')"));
+  FailAfter = QFileInfo(Live).size() / 2;
+  SetChunkWriteFunction(FailingWrite);
+  boxes.Messages.clear();
+  EXPECT_FALSE(Backup().Backup(target));
+  SetChunkWriteFunction(nullptr);
+  EXPECT_EQ(boxes.Messages, QStringList{App->AppName + QStringLiteral("|Backup failed.")});
+  EXPECT_EQ(Cmp(target, Folder + QStringLiteral("older.copy")), 0);
+  EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
+  EXPECT_TRUE(Frame().IsTimerRunning(1));
+
+  // The live file itself is no target; the program goes on with its database.
+  boxes.Messages.clear();
+  EXPECT_FALSE(Backup().Backup(Live));
+  ASSERT_EQ(boxes.Messages.size(), 1);
+  EXPECT_TRUE(boxes.Messages[0].contains(QStringLiteral("database file itself")));
+  EXPECT_EQ(Sql(QStringLiteral("select count(*) from departments where department in ('Before','Later')")),
+            QByteArray("2"));
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
+}
+
+TEST_F(BackupRestore, RestoreRefusesWhatIsNoBackupOfThisProgramAndLeavesTheDatabase) {
+  RECORDED_BOXES boxes(IDYES);
+  const QString text = Folder + QStringLiteral("notes.backup");
+  {
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("These are just some notes of mine, not a database at all.\n");
+  }
+  const QString foreign = Folder + QStringLiteral("foreign.backup");
+  Sqlite(foreign, QStringLiteral("create table pets(name text); insert into pets values('Rex');"));
+  const QString good = Folder + QStringLiteral("good.backup");
+  ASSERT_TRUE(Backup().Backup(good));
+  const QString truncated = Folder + QStringLiteral("truncated.backup");
+  {
+    QFile in(good), out(truncated);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+    out.write(in.read(in.size() * 2 / 3));
+  }
+  const QString before = Folder + QStringLiteral("live.copy");
+  ASSERT_TRUE(QFile::copy(Live, before));
+
+  struct CASE {
+    QString File;
+    QString Message;
+  } cases[] = {
+      {text, QStringLiteral("This is not a valid database backup file!")},
+      {truncated, QStringLiteral("This is not a valid database backup file!")},
+      {foreign, QStringLiteral("This is not a valid database backup file!")},
+      {Live, QStringLiteral("This file is the database itself; choose a backup file to restore from.")},
+      {Folder + QStringLiteral("missing.backup"),
+       QStringLiteral("Unable to open file ") + Folder + QStringLiteral("missing.backup.")},
+  };
+  for (const CASE &c : cases) {
+    boxes.Messages.clear();
+    EXPECT_FALSE(Backup().Restore(c.File)) << qPrintable(c.File);
+    EXPECT_EQ(boxes.Messages.value(boxes.Messages.size() - 1), App->AppName + u'|' + c.Message);
+    EXPECT_EQ(Cmp(Live, before), 0) << qPrintable(c.File);
+  }
+  EXPECT_FALSE(QFile::exists(DATABASE_BACKUP::PreRestorePath(Live)));
+
+  // Another instance holding the database: refused, nothing changed.
+  const int other = ::open(QFile::encodeName(DATABASE_FILE_LOCK::LockPathFor(Live)).constData(), O_RDWR);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
+  boxes.Messages.clear();
+  EXPECT_FALSE(Backup().Restore(good));
+  ::close(other);
+  EXPECT_TRUE(boxes.Messages.last().contains(QStringLiteral("Another copy of the program")));
+  EXPECT_EQ(Cmp(Live, before), 0);
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
+}
+
+TEST_F(BackupRestore, GoodRestoreKeepsThePreviousFileClosesWindowsAndRefillsTheTree) {
+  RECORDED_BOXES boxes(IDYES);
+  const QString good = Folder + QStringLiteral("good.backup");
+  ASSERT_TRUE(Backup().Backup(good));
+  Sql(QStringLiteral("insert into departments(department) values('After')"));
+  auto *bar = qobject_cast<TREE_BAR *>(Frame().GetTreeBar());
+  bar->RefreshTree();
+  EXPECT_TRUE(TreeLabels().contains(QStringLiteral("After")));
+  QMdiSubWindow *child = Frame().MdiClient()->addSubWindow(new QWidget);
+  child->show();
+  const QString liveBefore = Folder + QStringLiteral("live.copy");
+  ASSERT_TRUE(QFile::copy(Live, liveBefore));
+
+  boxes.Messages.clear();
+  ASSERT_TRUE(Backup().Restore(good));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(boxes.Messages.first(),
+            App->AppName + QStringLiteral("|Are you sure you want to restore the database from file \"") +
+                good + QStringLiteral("\"? This will completely replace existing data."));
+  EXPECT_EQ(boxes.Messages.last(), App->AppName + QStringLiteral("|The database has been restored."));
+  EXPECT_TRUE(Frame().MdiClient()->subWindowList().isEmpty());
+  EXPECT_EQ(Sql(QStringLiteral("select count(*) from departments where department='After'")),
+            QByteArray("0"));
+  EXPECT_EQ(Sql(QStringLiteral("pragma integrity_check")), QByteArray("ok"));
+  // The file it replaced is kept, byte for byte.
+  EXPECT_EQ(Cmp(DATABASE_BACKUP::PreRestorePath(Live), liveBefore), 0);
+  // Every tester exchanges everything again.
+  EXPECT_EQ(Sql(QStringLiteral("select serial_number, last_test_id is null, received_tools is null from "
+                               "test_devices")),
+            QByteArray("12345|1|1"));
+  const QStringList labels = TreeLabels();
+  EXPECT_TRUE(labels.contains(QStringLiteral("Before")));
+  EXPECT_FALSE(labels.contains(QStringLiteral("After")));
+  EXPECT_TRUE(Frame().IsTimerRunning(1) && Frame().IsTimerRunning(2));
+  // The program goes on working on the restored file.
+  {
+    POOLED_CONNECTION connection;
+    EXPECT_TRUE(connection->Execute(QStringLiteral("insert into departments(department) values('Again')"),
+                                    QStringLiteral("TEST")));
+  }
+  EXPECT_EQ(Sql(QStringLiteral("select count(*) from departments where department='Again'")),
+            QByteArray("1"));
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
+}
+
+TEST_F(BackupRestore, ServerDataSourceAndBusyLinkAreRefused) {
+  RECORDED_BOXES boxes(IDYES);
+  const QString good = Folder + QStringLiteral("good.backup");
+  ASSERT_TRUE(Backup().Backup(good));
+  const QString before = Folder + QStringLiteral("live.copy");
+  ASSERT_TRUE(QFile::copy(Live, before));
+
+  // A link that does not stop: the database is left alone, everything runs again.
+  Frame().LinksStop = false;
+  const int starts = Frame().Starts;
+  boxes.Messages.clear();
+  EXPECT_FALSE(Backup().Backup(Folder + QStringLiteral("second.backup")));
+  EXPECT_FALSE(Backup().Restore(good));
+  Frame().LinksStop = true;
+  EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("second.backup")));
+  EXPECT_EQ(Cmp(Live, before), 0);
+  EXPECT_EQ(Frame().Starts, starts + 2);
+  EXPECT_TRUE(Frame().IsTimerRunning(1) && Frame().IsTimerRunning(2));
+  ASSERT_EQ(boxes.Messages.size(), 3);  // two refusals and the restore question
+  EXPECT_TRUE(boxes.Messages[0].contains(QStringLiteral("device link")));
+
+  // A server data source has a database of its own on the server.
+  ASSERT_TRUE(ODBC_INI::WriteString(QStringLiteral("LabServer"), QStringLiteral("Driver"),
+                                    QStringLiteral("PostgreSQL Unicode")));
+  ASSERT_TRUE(
+      ODBC_INI::WriteString(QStringLiteral("LabServer"), QStringLiteral("Database"), QStringLiteral("zep")));
+  const QString own = App->DataSourceName;
+  App->DataSourceName = QStringLiteral("LabServer");
+  boxes.Messages.clear();
+  EXPECT_FALSE(Backup().Backup(Folder + QStringLiteral("server.backup")));
+  EXPECT_FALSE(Backup().Restore(good));
+  App->DataSourceName = own;
+  ASSERT_EQ(boxes.Messages.size(), 2);
+  EXPECT_TRUE(boxes.Messages[0].contains(QStringLiteral("LabServer is not an SQLite database file")));
+  EXPECT_EQ(boxes.Messages[1], boxes.Messages[0]);
+  EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("server.backup")));
+  EXPECT_EQ(Cmp(Live, before), 0);
+}
+
+}  // namespace
