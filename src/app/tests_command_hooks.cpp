@@ -34,6 +34,7 @@ bool RunCalibration(QWidget *parent, const TESTS_CERTIFICATE_SET &set, int32_t &
   stored.UpperPercent = set.UpperPercent;
   stored.Readings = set.Readings;
   stored.Settings = set.Settings;
+  stored.TestIds = set.TestIds;
   return RunStoredTestsCalibration(parent, stored, number) && number > 0;
 }
 
