@@ -2,10 +2,7 @@
 // run of the test receiver in one transaction: duplicate check, tool look-up, stored row and last
 // test id per record); beside it the sqlite3 command-line tool inserting the same Tests rows into
 // a fresh database in one transaction, so the cost of the import over the bare inserts shows in
-// one run; and the import again with an index on Tests.Calibration_Id. The receiver looks up the
-// largest calibration id for every stored test, so without that index the import grows with the
-// square of the file (about half an hour at 100,000 records): --benchmark_filter='Indexed|Sqlite3'
-// leaves it out. ZEP_BENCH_SMOKE=1 imports 200 records.
+// one run. ZEP_BENCH_SMOKE=1 imports 200 records.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -97,25 +94,16 @@ bool PrepareEmptyDatabase() {
   return ok;
 }
 
-// With indexed, the fresh database has an index on Tests.Calibration_Id, which the receiver's
-// "select max(calibration_id)" per stored test otherwise answers by reading the whole table.
-void AuditImport(benchmark::State &state, bool indexed) {
+void BM_AuditImport(benchmark::State &state) {
   for (auto _ : state) {
     if (!OpenApp(FreshCopy(QStringLiteral("import.sqlite")))) state.SkipWithError("open failed");
-    if (indexed)
-      GetAppDatabase().Execute(
-          QStringLiteral("create index Tests_Calibration_Index on Tests (Calibration_Id)"),
-          QStringLiteral("BENCH"));
     const auto start = BENCH::CLOCK_TYPE::now();
     const int result = AUDIT_IMPORT::ImportAuditFile(AuditPath(), QStringLiteral("12345"), false);
-    BENCH::Record(state, indexed ? "audit import, indexed" : "audit import", start);
+    BENCH::Record(state, "audit import", start);
     if (result != (AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END)) state.SkipWithError("import failed");
   }
   state.SetItemsProcessed(state.iterations() * RecordCount());
 }
-
-void BM_AuditImport(benchmark::State &state) { AuditImport(state, false); }
-void BM_AuditImportIndexed(benchmark::State &state) { AuditImport(state, true); }
 
 void BM_Sqlite3SameRows(benchmark::State &state) {
   const QByteArray script = InsertScript();
@@ -133,8 +121,7 @@ void BM_Sqlite3SameRows(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * RecordCount());
 }
 
-BENCHMARK(BM_AuditImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_AuditImportIndexed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
+BENCHMARK(BM_AuditImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
 BENCHMARK(BM_Sqlite3SameRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
 
 }  // namespace

@@ -239,6 +239,7 @@ alter table Tests add Setting_Value varchar(20)
 create index Tests_Tool_Index on Tests (Tool_Serial_Number)
 create index Tests_Tool_ZRig_Id_Index on Tests (ZRig_Id, ZRig_Serial_Number)
 create index Tests_Tool_Id_Index on Tests (ZRig_Id, Tool_Serial_Number)
+create index Tests_Calibration_Id_Index on Tests (Calibration_Id)
 
 create table Inspectors ( \
   Id integer not null primary key autoincrement, \

@@ -254,6 +254,7 @@ bool LoadMenuResource(int menuId, MENU &menu) {
       return true;
     case IDR_CAL_CERT_MENU:
       menu = CalCertMenu();
+      return true;
     case IDR_TOOL_LIST_MENU:
       menu = ToolListMenu();
       return true;
