@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "foundation/edition.h"
+#include "foundation/app_services.h"
 #include "tests_list_fixture.h"
 #include "ui/lists/ui_command.h"
 #include "views/data_view_windows.h"
@@ -49,7 +49,7 @@ class TestsCommandsTest : public TestsListTest {
   void TearDown() override {
     DATA_VIEW_WINDOWS::SetOpener({});
     TESTS_COMMAND_SERVICES::Install({});
-    EDITION::Reset();
+    APP_SERVICES::ClearProductOverride();
     TestsListTest::TearDown();
   }
 
@@ -351,7 +351,7 @@ TEST_F(TestsCommandsTest, CreateCertificateNeedsEveryRowOnASetPointInOneUnit) {
   EXPECT_FALSE(Enabled(view, ID_TESTS_CREATE_CERTIFICATE));
   // The Wev list has no set-point column.
   Sql(QStringLiteral("update Tests set ISO_Test_PercentageF=20"));
-  EDITION::SetProduct(EDITION::PRODUCT::WEV);
+  APP_SERVICES::OverrideProductForTest(APP_SERVICES::PRODUCT::WEV);
   view->Refresh();
   EXPECT_FALSE(Enabled(view, ID_TESTS_CREATE_CERTIFICATE));
 }
@@ -395,7 +395,7 @@ TEST_F(TestsCommandsTest, DeleteAsksAndRemovesOrMarksTheSelectedTests) {
   EXPECT_EQ(view->GetTestsList()->GetItemCount(), 1);
 
   // The Wev edition keeps the row, marked, and lists it no more.
-  EDITION::SetProduct(EDITION::PRODUCT::WEV);
+  APP_SERVICES::OverrideProductForTest(APP_SERVICES::PRODUCT::WEV);
   Select(view, {0});
   VIEWS_TEST::MESSAGE_SPY yes(IDYES);
   view->OnCommand(ID_TESTS_DELETE);
