@@ -282,8 +282,7 @@ void TESTS_VIEW::OnViewStatistics() {
   const std::vector<int> rows = SelectedDataRows(list);
   if (rows.empty()) return;
   STATS_KEY key;
-  QString units;
-  if (!SameUnits(list, rows, units, IDS_MULTIPLE_UNITS)) return;
+  // The first row gives the values every later row is compared with, in the order below.
   const int first = rows.front();
   const double target = Number(list, first, TEST_COL_TARGET);
   const double upper = Number(list, first, c.Upper), lower = Number(list, first, c.Lower);
@@ -294,6 +293,14 @@ void TESTS_VIEW::OnViewStatistics() {
     if (Number(list, row, TEST_COL_TARGET) != target) {
       Message(IDS_MULTIPLE_TARGETS, MB_OK);
       return;
+    }
+    if (const QString units = Text(list, row, TEST_COL_UNITS); !units.isEmpty()) {
+      if (key.Units.isEmpty()) {
+        key.Units = units;
+      } else if (units != key.Units) {
+        Message(IDS_MULTIPLE_UNITS, MB_OK);
+        return;
+      }
     }
     if (!limitsDiffer && (Number(list, row, c.Upper) != upper || Number(list, row, c.Lower) != lower)) {
       Message(IDS_MULTIPLE_TOLERANCES, MB_OK);
@@ -313,7 +320,6 @@ void TESTS_VIEW::OnViewStatistics() {
   }
   const TESTS_DOC *doc = GetTestsDocument();
   key.ToolSerial = doc ? doc->SerialNumber : QString();
-  key.Units = units;
   key.WorkId = KeyWorkId(GetKey(), FirstWorkId(list, rows));
   key.Date = ReadTestTime(list.GetTestId(first), QStringLiteral("TESTS-5"));
   if (!limitsDiffer) {

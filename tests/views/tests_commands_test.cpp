@@ -127,6 +127,13 @@ TEST_F(TestsCommandsTest, StatisticsRefuseMixedTargetsAndUnitsAndClearMixedLimit
        {"", "", ",Test_Units='lbf.ft'"},
        "Statistics can only be run on tests which have the same units.",
        false},
+      // Angle limits are counted apart: the torque target stays.
+      {"angle limits",
+       {",Target=50,Angle=30,Target_Angle_Target=90,Target_Angle_Upper=5,Target_Angle_Lower=5",
+        ",Target=50,Angle=31,Target_Angle_Target=90,Target_Angle_Upper=6,Target_Angle_Lower=5",
+        ",Target=50,Angle=32,Target_Angle_Target=90,Target_Angle_Upper=5,Target_Angle_Lower=5"},
+       "Multiple tolerances exist in the selected data; full statistics will not be available.",
+       true},
   };
   for (const CASE &c : cases)
     for (const QString &extra : c.Extras) Add({QString::fromLatin1(c.WorkId), 0, 10, extra});
@@ -144,6 +151,13 @@ TEST_F(TestsCommandsTest, StatisticsRefuseMixedTargetsAndUnitsAndClearMixedLimit
     if (!c.Opens) continue;
     const STATS_KEY &key = KeyOf<STATS_KEY>(0);
     EXPECT_EQ(Opened[0].Which, DATA_VIEW_WINDOW::STATISTICS);
+    EXPECT_EQ(key.AngleTarget, 0);
+    EXPECT_EQ(key.AngleUpperLimit, 0);
+    if (QString::fromLatin1(c.WorkId) == u"angle limits") {
+      EXPECT_EQ(key.Target, 50);
+      EXPECT_EQ(std::vector<double>(key.Angles.begin(), key.Angles.end()), (std::vector<double>{30, 31, 32}));
+      continue;
+    }
     EXPECT_EQ(key.Target, 0);
     EXPECT_EQ(key.UpperLimit, 0);
     EXPECT_EQ(key.LowerLimit, 0);
