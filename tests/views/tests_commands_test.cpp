@@ -332,7 +332,9 @@ TEST_F(TestsCommandsTest, TheCertificateIsRefusedBeforeTheDialog) {
     view->OnCommand(ID_TESTS_CREATE_CERTIFICATE);
     EXPECT_EQ(spy.Texts, c.Message.isEmpty() ? QStringList() : QStringList{c.Message});
     EXPECT_EQ(Sets.size(), c.Dialog ? 1u : 0u);
-    if (c.Dialog) EXPECT_EQ(Sets[0].Readings[4], 14);
+    if (c.Dialog) {
+      EXPECT_EQ(Sets[0].Readings[4], 14);
+    }
   }
 }
 
@@ -387,7 +389,7 @@ TEST_F(TestsCommandsTest, ViewCertificateOpensTheFirstRowsNumber) {
 // ---- delete ----
 
 TEST_F(TestsCommandsTest, DeleteAsksAndRemovesOrMarksTheSelectedTests) {
-  for (int i = 0; i < 3; ++i) Add({"W", 0, 10.0 + i});
+  for (int i = 0; i < 3; ++i) Add({"W", 0, 10.0 + i, QString()});
   TESTS_VIEW *view = Open(WorkIdKey("W"));
   ASSERT_TRUE(view);
   Select(view, {0, 2});
@@ -426,8 +428,8 @@ TEST_F(TestsCommandsTest, DeleteAsksAndRemovesOrMarksTheSelectedTests) {
 // ---- cut, copy, paste ----
 
 TEST_F(TestsCommandsTest, ACutMovesTheTestsOnceAndClosesTheEmptiedList) {
-  Add({"A", 0, 10});
-  Add({"A", 0, 11});
+  Add({"A", 0, 10, QString()});
+  Add({"A", 0, 11, QString()});
   TESTS_VIEW *source = Open(WorkIdKey("A"));
   TESTS_VIEW *target = Open(WorkIdKey("B", 3));
   ASSERT_TRUE(source && target);
