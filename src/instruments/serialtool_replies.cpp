@@ -99,14 +99,19 @@ bool SERIALTOOL_PROTOCOL::Dispatch(const SERIALTOOL_FRAME &frame) {
       if (payload.size() >= 6) HandleClock(payload);
       return true;
     case 'f':
-      if (payload.size() < 4) return false;
-      if (Options.Identity != nullptr) Options.Identity->OnLastDataIdReply(*this, frame.Node, payload);
+    case 'F': {
+      if (frame.Letter == 'f' ? payload.size() < 4 : frame.Length != 41 && frame.Length != 73) return false;
+      // Handled by the port thread once the lock is released (the handler uses the database).
+      SERIALTOOL_ACTION a;
+      a.Kind = SERIALTOOL_ACTION::STORED_DATA;
+      a.Letter = frame.Letter;
+      a.Version = frame.Node;
+      a.Bytes = payload;
+      a.FrameLength = frame.Length;
+      ++PendingStoredData;
+      Push(std::move(a));
       return true;
-    case 'F':
-      if (frame.Length != 41 && frame.Length != 73) return false;
-      if (Options.Identity != nullptr)
-        Options.Identity->OnStoredDataReply(*this, frame.Node, payload, frame.Length);
-      return true;
+    }
     default:
       HandleOkAnswer(frame, payload);
       return true;
