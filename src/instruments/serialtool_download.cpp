@@ -178,10 +178,11 @@ void SERIALTOOL_DOWNLOAD::RegisterTool(SERIALTOOL_INTERFACE &, const QString &se
                                QStringLiteral("SERIALTOOL-9")};
     if (!FindOrAddDepartment(db, Settings.UnassignedDepartment, department, tags)) return;
     QUERY_OSTRSTREAM insert(db.Dialect());
-    insert << "insert into tools (Serial_Number,Tool_Template_Id,Department_Id,Model_Number,Software_Version) "
-              "values("
-           << Quote << serialNumber << ",0," << department << "," << Quote << modelNumber << ","
-           << int32_t(softwareVersion) << ")";
+    insert
+        << "insert into tools (Serial_Number,Tool_Template_Id,Department_Id,Model_Number,Software_Version) "
+           "values("
+        << Quote << serialNumber << ",0," << department << "," << Quote << modelNumber << ","
+        << int32_t(softwareVersion) << ")";
     if (db.Execute(insert, QStringLiteral("SERIALTOOL-11"))) Notify(WM_TOOLS_CHANGED);
     return;
   }
@@ -216,7 +217,8 @@ void SERIALTOOL_DOWNLOAD::SynchronizeTools(SERIALTOOL_INTERFACE &port, const QSt
   });
 }
 
-void SERIALTOOL_DOWNLOAD::OnLastDataIdReply(SERIALTOOL_INTERFACE &port, uint8_t node, const QByteArray &payload) {
+void SERIALTOOL_DOWNLOAD::OnLastDataIdReply(SERIALTOOL_INTERFACE &port, uint8_t node,
+                                            const QByteArray &payload) {
   STEP step;
   if (payload.size() < 4 || !step.CopyFrom(port, node)) return;
   step.First = ShortAt(payload, 0);
@@ -242,8 +244,8 @@ void SERIALTOOL_DOWNLOAD::OnLastDataIdReply(SERIALTOOL_INTERFACE &port, uint8_t 
   step.ApplyTo(port, true);
 }
 
-void SERIALTOOL_DOWNLOAD::OnStoredDataReply(SERIALTOOL_INTERFACE &port, uint8_t node, const QByteArray &payload,
-                                            int frameLength) {
+void SERIALTOOL_DOWNLOAD::OnStoredDataReply(SERIALTOOL_INTERFACE &port, uint8_t node,
+                                            const QByteArray &payload, int frameLength) {
   using namespace SERIAL_RECORD;
   STEP step;
   if (!step.CopyFrom(port, node)) return;
@@ -335,11 +337,13 @@ bool SERIALTOOL_DOWNLOAD::StoreTest(STEP &step) {
   POOLED_CONNECTION connection;
   if (connection.Get() == nullptr) return false;
   DATABASE &db = *connection;
-  TRANSACTION_SCOPE unit(db, QStringLiteral("SERIALTOOL-33"), {QStringLiteral("tests"), QStringLiteral("tools")});
+  TRANSACTION_SCOPE unit(db, QStringLiteral("SERIALTOOL-33"),
+                         {QStringLiteral("tests"), QStringLiteral("tools")});
   if (!unit.IsOpen()) return false;
   QUERY_OSTRSTREAM find(db.Dialect());
-  find << "select Id,Is_Deleted from tests where zrig_id=" << int32_t(step.Next) << " and test_time=" << step.Test.Time
-       << " and Tool_Serial_Number=" << Quote << step.Serial << " and Workpiece_Comment" << EqualOrIs << step.WorkId;
+  find << "select Id,Is_Deleted from tests where zrig_id=" << int32_t(step.Next)
+       << " and test_time=" << step.Test.Time << " and Tool_Serial_Number=" << Quote << step.Serial
+       << " and Workpiece_Comment" << EqualOrIs << step.WorkId;
   int32_t id = 0;
   QString deleted;
   RECORDSET rs(db, false);
@@ -367,13 +371,15 @@ bool SERIALTOOL_DOWNLOAD::StoreTest(STEP &step) {
               "Target_Angle_Upper,Target_Angle_Lower) values("
            << t.Time << "," << Quote << step.Serial << "," << Quote << step.WorkId << "," << Quote << units
            << ",'NA','MODE','N'," << int32_t(t.Angle) << "," << ConvertFromNm(double(t.Torque), units) << ","
-           << SqlText(t.Torque >= 0 ? QStringLiteral("'Y'") : QStringLiteral("'N'")) << ",0,0," << int32_t(step.Lower) << "," << int32_t(step.Upper)
-           << "," << ConvertFromNm(double(t.Target), units) << "," << int32_t(t.AngleTarget) << ","
+           << SqlText(t.Torque >= 0 ? QStringLiteral("'Y'") : QStringLiteral("'N'")) << ",0,0,"
+           << int32_t(step.Lower) << "," << int32_t(step.Upper) << ","
+           << ConvertFromNm(double(t.Target), units) << "," << int32_t(t.AngleTarget) << ","
            << int32_t(step.Next) << "," << int32_t(step.AngleUpper) << "," << int32_t(step.AngleLower) << ")";
     if (!db.Execute(insert, QStringLiteral("SERIALTOOL-33"))) return false;
   }
   QUERY_OSTRSTREAM update(db.Dialect());
-  update << "update tools set last_data_id=" << int32_t(step.Next) << " where serial_number=" << Quote << step.Serial;
+  update << "update tools set last_data_id=" << int32_t(step.Next) << " where serial_number=" << Quote
+         << step.Serial;
   if (!db.Execute(update, QStringLiteral("SERIALTOOL-35")) || !unit.Commit()) return false;
   step.Advance();
   step.FirstRequest = false;

@@ -23,7 +23,7 @@ enum KIND { TEST, WORK_ID, END_OF_DATA, ERASED, OTHER };
 KIND Kind(const QByteArray &record);
 // The fields of a test record (and of a live result, which begins with one).
 struct TEST_FIELDS {
-  TIME64 Time;  // local time of the record's date
+  TIME64 Time;                   // local time of the record's date
   float Torque = 0, Target = 0;  // N·m; the torque negative when anticlockwise
   int16_t Angle = 0, AngleTarget = 0;
   uint8_t UnitIndex = 0;

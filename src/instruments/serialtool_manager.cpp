@@ -25,7 +25,9 @@ QString GetEditionLibraryName() {
 }
 
 SERIALTOOL_MANAGER::SERIALTOOL_MANAGER() {
-  Factory = [](const SERIALTOOL_SETTINGS &settings) { return std::make_unique<SERIALTOOL_INTERFACE>(settings); };
+  Factory = [](const SERIALTOOL_SETTINGS &settings) {
+    return std::make_unique<SERIALTOOL_INTERFACE>(settings);
+  };
 }
 
 SERIALTOOL_MANAGER::~SERIALTOOL_MANAGER() {
@@ -107,7 +109,8 @@ void SERIALTOOL_MANAGER::Scan() {
   {
     std::lock_guard<std::mutex> guard(Lock);
     for (qsizetype i = 0; i < numbers.size(); ++i) {
-      auto it = std::find_if(Ports.begin(), Ports.end(), [&](const ENTRY &e) { return e->Port == numbers[i]; });
+      auto it =
+          std::find_if(Ports.begin(), Ports.end(), [&](const ENTRY &e) { return e->Port == numbers[i]; });
       if (it == Ports.end()) {
         fresh.emplace_back(numbers[i], names.value(i));
       } else if ((*it)->Interface->GetState() == SERIALTOOL_PROTOCOL::FAILED) {
@@ -267,7 +270,8 @@ void SERIALTOOL_MANAGER::SynchronizeAllTools() {
 
 bool SERIALTOOL_MANAGER::IsDownloading() {
   std::lock_guard<std::mutex> guard(Lock);
-  return std::any_of(Ports.begin(), Ports.end(), [](const ENTRY &e) { return e->Interface->IsDownloading(); });
+  return std::any_of(Ports.begin(), Ports.end(),
+                     [](const ENTRY &e) { return e->Interface->IsDownloading(); });
 }
 
 void SERIALTOOL_MANAGER::ReidentifyAllTools() {
@@ -296,8 +300,8 @@ bool SERIALTOOL_MANAGER::SetConfiguration(uint8_t node, const QString &serial, c
   std::lock_guard<std::mutex> guard(Lock);
   for (const ENTRY &e : Ports)
     if (e->Interface->GetToolCount() > 0)
-      return e->Interface->SetConfiguration(node, serial, modelNumber, versionText, ratedCapacity, radio915, units,
-                                            capacity, window);
+      return e->Interface->SetConfiguration(node, serial, modelNumber, versionText, ratedCapacity, radio915,
+                                            units, capacity, window);
   return false;
 }
 bool SERIALTOOL_MANAGER::RequestSelfTest(const QString &serial, QObject *window) {

@@ -41,8 +41,9 @@ class SERIALTOOL_MANAGER : public THREAD_FOR_MFC {
 
   // Stores the settings and starts the thread; app gives the main log and AUTOMATIC_SYNC,
   // mainWindow receives the notifications (both must outlive the manager's run).
-  bool Start(SERIALTOOL_APP_PROVIDER *app, bool registerTools, bool commsLogging, const QString &oneToolFormat,
-             const QString &manyToolsFormat, const QString &unassignedDepartment, const QString &workIdLabel,
+  bool Start(SERIALTOOL_APP_PROVIDER *app, bool registerTools, bool commsLogging,
+             const QString &oneToolFormat, const QString &manyToolsFormat,
+             const QString &unassignedDepartment, const QString &workIdLabel,
              SERIALTOOL_NOTIFIER *mainWindow);
   void SetInterfaceFactory(INTERFACE_FACTORY factory) { Factory = std::move(factory); }
 
@@ -72,8 +73,9 @@ class SERIALTOOL_MANAGER : public THREAD_FOR_MFC {
   bool SendTarget(const QString &serial, const SERIALTOOL_TARGET &target, QObject *window);
   bool RequestToolOptions(const QString &serial, QObject *window);
   bool SetToolOptions(const QString &serial, const SERIALTOOL_TOOL_OPTIONS &options, QObject *window);
-  bool SetConfiguration(uint8_t node, const QString &serial, const QString &modelNumber, const QString &versionText,
-                        uint16_t ratedCapacity, bool radio915, uint8_t units, uint16_t capacity, QObject *window);
+  bool SetConfiguration(uint8_t node, const QString &serial, const QString &modelNumber,
+                        const QString &versionText, uint16_t ratedCapacity, bool radio915, uint8_t units,
+                        uint16_t capacity, QObject *window);
   bool RequestSelfTest(const QString &serial, QObject *window);
   bool SetCalibrateMode(const QString &serial, double valueNm, QObject *window);
   bool SetCalibrateModeCwOnly(const QString &serial, double valueNm, QObject *window);

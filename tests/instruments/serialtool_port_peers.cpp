@@ -33,6 +33,11 @@ int FAKE_NOTIFIER::Count(unsigned message) {
                            [message](const SERIALTOOL_NOTIFICATION &n) { return n.Message == message; }));
 }
 
+std::vector<SERIALTOOL_NOTIFICATION> FAKE_NOTIFIER::All() {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Notes;
+}
+
 FAKE_APP::FAKE_APP(const QString &logFile) : File(logFile) { Log.Open(logFile, LOG_OPEN_LINE); }
 
 QString FAKE_APP::LogText() { return ReadLogFile(File); }

@@ -30,6 +30,7 @@ class FAKE_NOTIFIER : public SERIALTOOL_NOTIFIER {
  public:
   void Notify(const SERIALTOOL_NOTIFICATION &notification) override;
   int Count(unsigned message);
+  std::vector<SERIALTOOL_NOTIFICATION> All();
 
  private:
   std::mutex Lock;
