@@ -9,6 +9,7 @@
 #include "app/app.h"
 #include "app/app_helpers.h"
 #include "app/data_view_templates.h"
+#include "app/frame_serial_tools.h"
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
 #include "app/single_instance.h"
@@ -220,6 +221,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   OpenLogs();
   InstallTestReceiverServices();
   InstallDataViewWindows();
+  InstallSerialToolEntryPoints();
   SetRegkeyInterface(nullptr);
   if (Uninstall) {
     QString report;

@@ -20,6 +20,7 @@
 #include "app/app_images.h"
 #include "app/command_router.h"
 #include "app/frame_notifications.h"
+#include "app/frame_serial_tools.h"
 #include "app/frame_resources.h"
 #include "app/info_wnd.h"
 #include "app/mdi_background.h"
@@ -222,8 +223,21 @@ void MAINFRAME::LoadStandardTemplatesIfNone() {
 
 // ---- entry points filled by the device-link, template and recalibration issues ----
 
-void MAINFRAME::StartDeviceLinks() {}
-void MAINFRAME::StopDeviceLinks() {}
+// The serial tools run in the Wev product only.
+void MAINFRAME::StartDeviceLinks() {
+  if (!APP::IsWev()) return;
+  if (!SerialTools) SerialTools = std::make_unique<FRAME_SERIAL_TOOLS>();
+  IsSerialToolDownloading = [this] { return SerialTools && SerialTools->Manager().IsDownloading(); };
+  SerialTools->Start(*this);
+}
+
+void MAINFRAME::StopDeviceLinks() {
+  if (SerialTools) SerialTools->Stop();
+}
+
+SERIALTOOL_MANAGER *MAINFRAME::SerialToolManager() const {
+  return SerialTools ? &SerialTools->Manager() : nullptr;
+}
 
 void MAINFRAME::RefreshTree() {
   if (auto *bar = qobject_cast<TREE_BAR *>(TreeBar.data())) bar->RefreshTree();
@@ -265,7 +279,7 @@ void MAINFRAME::UpdateStatusText(int) {
     StatusPane->setText(LoadString(texts[state]));
     LastLinkStateShown = state;
   } else if (APP::IsWev()) {
-    const QString status;  // the serial-tool manager's text once it runs
+    const QString status = SerialTools ? SerialTools->Manager().GetStatusText() : QString();
     if (status == LastSerialStatus) return;
     StatusPane->setText(status);
     LastSerialStatus = status;

@@ -231,8 +231,8 @@ void SERIALTOOL_PROTOCOL::HandleClock(const QByteArray &payload) {
   if (!toolTime.IsValid()) return;
   const int64_t difference = toolTime - CLOCK::Now();
   if (difference > CLOCK_TOLERANCE_SECONDS || difference < -CLOCK_TOLERANCE_SECONDS) {
-    const uint64_t t = uint64_t(toolTime.Seconds);
-    Notify(WM_TOOL_CLOCK_DIFFERS, t >> 32, int64_t(t & 0xFFFFFFFFu));
+    // The whole 64-bit time travels in WParam, as the main frame reads it.
+    Notify(WM_TOOL_CLOCK_DIFFERS, uint64_t(toolTime.Seconds), 0);
   }
 }
 

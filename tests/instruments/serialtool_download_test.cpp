@@ -239,7 +239,7 @@ TEST_P(SerialToolDownload, ToolClockIsReportedAndSet) {
   ASSERT_EQ(Notes(WM_TOOL_CLOCK_DIFFERS), 1);
   for (const SERIALTOOL_NOTIFICATION &n : Notifier.All()) {
     if (n.Message != WM_TOOL_CLOCK_DIFFERS) continue;
-    const int64_t toolTime = int64_t((n.WParam << 32) | uint64_t(n.LParam));
+    const int64_t toolTime = int64_t(n.WParam);
     EXPECT_GE(toolTime, pc + 43201);
     EXPECT_LE(toolTime, pc + 43201 + 5 + 60);
   }
