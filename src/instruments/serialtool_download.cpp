@@ -157,6 +157,7 @@ struct SERIALTOOL_DOWNLOAD::STEP {
 
 void SERIALTOOL_DOWNLOAD::RegisterTool(SERIALTOOL_INTERFACE &, const QString &serialNumber,
                                        const QString &modelNumber, uint8_t softwareVersion) {
+  std::lock_guard<std::mutex> guard(RegisterLock);
   POOLED_CONNECTION connection;
   if (connection.Get() == nullptr) return;
   DATABASE &db = *connection;

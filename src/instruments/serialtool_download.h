@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <mutex>
 
 #include "foundation/win_types.h"
 #include "instruments/serialtool_services.h"
@@ -61,4 +62,6 @@ class SERIALTOOL_DOWNLOAD : public SERIALTOOL_IDENTITY_HANDLER {
   void Log(const QString &text);
 
   const SERIALTOOL_SETTINGS &Settings;
+  // Tools identified on two ports at once must not both add the unassigned department.
+  std::mutex RegisterLock;
 };

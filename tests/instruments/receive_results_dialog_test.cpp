@@ -102,6 +102,8 @@ TEST_P(ReceiveResults, StreamedReadingsAreShownAndSavedAsReceived) {
       Results({{first, 1}, {first, 1}, {notResult, 2}, {first.left(35), 3}, {anticlockwise, 4}, {third, 5}}));
   Start();
   EXPECT_EQ(LastSerial, "RR1");
+  EXPECT_EQ(Dialog->Results()->GetHeaderImage(0), -1);
+  EXPECT_EQ(Dialog->Results()->GetColumnCount(), 14);
   ASSERT_TRUE(WaitFor([&] { return peer.FromProgram('R').size() == 6; }));
   ASSERT_TRUE(WaitFor([&] { return RowCount() == 3; }));
   QTest::qWait(200);
@@ -219,4 +221,32 @@ TEST_P(ReceiveResults, ConnectionLostAndFound) {
   Dialog->OnCancel();
   EXPECT_FALSE(Dialog->isVisible());
   EXPECT_EQ(Oracle("select count(*) from tests"), "0");
+}
+
+// "&Delete" removes exactly the selected rows; a tool that does not take the start is reported
+// and the dialog closes.
+TEST_P(ReceiveResults, DeleteAndFailedStart) {
+  if (IsPostgres()) GTEST_SKIP() << "nothing here reaches the database";
+  OpenWith("RR4", QJsonArray());
+  Start();
+  for (int k = 0; k < 5; ++k) Feed(Live(TestRecord(2026, 7, 4, 9, k, 0, float(10 + k), 10.0f)));
+  RECEIVE_RESULTS_LIST *list = Dialog->Results();
+  list->ClearSelection();
+  Dialog->OnDelete();
+  EXPECT_EQ(Asked, QStringList{"Please select one or more values to delete."});
+  EXPECT_EQ(RowCount(), 5);
+  for (int row : {0, 2, 3}) list->SelectItem(row, true);
+  Dialog->OnDelete();
+  ASSERT_EQ(RowCount(), 2);
+  EXPECT_EQ(Cell(0, TEST_COL_TORQUE), "11");
+  EXPECT_EQ(Cell(1, TEST_COL_TORQUE), "14");
+
+  Asked.clear();
+  Answers = {IDNO};
+  SERIALTOOL_REPLY_EVENT failed('J', std::nullopt);
+  QCoreApplication::sendEvent(Dialog.get(), &failed);
+  EXPECT_EQ(Asked, (QStringList{"Failed to initialize the tool, please disconnect and reconnect it.",
+                                "You have not saved the results, do you want to save them now?"}));
+  EXPECT_FALSE(Dialog->isVisible());
+  EXPECT_EQ(RowCount(), 0);
 }

@@ -1,15 +1,15 @@
 #include "serialtool_port_peers.h"
 
-#include "test_paths.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
+#include <atomic>
 
 #include "support/test_env.h"
+#include "test_paths.h"
 
 bool REPLY_SINK::event(QEvent *e) {
   if (e->type() != QEvent::Type(WM_SERIALTOOL_REPLY)) return QObject::event(e);
@@ -59,7 +59,9 @@ QStringList RECORDING_HANDLER::Calls() {
 }
 
 TOOL_PEER::TOOL_PEER(QJsonObject config) {
-  const QString dir = TEST_ENV::MakeTempDir(QStringLiteral("peer"));
+  // A folder of its own: several peers may run at once.
+  static std::atomic<int> count{0};
+  const QString dir = TEST_ENV::MakeTempDir(QStringLiteral("peer%1").arg(++count));
   Transcript = dir + QStringLiteral("/transcript.txt");
   config[QStringLiteral("transcript")] = Transcript;
   const QString configFile = dir + QStringLiteral("/config.json");

@@ -82,6 +82,7 @@ RECEIVE_RESULTS_DIALOG::RECEIVE_RESULTS_DIALOG(QWidget *parent, SERIALTOOL_MANAG
   ResultList = dynamic_cast<RECEIVE_RESULTS_LIST *>(List());
   setWindowTitle(QStringLiteral("Receive Results"));
   BuildControls();
+  resize(800, 440);
   EnableSaveRestore(GetDialogName(), QStringLiteral("Window Size"), false, false);
 }
 
@@ -108,7 +109,7 @@ void RECEIVE_RESULTS_DIALOG::BuildControls() {
   top->addLayout(listRow);
   ResultList->setParent(this);
   SetControlId(ResultList, IDC_LIST);
-  ResultList->setMinimumSize(560, 200);
+  ResultList->setMinimumSize(360, 120);
   top->addWidget(ResultList, 1);
   WorkIdLabel = new QLabel(this);
   SetControlId(WorkIdLabel, IDC_WORK_ID_LABEL);
@@ -166,6 +167,7 @@ bool RECEIVE_RESULTS_DIALOG::OnInitDialog() {
   ToolList->setCurrentIndex(chosen);
   ResultList->InsertColumns(LoadString(IDS_COLUMNS));
   ResultList->DisableSortHighlight();
+  ResultList->SetRedraw(true);
   SaveButton->setEnabled(false);
   DeleteButton->setEnabled(false);
   DeleteTimer.start(DELETE_TIMER_MS, this);

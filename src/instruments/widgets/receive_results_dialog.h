@@ -27,6 +27,9 @@ class RECEIVE_RESULTS_LIST : public GENERAL_LIST {
  public:
   using GENERAL_LIST::GENERAL_LIST;
   void OnCustomDraw(int row, int column, LIST_CELL_STYLE &style) const override;
+  // The rows stay in the order received (take-back and saving go by it): no sort, no sort mark.
+  void SetHeaderImageList(int, int) override {}
+  void OnColumnClick(int) override {}
 };
 
 // What the dialog needs of the application: its main log, the main frame's notifier (for
