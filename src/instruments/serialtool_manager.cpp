@@ -31,7 +31,9 @@ SERIALTOOL_MANAGER::SERIALTOOL_MANAGER() {
 }
 
 SERIALTOOL_MANAGER::~SERIALTOOL_MANAGER() {
-  Stop(STOP_TIMEOUT_MS, false);
+  // The thread uses the members below: it is waited for, however long its interfaces take.
+  while (!Stop(STOP_TIMEOUT_MS, false)) {
+  }
   std::vector<ENTRY> ports;
   {
     std::lock_guard<std::mutex> guard(Lock);
