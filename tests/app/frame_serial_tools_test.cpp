@@ -41,7 +41,11 @@ class FrameSerialTools : public ::testing::TestWithParam<EDITION::PRODUCT> {
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Products, FrameSerialTools,
-                         ::testing::Values(EDITION::PRODUCT::WEV, EDITION::PRODUCT::ZEP));
+                         ::testing::Values(EDITION::PRODUCT::WEV, EDITION::PRODUCT::ZEP),
+                         [](const auto &info) {
+                           return info.param == EDITION::PRODUCT::WEV ? std::string("Wev")
+                                                                      : std::string("Zep");
+                         });
 
 TEST_P(FrameSerialTools, ManagerRunsInWevOnly) {
   SERIALTOOL_MANAGER *manager = Frame->SerialToolManager();
@@ -63,6 +67,9 @@ TEST_P(FrameSerialTools, ManagerRunsInWevOnly) {
   // Receive Results is offered without tools, and closes at once when there are none.
   EXPECT_TRUE(Frame->Router().Query(34052).Enabled);
   entry.SerialToolCommand(34052, Frame);
-  App.ExitInstance();
+  // What the frame does as it goes (and around backup and restore).
+  Frame->StopDeviceLinks();
   EXPECT_FALSE(manager->IsRunning());
+  Frame->StartDeviceLinks();
+  EXPECT_TRUE(manager->IsRunning());
 }
