@@ -85,17 +85,21 @@ void SERIALTOOL_MANAGER::ExitInstance() {
   Lingering.clear();
 }
 
-// The present ports: those the lister shows, and COM-table entries whose device exists (a
-// pseudo-terminal, which no lister shows). The machine's own ttyS nodes are left to the lister,
-// which knows which of them have hardware.
+// The present ports: those the lister shows, and COM-table entries the lister has never shown
+// whose device exists (a pseudo-terminal, which no lister shows). A device the lister has shown is
+// judged by the lister alone, so its number never follows a reused terminal; the machine's own
+// ttyS nodes are the lister's to judge too.
 void SERIALTOOL_MANAGER::ListPresentPorts(QList<unsigned> &numbers, QStringList &names) {
   ListComPortsBySetupClass(numbers, names);
+  for (const unsigned number : numbers) ListedPaths.insert(ComPortDevicePath(WFormat("COM%u", number)));
   QList<unsigned> known;
   ListComPortsByComDb(known);
   for (const unsigned number : known) {
     if (numbers.contains(number)) continue;
     const QString path = ComPortDevicePath(WFormat("COM%u", number));
-    if (path.isEmpty() || path.startsWith(u"/dev/ttyS") || !QFileInfo::exists(path)) continue;
+    if (path.isEmpty() || ListedPaths.count(path) || path.startsWith(u"/dev/ttyS") ||
+        !QFileInfo::exists(path))
+      continue;
     numbers.append(number);
     names.append(path);
   }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "foundation/arrays.h"
@@ -119,7 +120,8 @@ class SERIALTOOL_MANAGER : public THREAD_FOR_MFC {
   INTERFACE_FACTORY Factory;
   std::mutex Lock;  // guards Ports
   std::vector<ENTRY> Ports;
-  std::vector<ENTRY> Lingering;  // manager thread only: stopped late, joined at exit
+  std::vector<ENTRY> Lingering;   // manager thread only: stopped late, joined at exit
+  std::set<QString> ListedPaths;  // manager thread only: devices the lister has shown
   uint64_t LastScanTick = 0;
   bool Scanned = false;
   std::atomic<int> Scans{0};

@@ -68,6 +68,36 @@ TEST_P(SerialToolManager, PortsComeAndGoWithinOneScan) {
   EXPECT_EQ(LogCount("Starting serial interface for COM"), 3);
 }
 
+// A simulated tool that only the COM table names (no lister shows a pseudo-terminal) is found;
+// one the lister showed and no longer shows is gone, whatever now holds its terminal.
+TEST_P(SerialToolManager, TableEntriesOfTerminalsCount) {
+  TOOL_PEER peer(Peer({Tool("P7")}));
+  ASSERT_TRUE(peer.Ready());
+  ResetComPortDefaults();
+  SetSerialDeviceSource([this] {
+    std::lock_guard<std::mutex> guard(DeviceLock);
+    return Devices;
+  });
+  const QString path = peer.Path;
+  SetComPortStore({[path] {
+                     return std::map<unsigned, QString>{{7, path}};
+                   },
+                   [](unsigned, const QString &) {}});
+  StartManager(false);
+  ASSERT_TRUE(WaitForTools(1));
+  EXPECT_EQ(LogCount("Starting serial interface for COM7 - " + path), 1);
+  Plug(Peer({Tool("L1")}));
+  ScanAfter(3);
+  ASSERT_TRUE(WaitForTools(2));
+  {
+    std::lock_guard<std::mutex> guard(DeviceLock);
+    Devices.clear();  // no longer listed, though its terminal is still there
+  }
+  ScanAfter(3);
+  EXPECT_EQ(LogCount("as port gone"), 1);
+  EXPECT_EQ(Manager->GetStatusText(), "1 Tool is present (P7)");
+}
+
 // A port where nobody answers gets 30 s, rests 60 s and is tried again; a port that answered
 // once is never ended; a port that does not open is tried at every scan.
 TEST_P(SerialToolManager, SilentPortsRestAndUnopenablePortsAreRetried) {
