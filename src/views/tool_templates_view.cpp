@@ -30,8 +30,6 @@ enum : int {
   IDS_TITLES = 263,
 };
 
-bool InfoWindowOpen() { return GENERAL_VIEW_SERVICES::Get().IsInfoWindowOpen(); }
-
 QString Trimmed(double value, bool withThousands) {
   return FormatDecimalTrimmed(value, GetDecimalsForValue(value), withThousands, true);
 }
@@ -61,7 +59,7 @@ bool TOOLTEMPLATES_DOC::OnOpenDocument(const DOCUMENT_KEY *key) {
 }
 
 TOOLTEMPLATES_VIEW::TOOLTEMPLATES_VIEW(UI_DOCUMENT *document, QWidget *parent)
-    : GENERAL_VIEW(document, parent), List(new GENERAL_LIST(this)) {}
+    : REGISTER_VIEW(document, parent), List(new GENERAL_LIST(this)) {}
 
 TOOLTEMPLATES_VIEW::~TOOLTEMPLATES_VIEW() = default;
 
@@ -133,54 +131,6 @@ void TOOLTEMPLATES_VIEW::Fill() {
     }
     const int item = List->AddRow(row);
     List->SetItemData(item, id);
-  }
-}
-
-bool TOOLTEMPLATES_VIEW::OnOpenItem() {
-  if (List->GetSelectedCount() == 1 && !InfoWindowOpen()) OnModify();
-  return true;
-}
-
-bool TOOLTEMPLATES_VIEW::OnCommand(int id) {
-  switch (id) {
-    case ID_ADD:
-      if (!InfoWindowOpen()) OnAdd();
-      return true;
-    case ID_MODIFY:
-      if (List->GetSelectedCount() == 1 && !InfoWindowOpen()) OnModify();
-      return true;
-    case ID_DELETE:
-      if (List->GetSelectedCount() > 0 && !InfoWindowOpen()) OnDelete();
-      return true;
-    default:
-      return GENERAL_VIEW::OnCommand(id);
-  }
-}
-
-bool TOOLTEMPLATES_VIEW::OnUpdateCommand(COMMAND_UI &ui) {
-  switch (ui.Id) {
-    case ID_ADD:
-      ui.Enable(!InfoWindowOpen());
-      return true;
-    case ID_MODIFY:
-      ui.Enable(List->GetSelectedCount() == 1 && !InfoWindowOpen());
-      return true;
-    case ID_DELETE:
-      ui.Enable(List->GetSelectedCount() > 0 && !InfoWindowOpen());
-      return true;
-    default:
-      return GENERAL_VIEW::OnUpdateCommand(ui);
-  }
-}
-
-void TOOLTEMPLATES_VIEW::SelectRowByFirstCell(const QString &text) {
-  List->ClearSelection();
-  for (int row = 0; row < List->GetItemCount(); ++row) {
-    if (List->GetItemText(row, 0).compare(text, Qt::CaseInsensitive) != 0) continue;
-    List->SelectItem(row, true);
-    List->SetFocusedRow(row);
-    List->EnsureVisible(row);
-    return;
   }
 }
 

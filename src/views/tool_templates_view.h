@@ -4,6 +4,7 @@
 // a tool uses is never deleted. Made by the tool templates' document template; UI thread only.
 #include "ui/lists/general_view.h"
 #include "ui/lists/ui_document.h"
+#include "views/register_view.h"
 
 class TOOLTEMPLATES_DOC : public GENERAL_DOC {
   Q_OBJECT
@@ -14,10 +15,9 @@ class TOOLTEMPLATES_DOC : public GENERAL_DOC {
   bool OnOpenDocument(const DOCUMENT_KEY *key) override;
 };
 
-class TOOLTEMPLATES_VIEW : public GENERAL_VIEW {
+class TOOLTEMPLATES_VIEW : public REGISTER_VIEW {
   Q_OBJECT
  public:
-  enum COMMAND : int { ID_MODIFY = 34036, ID_ADD = 34037, ID_DELETE = 34038 };
   static constexpr int POPUP_MENU = 1010;
 
   explicit TOOLTEMPLATES_VIEW(UI_DOCUMENT *document, QWidget *parent = nullptr);
@@ -27,22 +27,13 @@ class TOOLTEMPLATES_VIEW : public GENERAL_VIEW {
   QString GetViewName() const override { return QStringLiteral("ToolTemplatesView"); }
   void Fill() override;
   int GetPopupMenuId() const override { return POPUP_MENU; }
-  int GetPopupDefaultCommand() const override { return ID_MODIFY; }
   GENERAL_LIST *GetList() const override { return List; }
-  bool CloseWhenEmpty() const override { return false; }
-  bool OnOpenItem() override;
-  bool OnCommand(int id) override;
-  bool OnUpdateCommand(COMMAND_UI &ui) override;
-
-  void OnAdd();
-  void OnModify();
-  void OnDelete();
+  void OnAdd() override;
+  void OnModify() override;
+  void OnDelete() override;
   // The column titles of the edition: nine, or eighteen in the Vexa product.
   static QString ColumnTitles();
 
  private:
-  // The row whose first column is the text (any letter case) becomes the only one selected.
-  void SelectRowByFirstCell(const QString &text);
-
   GENERAL_LIST *List;
 };

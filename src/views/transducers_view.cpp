@@ -39,8 +39,6 @@ std::function<bool()> &SymbolFontCheck() {
   return check;
 }
 
-bool InfoWindowOpen() { return GENERAL_VIEW_SERVICES::Get().IsInfoWindowOpen(); }
-
 QString Trimmed(double value) { return FormatDecimalTrimmed(value, GetDecimalsForValue(value), true, true); }
 
 bool IsArrowTitle(const QString &title) {
@@ -80,7 +78,7 @@ int TRANSDUCERS_LIST::OnHeaderCustomDraw(LIST_HEADER_DRAW &draw) {
 }
 
 TRANSDUCERS_VIEW::TRANSDUCERS_VIEW(UI_DOCUMENT *document, QWidget *parent)
-    : GENERAL_VIEW(document, parent), List(new TRANSDUCERS_LIST(this)) {}
+    : REGISTER_VIEW(document, parent), List(new TRANSDUCERS_LIST(this)) {}
 
 TRANSDUCERS_VIEW::~TRANSDUCERS_VIEW() = default;
 
@@ -132,55 +130,11 @@ void TRANSDUCERS_VIEW::Fill() {
   }
 }
 
-bool TRANSDUCERS_VIEW::OnOpenItem() {
-  if (List->GetSelectedCount() == 1 && !InfoWindowOpen()) OnModify();
-  return true;
-}
-
-bool TRANSDUCERS_VIEW::OnCommand(int id) {
-  switch (id) {
-    case ID_ADD:
-      if (!InfoWindowOpen()) OnAdd();
-      return true;
-    case ID_MODIFY:
-      if (List->GetSelectedCount() == 1 && !InfoWindowOpen()) OnModify();
-      return true;
-    case ID_DELETE:
-      if (List->GetSelectedCount() > 0 && !InfoWindowOpen()) OnDelete();
-      return true;
-    default:
-      return GENERAL_VIEW::OnCommand(id);
-  }
-}
-
-bool TRANSDUCERS_VIEW::OnUpdateCommand(COMMAND_UI &ui) {
-  switch (ui.Id) {
-    case ID_ADD:
-      ui.Enable(!InfoWindowOpen());
-      return true;
-    case ID_MODIFY:
-      ui.Enable(List->GetSelectedCount() == 1 && !InfoWindowOpen());
-      return true;
-    case ID_DELETE:
-      ui.Enable(List->GetSelectedCount() > 0 && !InfoWindowOpen());
-      return true;
-    default:
-      return GENERAL_VIEW::OnUpdateCommand(ui);
-  }
-}
-
 void TRANSDUCERS_VIEW::OnAdd() {
   TRANSDUCERS_DIALOG dialog(this, -1);
   if (RunRegisterDialog(&dialog) != QDialog::Accepted) return;
   Refresh();
-  List->ClearSelection();
-  for (int row = 0; row < List->GetItemCount(); ++row) {
-    if (List->GetItemText(row, 0).compare(dialog.SerialNumber, Qt::CaseInsensitive) != 0) continue;
-    List->SelectItem(row, true);
-    List->SetFocusedRow(row);
-    List->EnsureVisible(row);
-    break;
-  }
+  SelectRowByFirstCell(dialog.SerialNumber);
 }
 
 void TRANSDUCERS_VIEW::OnModify() {

@@ -7,6 +7,7 @@
 
 #include "ui/lists/general_view.h"
 #include "ui/lists/ui_document.h"
+#include "views/register_view.h"
 
 class TRANSDUCERS_DOC : public GENERAL_DOC {
   Q_OBJECT
@@ -25,10 +26,9 @@ class TRANSDUCERS_LIST : public GENERAL_LIST {
   int OnHeaderCustomDraw(LIST_HEADER_DRAW &draw) override;
 };
 
-class TRANSDUCERS_VIEW : public GENERAL_VIEW {
+class TRANSDUCERS_VIEW : public REGISTER_VIEW {
   Q_OBJECT
  public:
-  enum COMMAND : int { ID_MODIFY = 34036, ID_ADD = 34037, ID_DELETE = 34038 };
   static constexpr int POPUP_MENU = 1012;
 
   explicit TRANSDUCERS_VIEW(UI_DOCUMENT *document, QWidget *parent = nullptr);
@@ -38,16 +38,10 @@ class TRANSDUCERS_VIEW : public GENERAL_VIEW {
   QString GetViewName() const override { return QStringLiteral("TransducersView"); }
   void Fill() override;
   int GetPopupMenuId() const override { return POPUP_MENU; }
-  int GetPopupDefaultCommand() const override { return ID_MODIFY; }
   GENERAL_LIST *GetList() const override { return List; }
-  bool CloseWhenEmpty() const override { return false; }
-  bool OnOpenItem() override;
-  bool OnCommand(int id) override;
-  bool OnUpdateCommand(COMMAND_UI &ui) override;
-
-  void OnAdd();
-  void OnModify();
-  void OnDelete();
+  void OnAdd() override;
+  void OnModify() override;
+  void OnDelete() override;
   // The column titles: string 259, with the arrows in the fifth and sixth when the symbol font
   // has them.
   static QString ColumnTitles();
