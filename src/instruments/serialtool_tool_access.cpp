@@ -33,3 +33,17 @@ bool ParseToolOptions(const QByteArray &record, SERIALTOOL_TOOL_OPTIONS &o) {
   o.TorqueCrsX10 = Word(record, 9);
   return true;
 }
+
+uint16_t RatedCapacityForNm(double x) {
+  static const struct {
+    double Below;
+    uint16_t Rating;
+  } kRatings[] = {{7, 3},       {17, 10},     {37, 25},      {100, 50},      {175, 150},
+                  {265, 200},   {340, 330},   {341, 340},    {375, 350},     {440, 400},
+                  {441, 440},   {750, 500},   {1150, 1000},  {1400, 1300},   {1600, 1500},
+                  {1850, 1700}, {2350, 2000}, {2850, 2700},  {3200, 3000},   {3900, 3400},
+                  {5200, 4500}, {7700, 6000}, {13000, 9500}, {27000, 20000}, {40000, 34000}};
+  for (const auto &r : kRatings)
+    if (x < r.Below) return r.Rating;
+  return 47500;
+}

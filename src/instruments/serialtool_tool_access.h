@@ -58,3 +58,7 @@ void SetSerialToolAccess(SERIALTOOL_TOOL_ACCESS *access);
 
 // The options record of a 'G' reply (11 bytes, least significant byte first) and back.
 bool ParseToolOptions(const QByteArray &record, SERIALTOOL_TOOL_OPTIONS &options);
+
+// The nominal N·m rating a tool of that capacity (in N·m) carries: the first rating whose
+// exclusive bound lies above it, 47500 from 40000 on.
+uint16_t RatedCapacityForNm(double capacityNm);
