@@ -17,6 +17,7 @@
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
 #include "app/tree_bar.h"
+#include "app/serialtool_dialogs.h"
 #include "certificates/widgets/cal_cert_printing.h"
 #include "certificates/widgets/calibrate_dialog.h"
 #include "certificates/widgets/cal_options_dialog.h"
@@ -154,6 +155,7 @@ void APP::SetUpDialogLibrary() {
   };
   InstallRecalViewServices();
   CALIBRATE_COMPLETION::Install();
+  InstallSerialToolDialogs();
 }
 
 void APP::InstallRecalViewServices() {
