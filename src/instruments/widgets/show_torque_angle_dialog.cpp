@@ -17,7 +17,7 @@
 SHOW_TORQUE_ANGLE_DIALOG::SHOW_TORQUE_ANGLE_DIALOG(QWidget *parent, SERIALTOOL_TOOL_ACCESS &tools)
     : DIALOG_WITH_CLEAR(parent, 524), m_Tools(tools) {
   setWindowTitle(QStringLiteral("Current Torque & Angle"));
-  auto *group = new QGroupBox(QStringLiteral("Current Torque && Angle").replace(u"&&"_qs, u"&"_qs), this);
+  auto *group = new QGroupBox(QStringLiteral("Current Torque && Angle"), this);  // "&&" shows one ampersand
   m_Torque = new QLineEdit(group);
   m_Torque->setReadOnly(true);
   m_Angle = new QLineEdit(group);
