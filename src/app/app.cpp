@@ -289,8 +289,9 @@ void APP::LoadSystemParameters() {
   DeptPlural = GetSystemParameter(QStringLiteral("DEPT_PLURAL"), text) && !text.isEmpty()
                    ? text
                    : LoadString(IDS_DEPARTMENTS);
-  AutomaticSync = false;
-  GetSystemParameterFlag(QStringLiteral("AUTOMATIC_SYNC"), AutomaticSync);
+  bool automaticSync = false;
+  GetSystemParameterFlag(QStringLiteral("AUTOMATIC_SYNC"), automaticSync);
+  AutomaticSync = automaticSync;
   text.clear();
   CalibrationTesterPort =
       GetSystemParameter(QStringLiteral("Port"), text) && !text.isEmpty() ? text : QStringLiteral("None");

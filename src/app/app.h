@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -163,7 +164,7 @@ class APP : public QObject {
   THEME_LIBRARY ThemeLibrary;
   QString DeptSingular;
   QString DeptPlural;
-  bool AutomaticSync = false;
+  std::atomic<bool> AutomaticSync{false};  // read by the link thread
   QString ShortName;
   TESTS_CLIPBOARD TestsClipboard;
   QString LastSerialTool;

@@ -110,6 +110,24 @@ MENU TreeMenu() {
   return m;
 }
 
+// Menu 1011, the targets window's popup menu.
+MENU TargetsMenu() {
+  MENU m;
+  m.Items = {I::Popup(
+      QStringLiteral("Targets"),
+      {I::Command(34037, QStringLiteral("&Add Target")), I::Command(34036, QStringLiteral("&Modify Target")),
+       I::Command(34051, QStringLiteral("&Copy Target")),
+       I::Command(34038, QStringLiteral("&Delete Target(s)")), I::Separator(),
+       I::Command(32873, QStringLiteral("&Refresh")), I::Command(32932, QStringLiteral("Copy &to Clipboard")),
+       I::Command(33113, QStringLiteral("Copy &Selection to Clipboard")),
+       I::Command(32933, QStringLiteral("&Print")), I::Command(33114, QStringLiteral("Pr&int Selection")),
+       I::Separator(), I::Command(117, QStringLiteral("&Find...")),
+       I::Command(33388, QStringLiteral("Reset Column Si&zes")),
+       I::Command(604, QStringLiteral("&Export as CSV")),
+       I::Command(33732, QStringLiteral("Export as &HTML"))})};
+  return m;
+}
+
 // Menu 1013, the certificate window's popup menu.
 MENU CalCertMenu() {
   MENU m;
@@ -226,6 +244,9 @@ bool LoadMenuResource(int menuId, MENU &menu) {
       return true;
     case IDR_TREE_MENU:
       menu = TreeMenu();
+      return true;
+    case IDR_TARGETS_MENU:
+      menu = TargetsMenu();
       return true;
     case IDR_CAL_CERT_MENU:
       menu = CalCertMenu();

@@ -48,6 +48,7 @@ struct MENU {
 // Menu resources of the program.
 constexpr int IDR_MAINFRAME_MENU = 1001;
 constexpr int IDR_TREE_MENU = 1031;
+constexpr int IDR_TARGETS_MENU = 1011;
 constexpr int IDR_CAL_CERT_MENU = 1013;
 constexpr int IDR_TOOL_LIST_MENU = 1021;
 

@@ -65,6 +65,7 @@ void InstallRegisterViews() {
   REGISTER_VIEW_SERVICES &s = RegisterViewServices();
   s.LoadDeptString = [](int id) { return LoadDeptString(id); };
   s.ClearReceivedTemplates = [] { APP::ClearZRigReceivedTemplates(); };
+  s.ClearReceivedTargets = [] { APP::ClearZRigReceivedTargets(); };
   s.ClearReceivedTransducers = [] { APP::ClearZRigReceivedTransducers(); };
   s.RefreshTree = [] {
     if (TREE_BAR *bar = TreeBar()) bar->RefreshTree();

@@ -153,6 +153,7 @@ void APP::SetUpDialogLibrary() {
     bool recalibrationChanged = false;
     return ShowCalibrationOptions(parent, recalibrationChanged) && recalibrationChanged;
   };
+  MAINFRAME::InstallLinkEntryPoints();
   InstallRecalViewServices();
   CALIBRATE_COMPLETION::Install();
   InstallSerialToolDialogs();

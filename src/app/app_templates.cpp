@@ -13,6 +13,7 @@
 #include "ui/lists/list_control.h"
 #include "ui/lists/ui_document.h"
 #include "ui/lists/ui_view.h"
+#include "views/targets_view.h"
 #include "views/tests_view.h"
 
 namespace {
@@ -21,6 +22,12 @@ void PlugCertificate(UI_DOCTEMPLATE &docTemplate) {
   docTemplate.SetFactories(
       [] { return new CAL_CERT_DOC; },
       [](UI_DOCUMENT *document, QWidget *frame) { return new CAL_CERT_VIEW(document, frame); });
+}
+
+void PlugTargets(UI_DOCTEMPLATE &docTemplate) {
+  docTemplate.SetFactories(
+      [] { return new TARGETS_DOC; },
+      [](UI_DOCUMENT *document, QWidget *frame) { return new TARGETS_VIEW(document, frame); });
 }
 
 UI_DOCTEMPLATE *TestsTemplate() {
@@ -62,6 +69,8 @@ void (*ApplicationPlug(DOC_TEMPLATE which))(UI_DOCTEMPLATE &) {
       return PlugCertificate;
     case DOC_TEMPLATE::TESTS:
       return PlugTests;
+    case DOC_TEMPLATE::TARGETS:
+      return PlugTargets;
     case DOC_TEMPLATE::RECALIBRATION_LIST:
       return PlugRecalTools;
     case DOC_TEMPLATE::TOOLS_NO_CERTIFICATE:

@@ -3,6 +3,7 @@
 // these entry points; each is empty until its owner installs it at start-up, and a command whose
 // entry point is empty stays disabled. Tests install their own. UI thread only.
 #include <QString>
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -20,6 +21,8 @@ struct FRAME_ENTRY_POINTS {
   // queueing a synchronisation (33982) and the program's whole lists (33995).
   std::function<int()> LinkState;
   std::function<void()> ClearDeviceQueue, SynchronizeNow, SendUpdates;
+  // The tree's department commands (33993, 33996) for a department id.
+  std::function<void(int32_t departmentId)> SynchronizeDepartment, SendDepartmentUpdates;
   // Keeps the link from talking (true) around an import or the standard-template reload.
   std::function<void(bool disabled)> DisableLink;
   // The serial tools: how many are present, and their commands 34048, 34050, 34052, 34067.

@@ -15,6 +15,7 @@
 #include <QTextEdit>
 #include <QTimerEvent>
 #include <QToolBar>
+#include <algorithm>
 
 #include "app/app.h"
 #include "app/app_images.h"
@@ -30,6 +31,7 @@
 #include "foundation/edition.h"
 #include "foundation/regkey.h"
 #include "foundation/string_table.h"
+#include "instruments/zrig_list_interface.h"
 #include "ui/controls/msgbox_styles.h"
 #include "ui/controls/resizable_dialog.h"
 
@@ -221,9 +223,7 @@ void MAINFRAME::LoadStandardTemplatesIfNone() {
 }
 
 // ---- entry points filled by the device-link, template and recalibration issues ----
-
-void MAINFRAME::StartDeviceLinks() {}
-void MAINFRAME::StopDeviceLinks() {}
+// (the device links: mainframe_links.cpp)
 
 void MAINFRAME::RefreshTree() {
   if (auto *bar = qobject_cast<TREE_BAR *>(TreeBar.data())) bar->RefreshTree();
@@ -258,7 +258,7 @@ bool MAINFRAME::IsTimerRunning(int timerId) const {
 void MAINFRAME::UpdateStatusText(int) {
   if (!StatusPane) return;
   if (APP::IsVexa()) {
-    const int state = 0;  // the bench-tester link reports "not present" until it is built
+    const int state = std::clamp(LinkState(), 0, 4);
     if (state == LastLinkStateShown) return;
     static const int texts[] = {IDS_LINK_NOT_PRESENT, IDS_LINK_PORT_ERROR, IDS_LINK_DETECTED,
                                 IDS_LINK_CONNECTED, IDS_LINK_DATA_ERROR};

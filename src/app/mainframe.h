@@ -24,6 +24,7 @@ class QDockWidget;
 class QLabel;
 class QMdiSubWindow;
 class QToolBar;
+class ZRIG_INTERFACE;
 
 // Posted to the main frame by a child frame that has gone.
 struct CHILD_FRAME_CLOSED_EVENT {
@@ -69,6 +70,11 @@ class MAINFRAME : public QMainWindow {
   // (their own issues fill them in); virtual so that tests can watch them.
   virtual void StartDeviceLinks();
   virtual void StopDeviceLinks();
+  // The bench-tester link (made by the first StartDeviceLinks) and its state, -1 without one; the
+  // frame's link entry points (installed at start-up) reach the application frame's link.
+  ZRIG_INTERFACE *GetZRigInterface() const { return ZRigLink.get(); }
+  int LinkState() const;
+  static void InstallLinkEntryPoints();
   // The standard catalogue merged into tool_templates (nothing in Wev).
   virtual void ReloadStandardTemplates();
   virtual void CheckRecalibration();
@@ -194,4 +200,5 @@ class MAINFRAME : public QMainWindow {
   PLACEMENT StartPlacement;
   bool HasStartPlacement = false;
   bool Destroyed = false;
+  std::unique_ptr<ZRIG_INTERFACE> ZRigLink;
 };

@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "app/app_helpers.h"
+#include "app/frame_entry_points.h"
 #include "app/mainframe.h"
 #include "app/tree_control_with_drag.h"
 #include "app/tree_holder.h"
@@ -276,6 +277,14 @@ bool TREE_BAR::IsEnabled(int id, QTreeWidgetItem *item, int depth) {
     case ID_FIND:
     case ID_FIND_CERTIFICATE:
       return true;
+    case ID_SYNCHRONIZE_DEPARTMENT:
+    case ID_SEND_DEPARTMENT_UPDATES: {
+      // Only while the bench-tester link is connected and idle.
+      const FRAME_ENTRY_POINTS &entry = FrameEntryPoints();
+      const bool installed = id == ID_SYNCHRONIZE_DEPARTMENT ? bool(entry.SynchronizeDepartment)
+                                                             : bool(entry.SendDepartmentUpdates);
+      return depth == 1 && installed && entry.LinkState && entry.LinkState() == 3;
+    }
     case ID_CALIBRATE: {
       const APP *app = APP::Get();
       return depth == 2 && app && app->CalibrationTesterPort.compare(u"None", Qt::CaseInsensitive) != 0;
@@ -340,6 +349,15 @@ bool TREE_BAR::OnTreeCommand(int id) {
       return true;
     case ID_FIND_CERTIFICATE:
       OnFind(true);
+      return true;
+    case ID_SYNCHRONIZE_DEPARTMENT:
+    case ID_SEND_DEPARTMENT_UPDATES:
+      if (QTreeWidgetItem *item = Selection(); item && TREE_CONTROL_WITH_DRAG::GetItemDepth(item) == 1) {
+        const FRAME_ENTRY_POINTS &entry = FrameEntryPoints();
+        const auto &call =
+            id == ID_SYNCHRONIZE_DEPARTMENT ? entry.SynchronizeDepartment : entry.SendDepartmentUpdates;
+        if (call) call(TREE_CONTROL::GetItemData(item));
+      }
       return true;
     case ID_LIST_TOOLS:
       OnListTools();

@@ -14,6 +14,7 @@ class TOOL_PROCESSOR : public DATA_PROCESSOR {
   // The list command that fetched the list ("L", "L12", "l12"); empty for an import. Set only
   // while no merge runs.
   void SetDepartmentRequest(const QString &request) { DepartmentRequest = request; }
+  QString GetDepartmentRequest() const { return DepartmentRequest; }
   // Lines whose template model was empty or unknown (the tool kept its stored template).
   QList<int> GetUnknownModelLines() const;
 

@@ -18,9 +18,10 @@ char16_t FirstChar(const QString &s) { return s.isEmpty() ? 0 : s[0].unicode(); 
 
 }  // namespace
 
-ZRIG_INTERFACE::ZRIG_INTERFACE() = default;
+ZRIG_INTERFACE::ZRIG_INTERFACE() : ListCap(ZRIG_LIST::MAX_LIST_BYTES) {}
 
 ZRIG_INTERFACE::~ZRIG_INTERFACE() {
+  Stop(5000, false);
   TemplateProcessor.Stop(5000, false);
   TargetProcessor.Stop(5000, false);
   ToolProcessor.Stop(5000, false);
@@ -32,15 +33,9 @@ void ZRIG_INTERFACE::SetTesterIdentity(const QByteArray &serial, const QString &
   for (LIST_KIND kind : {TEMPLATES, TARGETS, TOOLS}) Processor(kind).SetExtendedForm(XL);
 }
 
-void ZRIG_INTERFACE::QueueCommand(const QByteArray &command) {
-  QMutexLocker lock(&QueueLock);
-  Queue.append(command);
-}
+void ZRIG_INTERFACE::QueueCommand(const QByteArray &command) { Exchange.QueueCommand(command); }
 
-QList<QByteArray> ZRIG_INTERFACE::TakeQueuedCommands() {
-  QMutexLocker lock(&QueueLock);
-  return std::exchange(Queue, {});
-}
+QList<QByteArray> ZRIG_INTERFACE::TakeQueuedCommands() { return Exchange.TakeQueuedCommands(); }
 
 DATA_PROCESSOR &ZRIG_INTERFACE::Processor(LIST_KIND kind) {
   if (kind == TEMPLATES) return TemplateProcessor;
@@ -99,7 +94,7 @@ bool ZRIG_INTERFACE::Receive(LIST_KIND kind, const char *data, int32_t length, b
 
 bool ZRIG_INTERFACE::Gather(const char *data, int32_t length) {
   if (Refused) return false;
-  if (int64_t(ReceivedLength) + length > ZRIG_LIST::MAX_LIST_BYTES) {
+  if (int64_t(ReceivedLength) + length > ListCap) {
     Refused = true;
     ReceivedLength = 0;
     return false;

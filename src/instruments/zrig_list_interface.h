@@ -1,18 +1,31 @@
 #pragma once
-// ZRIG_INTERFACE, the bench-tester link object, for now without its link: the transfer buffer,
-// the tester's identity, the command queue and its lock, the list receivers and writers, and the
-// three merge threads. The link thread (or, for imports, the user-interface thread while the link
-// is disabled) calls the receivers and writers; the queue may be used from any thread.
+// ZRIG_INTERFACE, the bench-tester link: a worker thread (Vexa only; it ends at once otherwise)
+// that keeps the TCP server, watches for the tester's USB device, keeps the link state and runs
+// the command exchange, with the transfer buffer, the tester's identity, the list receivers and
+// writers, the three merge threads and its own test receiver. Owned by the main frame; an import
+// makes one of its own for the receivers without starting it. The link thread (or, for imports,
+// the user-interface thread while the link is disabled) calls the receivers and writers; the
+// queue, state and Enable/Disable may be used from any thread.
 #include <QByteArray>
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 
+#include "foundation/thread_for_mfc.h"
 #include "instruments/template_merge.h"
 #include "instruments/tool_target_merge.h"
+#include "instruments/zrig_exchange.h"
+#include "instruments/zrig_presence.h"
+#include "instruments/zrig_socket.h"
+#include "instruments/zrig_test_receiver.h"
 
-class ZRIG_INTERFACE {
+class SERIALTOOL_NOTIFIER;
+
+class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
  public:
   enum LIST_KIND { TEMPLATES = 0, TARGETS = 1, TOOLS = 2 };
   // Receiver modes: a chunk from the link, an import's whole first block, the import's end with
@@ -20,9 +33,40 @@ class ZRIG_INTERFACE {
   enum { LINK_MODE = 0, FIRST_BLOCK = 1, END_AND_WAIT = 2 };
 
   ZRIG_INTERFACE();
-  ~ZRIG_INTERFACE();
+  ~ZRIG_INTERFACE() override;
   ZRIG_INTERFACE(const ZRIG_INTERFACE &) = delete;
   ZRIG_INTERFACE &operator=(const ZRIG_INTERFACE &) = delete;
+
+  // ---- the link (set before Start) ----
+  void SetLinkSettings(const ZRIG_LINK_SETTINGS &settings) { Settings = settings; }
+  // Where the tester's USB device is looked for (the sysfs probe by default).
+  void SetPresenceProbe(std::unique_ptr<ZRIG_PRESENCE_PROBE> probe);
+  void SetNotifier(SERIALTOOL_NOTIFIER *notifier) { Notifier = notifier; }
+  void SetCommsLog(class LOG *log) { CommsLog = log; }
+  void SetAutomaticSyncSource(std::function<bool()> source) { AutomaticSyncSource = std::move(source); }
+  // The system's default beep at a command that got no reply (called on the link thread).
+  void SetBeep(std::function<void()> beep) { BeepHook = std::move(beep); }
+
+  bool InitInstance() override;
+  bool Run() override;
+  void ExitInstance() override;
+
+  // 0 not present, 1 server failed, 2 present and not connected, 3 connected, 4 data error.
+  int32_t GetState() const { return Exchange.GetState(); }
+  // The port the server listens on (0 when none): settings may ask for any free one.
+  uint16_t GetListeningPort() const { return ListeningPort.load(); }
+  // Disable returns once the step in progress has ended; while disabled nothing is sent or read.
+  void Enable();
+  void Disable();
+  bool IsEnabled() const { return Enabled.load(); }
+  void ClearQueue() { Exchange.ClearQueue(); }
+  void QueueSynchronize() { Exchange.QueueSynchronize(); }
+  void QueueSendUpdates(int32_t departmentId) { Exchange.QueueSendUpdates(departmentId); }
+  void QueueSynchronizeDepartment(int32_t departmentId) { Exchange.QueueSynchronizeDepartment(departmentId); }
+  ZRIG_EXCHANGE &GetExchange() { return Exchange; }
+  ZRIG_TEST_RECEIVER &GetTestReceiver() { return Receiver; }
+  // A smaller cap on a received list than ZRIG_LIST::MAX_LIST_BYTES (tests).
+  void SetListCap(int32_t bytes) { ListCap = bytes; }
 
   // The connected tester: serial number (8-bit) and model; a "Z-RigXL" speaks the extended forms.
   void SetTesterIdentity(const QByteArray &serial, const QString &model);
@@ -33,7 +77,10 @@ class ZRIG_INTERFACE {
   // "T", "R", "L" or "D".
   void SetCurrentCommand(const QByteArray &command) { CurrentCommand = command; }
   QByteArray GetCurrentCommand() const { return CurrentCommand; }
-  void ResetReceivedList() { ReceivedLength = 0; }
+  void ResetReceivedList() {
+    ReceivedLength = 0;
+    Refused = false;
+  }
 
   void QueueCommand(const QByteArray &command);
   QList<QByteArray> TakeQueuedCommands();
@@ -72,6 +119,37 @@ class ZRIG_INTERFACE {
   void ClearMergeBusy(LIST_KIND kind) { Busy[kind] = false; }
 
  private:
+  // ---- ZRIG_EXCHANGE_HOST (zrig_link.cpp) ----
+  int32_t ReadBytes(char *buffer, int32_t count) override;
+  void ClearReceived() override;
+  void SendFrame(const QByteArray &frame) override;
+  bool IsStopping() const override { return IsStopRequested(); }
+  bool ReceiveList(const QByteArray &command, const char *data, int32_t length, bool &done) override;
+  bool WriteList(const QByteArray &command, QByteArray &list) override;
+  bool IsMergeBusy(int kind) override { return Busy[kind]; }
+  void ClearMergeBusy(int kind) override { Busy[kind] = false; }
+  bool IsMergeRunning(int kind) override;
+  bool MergeSendBack(int kind) override;
+  QByteArray ToolFetchCommand() override;
+  void OnIdentified(const QByteArray &serial, bool xl) override;
+  void RegisterTester(const QByteArray &serial, bool xl, bool never[4]) override;
+  int32_t NextTestId(const QByteArray &serial, bool xl) override;
+  bool OnTestRecord(const char *data, int32_t length) override;
+  void EndOfUpload() override;
+  void DropPendingGraph() override { Receiver.DropPendingGraph(); }
+  void StampReceived(char letter, const QByteArray &serial, bool xl) override;
+  bool AutomaticSync() const override { return AutomaticSyncSource && AutomaticSyncSource(); }
+  void NotifyStateChanged() override;
+  void NotifyCommandSent(char letter) override;
+  void CommsData(const QByteArray &bytes, bool sent) override;
+  void CommsLine(const QString &line) override;
+  void MainLogLine(const QString &line) override;
+  void Beep() override {
+    if (BeepHook) BeepHook();
+  }
+
+  void Scan();
+
   bool Receive(LIST_KIND kind, const char *data, int32_t length, bool &done, int32_t mode,
                const QByteArray &request);
   void QueueOwnList(LIST_KIND kind);
@@ -87,11 +165,27 @@ class ZRIG_INTERFACE {
   bool XL = false;
   class LOG *MainLog = nullptr;
 
-  QMutex QueueLock;  // guards Queue; never held during database work
-  QList<QByteArray> Queue;
+  int32_t ListCap = 0;
 
   TEMPLATE_PROCESSOR TemplateProcessor;
   TARGET_PROCESSOR TargetProcessor;
   TOOL_PROCESSOR ToolProcessor;
   bool Busy[3] = {false, false, false};
+
+  // The link.
+  ZRIG_EXCHANGE Exchange{*this};
+  ZRIG_TEST_RECEIVER Receiver;
+  ZRIG_LINK_SETTINGS Settings;
+  std::unique_ptr<LISTENING_SOCKET> Listener;
+  std::unique_ptr<ZRIG_PRESENCE_PROBE> Probe;
+  SERIALTOOL_NOTIFIER *Notifier = nullptr;
+  class LOG *CommsLog = nullptr;
+  std::function<bool()> AutomaticSyncSource;
+  std::function<void()> BeepHook;
+  std::atomic<bool> Enabled{true};
+  std::atomic<uint16_t> ListeningPort{0};
+  QMutex StepLock;  // held for a whole step, so that Disable can wait for it
+  int32_t PreviousState = 0;
+  uint64_t LastScan = 0;
+  bool ScanNow = true;
 };

@@ -13,6 +13,7 @@ REGISTER_VIEW_SERVICES Defaults() {
   REGISTER_VIEW_SERVICES s;
   s.LoadDeptString = [](int id) { return LoadString(id); };
   s.ClearReceivedTemplates = [] {};
+  s.ClearReceivedTargets = [] {};
   s.ClearReceivedTransducers = [] {};
   s.RefreshTree = [] {};
   s.SelectTreePath = [](const QString &) { return false; };

@@ -1,5 +1,5 @@
 #pragma once
-// What the register windows (tool templates, transducers, inventory, work ids) ask of the
+// What the register windows (tool templates, targets, transducers, inventory, work ids) ask of the
 // application: the department words, the bench testers' received marks, the tool tree and the
 // tests windows. The application installs its answers at start-up; the tests windows are opened
 // by their own openers, and every other default is harmless, so that tests install only what
@@ -14,8 +14,10 @@ class QDialog;
 struct REGISTER_VIEW_SERVICES {
   // A string-table text with the department words replaced (the plain text by default).
   std::function<QString(int id)> LoadDeptString;
-  // Every bench tester's received-templates or received-transducers mark cleared.
+  // Every bench tester's received-templates, received-targets or received-transducers mark
+  // cleared.
   std::function<void()> ClearReceivedTemplates;
+  std::function<void()> ClearReceivedTargets;
   std::function<void()> ClearReceivedTransducers;
   // The department and tool tree refilled; an item selected by its path (false: none there).
   std::function<void()> RefreshTree;

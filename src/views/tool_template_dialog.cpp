@@ -17,6 +17,8 @@
 #include "foundation/widgets/control_id.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/edit_with_overtype.h"
+#include "views/register_view_services.h"
+#include "views/target_dialog.h"
 #include "views/tool_types.h"
 
 namespace {
@@ -114,6 +116,9 @@ void TOOL_TEMPLATE_DIALOG::BuildLayout() {
   top->addWidget(BuildSettings());
 
   Buttons = new QHBoxLayout;
+  auto *newTarget = Identified(new QPushButton(QStringLiteral("New Target..."), this), IDC_NEW_TARGET);
+  Buttons->addWidget(newTarget);
+  connect(newTarget, &QPushButton::clicked, this, &TOOL_TEMPLATE_DIALOG::OnNewTarget);
   Buttons->addStretch(1);
   auto *ok = Identified(new QPushButton(QStringLiteral("OK"), this), 1);
   ok->setDefault(true);
@@ -253,6 +258,11 @@ void TOOL_TEMPLATE_DIALOG::OnDefault() {
 
 void TOOL_TEMPLATE_DIALOG::OnAllModes() {
   for (QCheckBox *box : Modes) box->setChecked(true);
+}
+
+void TOOL_TEMPLATE_DIALOG::OnNewTarget() {
+  TARGETS_DIALOG dialog(this, -1, false);
+  RunRegisterDialog(&dialog);
 }
 
 void TOOL_TEMPLATE_DIALOG::OnSwitchSetPointMode() {

@@ -63,6 +63,8 @@ class TOOL_TEMPLATE_DIALOG : public DIALOG_WITH_CLEAR {
   void DefaultSetPoints();
   void OnDefault();
   void OnAllModes();
+  // Button 8644: the target dialog for a new target.
+  void OnNewTarget();
   // Converts the enabled set points between percentages and torques of the rated capacity.
   void OnSwitchSetPointMode();
   bool IsAbsoluteMode() const { return AbsoluteMode; }

@@ -105,7 +105,8 @@ TEST_F(DocTemplates, TheTableHasFifteenTemplatesAndEveryChildShowsTheMainMenu) {
   EXPECT_EQ(App.GetDocTemplate(DOC_TEMPLATE::ANGLE_HISTOGRAM)->GetViewClass(),
             QStringLiteral("HISTOGRAM_ANGLE_VIEW"));
   // A template whose kind is not built yet opens nothing.
-  EXPECT_EQ(App.GetDocTemplate(DOC_TEMPLATE::TARGETS)->OpenDocumentFile(nullptr), nullptr);
+  UI_DOCTEMPLATE unbuilt(1005, QStringLiteral("NONE_DOC"), QStringLiteral("NONE_VIEW"));
+  EXPECT_EQ(unbuilt.OpenDocumentFile(nullptr), nullptr);
 }
 
 TEST_F(DocTemplates, FullListOpenedTwiceIsOneWindowRefreshedAndBroughtForward) {

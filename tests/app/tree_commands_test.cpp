@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/frame_entry_points.h"
 #include "app/tree_bar.h"
 #include "app/tree_control_with_drag.h"
 #include "app/tree_dialogs.h"
@@ -148,6 +149,28 @@ TEST_P(TreeCommands, EnablingAndTextsByDepth) {
   App->CalibrationTesterPort = u"COM1"_qs;
   EXPECT_TRUE(Update(34019).Enabled);
   EXPECT_TRUE(TakeReports().empty());
+}
+
+TEST_P(TreeCommands, DepartmentSynchronisationNeedsAnIdleConnectedLink) {
+  const SHOP shop = AddShop(D());
+  MakeBar();
+  int state = 1;
+  QList<int32_t> synced, updated;
+  FrameEntryPoints().LinkState = [&state] { return state; };
+  FrameEntryPoints().SynchronizeDepartment = [&synced](int32_t id) { synced << id; };
+  FrameEntryPoints().SendDepartmentUpdates = [&updated](int32_t id) { updated << id; };
+  Select(u"Departments\\Shop"_qs);
+  EXPECT_FALSE(Update(33993).Enabled);
+  state = 3;
+  EXPECT_TRUE(Update(33993).Enabled);
+  EXPECT_TRUE(Update(33996).Enabled);
+  Bar->OnTreeCommand(33993);
+  Bar->OnTreeCommand(33996);
+  EXPECT_EQ(synced, QList<int32_t>{shop.Shop});
+  EXPECT_EQ(updated, QList<int32_t>{shop.Shop});
+  Select(ToolPath);
+  EXPECT_FALSE(Update(33993).Enabled);
+  ResetFrameEntryPoints();
 }
 
 TEST_P(TreeCommands, DepartmentsAddedRenamedAndDeleted) {

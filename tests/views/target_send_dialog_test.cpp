@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include "foundation/last_tool_serial.h"
 #include "support/app_db_fixture.h"
+#include "target_test_support.h"
 #include "ui/controls/app_message_box.h"
 #include "ui/controls/combo_box.h"
 #include "ui/controls/msgbox_styles.h"
+#include "ui/lists/ui_command.h"
 
 namespace {
 
@@ -239,6 +243,39 @@ TEST_P(TargetSend, AMissingReplyAtAnyStepFails) {
   }
 }
 
+// The targets window's Send command (34047): offered with a selected row and a tool present; it
+// collects the chain from the first selected row and opens the dialog with it.
+class TargetsViewSend : public TARGET_TEST::TargetsTest {};
+
+TEST_P(TargetsViewSend, SendCollectsTheChainAndOpensTheDialog) {
+  AddTarget(u"A"_qs, u"Next_Target='B'"_qs);
+  AddTarget(u"B"_qs);
+  TARGETS_VIEW *view = OpenWindow();
+  GENERAL_LIST &list = *view->GetList();
+  list.SelectItem(0, true);
+  COMMAND_UI send{TARGETS_VIEW::ID_TARGET_SEND};
+  view->OnUpdateCommand(send);
+  EXPECT_FALSE(send.Enabled);  // no tool link installed
+  FAKE_SEND_TOOLS tools;
+  SetTargetSendTools(&tools);
+  view->OnUpdateCommand(send);
+  EXPECT_TRUE(send.Enabled);
+  Answer = IDYES;
+  QString title;
+  QTimer::singleShot(0, [&] {
+    if (auto *d = qobject_cast<TARGET_SEND_DIALOG *>(QApplication::activeModalWidget())) {
+      title = d->windowTitle();
+      d->reject();
+    }
+  });
+  view->OnCommand(TARGETS_VIEW::ID_TARGET_SEND);
+  EXPECT_EQ(title, u"Send Target(s) A, B"_qs);
+  ASSERT_FALSE(Shown.empty());
+  EXPECT_TRUE(Shown.front().Text.contains(u"(The target list is - A, B)"_qs));
+  SetTargetSendTools(nullptr);
+}
+
 ZEP_BACKENDS(TargetSend);
+ZEP_BACKENDS(TargetsViewSend);
 
 }  // namespace

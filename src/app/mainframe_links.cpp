@@ -1,0 +1,90 @@
+// The main frame's bench-tester link: made with the frame, started and stopped around its life
+// and around backup and restore, its state in the status pane, and the entry points through which
+// the frame's commands and the imports reach it. UI thread.
+#include <QApplication>
+#include <algorithm>
+
+#include "app/app.h"
+#include "app/frame_entry_points.h"
+#include "app/frame_notifications.h"
+#include "app/mainframe.h"
+#include "foundation/app_services.h"
+#include "foundation/regkey.h"
+#include "instruments/zrig_list_interface.h"
+
+namespace {
+
+// The link of the application's main frame, or none.
+ZRIG_INTERFACE *Link() {
+  MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
+  return frame ? frame->GetZRigInterface() : nullptr;
+}
+
+// Where the server listens and whom it serves: the loopback defaults unless the settings say
+// otherwise (the tester's USB network on a real bench).
+ZRIG_LINK_SETTINGS ReadLinkSettings() {
+  ZRIG_LINK_SETTINGS s;
+  REGKEY key(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey() + QStringLiteral("\\Settings\\ZRig"));
+  key.ReadString(QStringLiteral("Listen Address"), s.ListenAddress);
+  key.ReadString(QStringLiteral("Permitted Network"), s.PermittedNetwork);
+  int port = s.Port;
+  if (key.ReadInt(QStringLiteral("Port"), port) && port > 0 && port < 65536) s.Port = uint16_t(port);
+  return s;
+}
+
+}  // namespace
+
+void MAINFRAME::StartDeviceLinks() {
+  if (!ZRigLink) {
+    ZRigLink = std::make_unique<ZRIG_INTERFACE>();
+    ZRigLink->SetNotifier(Notifier());
+    if (APP *app = APP::Get()) {
+      ZRigLink->SetMainLog(&app->MainLog);
+      if (app->CommsLog.IsOpen()) ZRigLink->SetCommsLog(&app->CommsLog);
+    }
+    ZRigLink->SetAutomaticSyncSource([] { return APP::Get() && APP::Get()->AutomaticSync.load(); });
+    ZRigLink->SetBeep([] {
+      QMetaObject::invokeMethod(
+          qApp, [] { QApplication::beep(); }, Qt::QueuedConnection);
+    });
+  }
+  ZRigLink->SetLinkSettings(ReadLinkSettings());
+  // Outside the Vexa product the thread ends at once.
+  ZRigLink->Start();
+}
+
+void MAINFRAME::StopDeviceLinks() {
+  if (ZRigLink) ZRigLink->Stop(5000, true);
+}
+
+int MAINFRAME::LinkState() const { return ZRigLink ? ZRigLink->GetState() : -1; }
+
+void MAINFRAME::InstallLinkEntryPoints() {
+  FRAME_ENTRY_POINTS &entry = FrameEntryPoints();
+  entry.LinkState = [] {
+    ZRIG_INTERFACE *link = Link();
+    return link ? link->GetState() : -1;
+  };
+  entry.ClearDeviceQueue = [] {
+    if (ZRIG_INTERFACE *link = Link()) link->ClearQueue();
+  };
+  entry.SynchronizeNow = [] {
+    if (ZRIG_INTERFACE *link = Link()) {
+      link->ClearQueue();
+      link->QueueSynchronize();
+    }
+  };
+  entry.SendUpdates = [] {
+    if (ZRIG_INTERFACE *link = Link()) link->QueueSendUpdates(-1);
+  };
+  entry.SynchronizeDepartment = [](int32_t departmentId) {
+    if (ZRIG_INTERFACE *link = Link()) link->QueueSynchronizeDepartment(departmentId);
+  };
+  entry.SendDepartmentUpdates = [](int32_t departmentId) {
+    if (ZRIG_INTERFACE *link = Link()) link->QueueSendUpdates(departmentId);
+  };
+  // Returns once the link's step in progress has ended.
+  entry.DisableLink = [](bool disabled) {
+    if (ZRIG_INTERFACE *link = Link()) disabled ? link->Disable() : link->Enable();
+  };
+}
