@@ -21,6 +21,7 @@ class ConfigPassword : public DB_TEST::AppDbTest {
  protected:
   void SetUp() override {
     DB_TEST::AppDbTest::SetUp();
+    if (IsSkipped()) return;
     const QString path = QDir(TEST_ENV::MakeTempDir(u"install"_qs)).filePath(u"installation.conf"_qs);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

@@ -29,6 +29,7 @@ class ToolOptions : public DB_TEST::AppDbTest {
  protected:
   void SetUp() override {
     DB_TEST::AppDbTest::SetUp();
+    if (IsSkipped()) return;
     SetLastToolSerial(QString());
     APP_MESSAGE_BOX::InstallHandler([this](const QString &text, uint32_t, uint32_t) {
       Boxes << text;

@@ -71,6 +71,7 @@ class TargetSend : public DB_TEST::AppDbTest {
  protected:
   void SetUp() override {
     DB_TEST::AppDbTest::SetUp();
+    if (IsSkipped()) return;
     SetTargetSendTools(&Tools);
     SetLastToolSerial(QString());
     APP_MESSAGE_BOX::InstallHandler([this](const QString &text, uint32_t, uint32_t) {
