@@ -172,9 +172,13 @@ TEST_P(TargetSend, CapacityAndUnits) {
   Tools.Calls.clear();
   auto units = Open({IdOf(u"Lbs"_qs), IdOf(u"Inch"_qs)});
   units->OnOK();
+  Tools.Reply('G', QByteArray("\x01\x00", 2));  // N·m alone
+  EXPECT_EQ(Boxes, QStringList{u"The units for the target (lbf·ft) are not enabled for this tool."_qs});
+  Boxes.clear();
+  units->OnOK();
   Tools.Reply('G', kNmAndLbfFt);
   EXPECT_EQ(Boxes, QStringList{u"The units for the target (lbf·in) are not enabled for this tool."_qs});
-  EXPECT_EQ(Tools.Calls, QStringList{u"G T001"_qs});
+  EXPECT_EQ(Tools.Calls, (QStringList{u"G T001"_qs, u"G T001"_qs}));
   EXPECT_TRUE(units->ToolList()->isEnabled());
   EXPECT_EQ(LastWorkId(), u"OLD"_qs);
 }
