@@ -1,6 +1,6 @@
 // The dialogs' access over a manager-shaped object: each operation reaches the manager's
 // operation of the same meaning with its arguments (the calibrate mode by its direction choice,
-// the details by position).
+// the details by position), and nothing without a manager.
 #include "instruments/serialtool_manager_access.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +54,13 @@ struct FAKE_MANAGER {
 
 TEST(SerialToolManagerAccess, ForwardsEachOperation) {
   FAKE_MANAGER m;
-  SERIALTOOL_MANAGER_ACCESS<FAKE_MANAGER> a(m);
+  FAKE_MANAGER *current = nullptr;
+  SERIALTOOL_MANAGER_ACCESS<FAKE_MANAGER> a([&current] { return current; });
+  // No manager (the link does not run): no tools, nothing queued.
+  EXPECT_EQ(a.GetToolCount(), 0);
+  EXPECT_FALSE(a.RequestTorqueAngle(u"T1"_qs, nullptr));
+  current = &m;
+  EXPECT_EQ(a.GetToolCount(), 1);
   SERIALTOOL_TOOL_DETAILS d;
   ASSERT_TRUE(a.GetToolDetails(u"T1"_qs, d));
   EXPECT_EQ(d.Node, 3);
