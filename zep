@@ -5,6 +5,7 @@
 #   ./zep test    build and run every test (ZEP_SANITIZE=1 for the sanitizer build)
 #   ./zep deps    only install the missing packages
 #   ./zep fuzz [seconds]  build the fuzz targets with clang and libFuzzer and run each that long
+#   ./zep bench   build every benchmark (Release), run each in full and write docs/PERFORMANCE.md
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -107,8 +108,32 @@ case "$cmd" in
     done
     exit $rc
     ;;
+  bench)
+    shift
+    install_missing
+    dir=${ZEP_BENCH_DIR:-build-bench}
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZEP_BUILD_BENCH=ON >/dev/null
+    benches=$(sed -n 's/^zep_bench(\([a-z0-9_]*\).*/\1/p' bench/CMakeLists.txt)
+    cmake --build "$dir" -j "$(njobs)" --target $benches
+    results="$dir/results"
+    rm -rf "$results" && mkdir -p "$results"
+    export QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1
+    rc=0
+    for b in $benches; do
+      echo "== $b"
+      if ! "./$dir/bench/$b" --benchmark_out="$results/$b.json" --benchmark_out_format=json "$@" \
+          >"$results/$b.txt" 2>"$results/$b.log"; then
+        rc=1
+        echo "$b failed: see $results/$b.log"
+      fi
+      grep -v "^QWidget::\|^This plugin" "$results/$b.txt" | tail -n +1
+    done
+    python3 bench/performance_report.py "$results" docs/PERFORMANCE.md
+    echo "docs/PERFORMANCE.md written"
+    exit $rc
+    ;;
   *)
-    echo "usage: ./zep run | test [ctest options] | deps | fuzz [seconds]" >&2
+    echo "usage: ./zep run | test [ctest options] | deps | fuzz [seconds] | bench" >&2
     exit 2
     ;;
 esac

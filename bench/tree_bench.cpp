@@ -3,8 +3,6 @@
 // it the sqlite3 command-line tool running the same statements on the same file (output thrown
 // away), so the cost of the tree over the bare queries shows in one run. ZEP_BENCH_SMOKE=1 runs
 // 40 tools in 4 departments.
-#include "bench_support.h"
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,9 +13,11 @@
 
 #include "app/tree_control_with_drag.h"
 #include "app/tree_holder.h"
+#include "bench_support.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/sql_script.h"
+#include "tree_queries.h"
 
 namespace {
 
@@ -92,36 +92,6 @@ QString FillScript() {
       .replace(QStringLiteral("{READINGS}"), readings)
       .replace(QStringLiteral("{ZEROS}"), zeros);
 }
-
-// The statements one refill runs, in the SQLite dialect.
-const char *const kFillQueries =
-    "Select id,department from departments order by department;\n"
-    "select "
-    "t.Recalibration_Frequency,t.Scrapped,max(ct.test_time),t.Serial_Number,tt.model_number,d.department "
-    "from tools t join departments d on t.department_id=d.id left join Certificate_Tests2 ct on "
-    "t.serial_number=ct.tool_serial_number left join tool_templates tt on t.tool_template_id=tt.id group by "
-    "t.id,t.Recalibration_Frequency,t.Scrapped,t.Serial_Number,tt.model_number,d.department order by "
-    "t.Serial_Number;\n"
-    "select distinct ts.tool_serial_number,tt.model_number from tests ts join tools t on "
-    "ts.tool_serial_number=t.serial_number left join tool_templates tt on t.tool_template_id=tt.id where "
-    "ts.calibration_id is not null and ts.calibration_id>0 and ts.certificate_number is null and "
-    "t.Scrapped='N';\n"
-    "Select t.id,t.serial_number,y.model_number,t.department_id,t.Model_Number,t.Scrapped from tools t left "
-    "join "
-    "tool_templates y on t.tool_template_id=y.id order by t.serial_number;\n"
-    "select distinct l.id,l.department_id,t.workpiece_comment from tests t join tools l on "
-    "t.tool_serial_number=l.serial_number where t.mode<>'GRAPH' and t.Is_ISO_Test='N' and t.is_deleted is "
-    "null "
-    "order by l.id,t.workpiece_comment;\n"
-    "select distinct l.id,l.department_id,date(t.test_time),t.calibration_id from tests t join tools l on "
-    "t.tool_serial_number=l.serial_number where t.mode<>'GRAPH' and t.Is_ISO_Test='Y' and t.is_deleted is "
-    "null "
-    "order by l.id,t.calibration_id,3;\n"
-    "select l.id,l.department_id,t.certificate_number,t.test_time from certificate_tests2 t join tools l on "
-    "t.tool_serial_number=l.serial_number where t.ExtraResultNo is null or t.ExtraResultNo=0 order by "
-    "l.id,t.test_time,t.certificate_number;\n"
-    "select distinct l.id,l.department_id,date(t.test_time) from tests t join tools l on "
-    "t.tool_serial_number=l.serial_number where t.mode='GRAPH' and t.is_deleted is null order by l.id,3;\n";
 
 QByteArray RunSqlite(const QByteArray &script) {
   QProcess sqlite;

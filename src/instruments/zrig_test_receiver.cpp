@@ -171,20 +171,27 @@ void ZRIG_TEST_RECEIVER::ResetCalibrationGroup() { Group = CALIBRATION_GROUP(); 
 ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnTestRecordReceived(const char *record, int32_t length) {
   RUN run(*this);
   if (length == 0) return EndOfRun();
-  if (length < 0 || !record) return ZRIG_RECORD_RESULT::TAKEN;
-  STRING_ARRAY fields;
+  ZRIG_PARSED_RECORD parsed;
+  if (!ParseRecord(record, length, parsed)) return ZRIG_RECORD_RESULT::TAKEN;
+  if (GraphPending && !parsed.IsGraph && !SaveGraphTest()) return ZRIG_RECORD_RESULT::SAVE_FAILED;
+  if (!parsed.DateRead) return ZRIG_RECORD_RESULT::BAD_DATE;
+  if (const auto notice = Services().StoredTestTaken) notice(parsed.TestTime);
+  return HandleRecord(parsed.Fields, parsed.IsGraph, parsed.TestTime, parsed.Id);
+}
+
+bool ZRIG_TEST_RECEIVER::ParseRecord(const char *record, int32_t length, ZRIG_PARSED_RECORD &parsed) {
+  parsed = ZRIG_PARSED_RECORD();
+  if (length <= 0 || !record) return false;
+  STRING_ARRAY &fields = parsed.Fields;
   SplitRecord(QByteArray(record, length), fields);
-  if (fields.IsEmpty()) return ZRIG_RECORD_RESULT::TAKEN;
+  if (fields.IsEmpty()) return false;
   // A tracked test that carries a curve is a graph test.
   if (fields.GetSize() > 8 && CRT::EqualsNoCase(fields[7], u"TRACK") && StartsNoCase(fields[8], u"GT"))
     fields.SetAt(7, QStringLiteral("GRAPH"));
-  const bool isGraph = fields.GetSize() >= 8 && CRT::EqualsNoCase(fields[7], u"GRAPH");
-  if (GraphPending && !isGraph && !SaveGraphTest()) return ZRIG_RECORD_RESULT::SAVE_FAILED;
-  TIME64 testTime;
-  if (ParseDateTime(fields[0], &testTime) != DATE_PARSE_OK) return ZRIG_RECORD_RESULT::BAD_DATE;
-  if (const auto notice = Services().StoredTestTaken) notice(testTime);
-  const int32_t id = fields.GetSize() > 1 ? CRT::WToI(fields[1]) : 0;
-  return HandleRecord(fields, isGraph, testTime, id);
+  parsed.IsGraph = fields.GetSize() >= 8 && CRT::EqualsNoCase(fields[7], u"GRAPH");
+  parsed.DateRead = ParseDateTime(fields[0], &parsed.TestTime) == DATE_PARSE_OK;
+  parsed.Id = fields.GetSize() > 1 ? CRT::WToI(fields[1]) : 0;
+  return true;
 }
 
 ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::EndOfRun() {
@@ -376,12 +383,8 @@ bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
   if (!fields[4].isEmpty() && StartsNoCase(fields[18], u"A") &&
       !ReadAngleLimits(fields[4], angleDirection, angleLimits))
     return false;
-  const int32_t id = CRT::WToI(fields[1]);
-  Log(WFormat("Saving test data; id=%d, cal id=%ld, tool=%s", id, calibrationId, fields[3]));
-
-  const QString &units = fields[5];
-  const QString &mode = fields[7];
-  const auto yesNo = [](bool yes) { return SqlText(yes ? QStringLiteral("'Y'") : QStringLiteral("'N'")); };
+  Log(WFormat("Saving test data; id=%d, cal id=%ld, tool=%s", CRT::WToI(fields[1]), calibrationId,
+              fields[3]));
   QUERY_OSTRSTREAM q(db.Dialect());
   q << "insert into tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,Test_Units,"
        "Transducer_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,ISO_Test_Percentage,"
@@ -389,7 +392,22 @@ bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
        "Calibration_Id,Transducer_Model_Number,Test_Mode,Work_Test_Id,ZRig_Id,Target_Angle_Direction,"
        "Target_Angle_Target,Target_Angle_Upper,Target_Angle_Lower,Pulse_Count,Torque_Rate,Setting_Value) "
        "values("
-    << testTime << "," << Quote << fields[3].left(TOOL_SERIAL_LENGTH) << "," << Quote << fields[2].left(100)
+    << SqlText(TestRowValues(db.Dialect(), fields, testTime, TesterSerial, calibrationId, angleDirection,
+                             angleLimits))
+    << ")";
+  return db.Execute(q, QStringLiteral("ZRIGINT-43"));
+}
+
+QString ZRIG_TEST_RECEIVER::TestRowValues(SQL_DIALECT dialect, STRING_ARRAY fields, TIME64 testTime,
+                                          const QString &testerSerial, int32_t calibrationId,
+                                          int16_t angleDirection, const std::array<double, 3> &angleLimits) {
+  Pad(fields, FIELD_COUNT);
+  const int32_t id = CRT::WToI(fields[1]);
+  const QString &units = fields[5];
+  const QString &mode = fields[7];
+  const auto yesNo = [](bool yes) { return SqlText(yes ? QStringLiteral("'Y'") : QStringLiteral("'N'")); };
+  QUERY_OSTRSTREAM q(dialect);
+  q << testTime << "," << Quote << fields[3].left(TOOL_SERIAL_LENGTH) << "," << Quote << fields[2].left(100)
     << "," << Quote << fields[4].left(30)
     << ","
     // Test_Units may not be empty; values that came without units stay in N·m.
@@ -398,7 +416,7 @@ bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
     << Number(fields[9]) << "," << ConvertNmToUnit(Number(fields[10]), units) << ","
     << yesNo(fields[11] == u"CW") << "," << Number(fields[12]) << ",0," << Number(fields[13]) << ","
     << Number(fields[16]) << "," << Number(fields[15]) << "," << ConvertNmToUnit(Number(fields[14]), units)
-    << "," << Quote << TesterSerial << "," << calibrationId << "," << Quote << fields[17].left(10) << ","
+    << "," << Quote << testerSerial << "," << calibrationId << "," << Quote << fields[17].left(10) << ","
     << Quote << fields[18].left(1).toUpper() << "," << CRT::WToI(fields[19]) << "," << id << ","
     << int(angleDirection) << "," << angleLimits[0] << "," << angleLimits[1] << "," << angleLimits[2] << ",";
   if (CRT::EqualsNoCase(mode, u"PULSE") || CRT::EqualsNoCase(mode, u"SCREWDRIVER"))
@@ -412,6 +430,6 @@ bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
   else
     q << "NULL";
   // Cut to its column, so that a long setting cannot make the row fail on every upload.
-  q << "," << Quote << (fields.GetSize() > FIELD_COUNT ? fields[FIELD_COUNT].left(20) : QString()) << ")";
-  return db.Execute(q, QStringLiteral("ZRIGINT-43"));
+  q << "," << Quote << (fields.GetSize() > FIELD_COUNT ? fields[FIELD_COUNT].left(20) : QString());
+  return q.str();
 }

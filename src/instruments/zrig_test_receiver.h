@@ -12,6 +12,7 @@
 #include <functional>
 #include <vector>
 
+#include "database/sql_dialect.h"
 #include "foundation/arrays.h"
 #include "foundation/win_types.h"
 
@@ -52,6 +53,16 @@ enum class ZRIG_RECORD_RESULT {
   BAD_TEST_ID,     // the test id is 0 or below, or below the id asked for
   SAVE_FAILED,     // a test, calibration group or curve could not be stored: retried next time
   CURVE_TOO_LONG,  // a curve grew past MAX_GRAPH_POINTS; nothing of it was stored
+};
+
+// One record taken apart without the database: its fields (a tracked curve record already named
+// GRAPH), whether it is a curve record, its test time and the tester's id.
+struct ZRIG_PARSED_RECORD {
+  STRING_ARRAY Fields;
+  bool IsGraph = false;
+  bool DateRead = false;
+  TIME64 TestTime;
+  int32_t Id = 0;
 };
 
 class ZRIG_TEST_RECEIVER {
@@ -124,6 +135,13 @@ class ZRIG_TEST_RECEIVER {
   // has none). Length 0: no more records follow, the open calibration group is stored. The bytes
   // are copied; nothing is written to the caller's buffer.
   ZRIG_RECORD_RESULT OnTestRecordReceived(const char *record, int32_t length);
+  // Splits one record as OnTestRecordReceived does; false when it holds no field.
+  static bool ParseRecord(const char *record, int32_t length, ZRIG_PARSED_RECORD &parsed);
+  // The values of the Tests row SaveTest writes for the fields (padded to 21), in its column
+  // order, as SQL text of the dialect. The angle limits are the record's target's, when it has some.
+  static QString TestRowValues(SQL_DIALECT dialect, STRING_ARRAY fields, TIME64 testTime,
+                               const QString &testerSerial, int32_t calibrationId, int16_t angleDirection,
+                               const std::array<double, 3> &angleLimits);
   // Stores one Tests row; a calibration id of 0 becomes a new one (1 + the largest), which the
   // caller then sees. The tester's last test id is not touched.
   bool SaveTest(STRING_ARRAY fields, int32_t &calibrationId);
