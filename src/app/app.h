@@ -21,6 +21,7 @@
 #include "foundation/log.h"
 #include "foundation/win_types.h"
 #include "ui/controls/coloured_dialogs.h"
+#include "views/tests_clipboard.h"
 
 class MAINFRAME;
 class UI_DOCTEMPLATE;
@@ -30,12 +31,6 @@ class SINGLE_INSTANCE;
 class SPLASH_WND;
 class VEXA_DATABASE;
 
-// Tests kept for a paste: mode 0 none, 1 cut, 2 copy; the test ids and the source tool's serial.
-struct TESTS_CLIPBOARD {
-  int Mode = 0;
-  QList<int32_t> TestIds;
-  QString SourceToolSerial;
-};
 
 class APP_VIEW_SERVICES;
 class APP : public QObject {

@@ -232,12 +232,37 @@ static MENU ChartMenu(int menuId) {
   return m;
 }
 
+// Menu 1014 "Tests Popup", of the tests lists and the graph tests list.
+static MENU TestsPopupMenu() {
+  using I = MENU_ITEM;
+  MENU m;
+  m.Items = {I::Popup(
+      QStringLiteral("Tests Popup"),
+      {I::Command(34004, QStringLiteral("View &Statistics")), I::Command(34017, QStringLiteral("View &Histogram")),
+       I::Command(33998, QStringLiteral("View &Graph")), I::Separator(),
+       I::Command(34005, QStringLiteral("Create Ca&libration Certificate")),
+       I::Command(34035, QStringLiteral("View Calibration Certifica&te")), I::Separator(),
+       I::Command(34020, QStringLiteral("&Delete")), I::Separator(), I::Command(32873, QStringLiteral("&Refresh")),
+       I::Command(32932, QStringLiteral("&Copy to Clipboard")),
+       I::Command(33113, QStringLiteral("Copy &Selection to Clipboard")), I::Command(32933, QStringLiteral("&Print")),
+       I::Command(33114, QStringLiteral("Pr&int Selection")), I::Separator(),
+       I::Command(33388, QStringLiteral("Reset Column Si&zes")), I::Command(117, QStringLiteral("&Find...")),
+       I::Separator(), I::Command(33100, QStringLiteral("C&oloured Background")),
+       I::Command(33185, QStringLiteral("Colour &1...")), I::Command(33186, QStringLiteral("Colour &2...")),
+       I::Command(33187, QStringLiteral("Default C&olours")),
+       I::Command(33486, QStringLiteral("Set Colours as Defa&ult"))})};
+  return m;
+}
+
 bool LoadMenuResource(int menuId, MENU &menu) {
   switch (menuId) {
     case 1006:
     case 1015:
     case 1016:
       menu = ChartMenu(menuId);
+      return true;
+    case 1014:
+      menu = TestsPopupMenu();
       return true;
     case IDR_MAINFRAME_MENU:
       menu = MainFrameMenu();

@@ -11,6 +11,8 @@
 #include "app/app_register_views.h"
 #include "app/backup_restore.h"
 #include "app/data_view_templates.h"
+#include "app/frame_serial_tools.h"
+#include "app/mainframe.h"
 #include "app/app_view_services.h"
 #include "app/frame_entry_points.h"
 #include "app/mainframe.h"
@@ -267,6 +269,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   InstallTestReceiverServices();
   InstallDatabaseFileCommands();
   InstallDataViewWindows();
+  InstallSerialToolEntryPoints();
   SetRegkeyInterface(nullptr);
   if (Uninstall) {
     QString report;

@@ -1,6 +1,7 @@
 #include "app/data_view_templates.h"
 
 #include "app/app.h"
+#include "app/tests_command_hooks.h"
 #include "app/ui_doctemplate.h"
 #include "views/data_view_windows.h"
 #include "views/graph_tests_list.h"
@@ -51,6 +52,7 @@ void InstallDataViewWindows() {
     if (!docTemplate) return static_cast<UI_DOCUMENT *>(nullptr);
     return activateOpen ? docTemplate->OpenOrActivate(&key) : docTemplate->OpenDocumentFile(&key);
   });
+  InstallTestsCommandServices();
   DATA_VIEW_WINDOWS::SetLogger([](const QString &line) {
     if (APP *app = APP::Get()) app->MainLog.Write(line);
   });

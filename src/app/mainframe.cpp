@@ -21,6 +21,7 @@
 #include "app/app_images.h"
 #include "app/command_router.h"
 #include "app/frame_notifications.h"
+#include "app/frame_serial_tools.h"
 #include "app/frame_resources.h"
 #include "app/info_wnd.h"
 #include "app/mdi_background.h"
@@ -265,7 +266,7 @@ void MAINFRAME::UpdateStatusText(int) {
     StatusPane->setText(LoadString(texts[state]));
     LastLinkStateShown = state;
   } else if (APP::IsWev()) {
-    const QString status;  // the serial-tool manager's text once it runs
+    const QString status = SerialTools ? SerialTools->Manager().GetStatusText() : QString();
     if (status == LastSerialStatus) return;
     StatusPane->setText(status);
     LastSerialStatus = status;

@@ -18,6 +18,7 @@
 class COMMAND_ROUTER;
 class CHILDFRAME;
 class FRAME_NOTIFIER;
+class FRAME_SERIAL_TOOLS;
 struct SERIALTOOL_NOTIFICATION;
 class MDI_BACKGROUND;
 class QDockWidget;
@@ -25,6 +26,7 @@ class QLabel;
 class QMdiSubWindow;
 class QToolBar;
 class ZRIG_INTERFACE;
+class SERIALTOOL_MANAGER;
 
 // Posted to the main frame by a child frame that has gone.
 struct CHILD_FRAME_CLOSED_EVENT {
@@ -98,6 +100,8 @@ class MAINFRAME : public QMainWindow {
   void RefreshGeneralViews();
   // The Wev product's serial-tool manager answers whether it is downloading stored tests.
   std::function<bool()> IsSerialToolDownloading;
+  // The serial-tool manager while it runs (Wev product), else null.
+  SERIALTOOL_MANAGER *SerialToolManager() const;
   // The tree bar's refill and selection (virtual so that tests can count them).
   virtual void RefreshTree();
   virtual bool SelectTreePath(const QString &path);
@@ -178,6 +182,7 @@ class MAINFRAME : public QMainWindow {
   void OnActivate();
   void LoadStandardTemplatesIfNone();
 
+  std::unique_ptr<FRAME_SERIAL_TOOLS> SerialTools;
   MDI_BACKGROUND *MdiArea = nullptr;
   QPointer<QWidget> TreeBar;
   QDockWidget *TreeBarDock = nullptr;

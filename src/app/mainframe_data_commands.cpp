@@ -198,7 +198,7 @@ void MAINFRAME::BuildLinkCommands() {
     map.OnUpdate(id, [this, id, &entry, toolCount](COMMAND_UI &ui) {
       const APP *app = APP::Get();
       const int n = toolCount();
-      bool ok = n > 0;
+      bool ok = n > 0 || id == 34052;  // Receive Results is always offered
       if (id == 34048) ok = n == 1 && app && app->ConfigurationAllowed;
       if (id == 34067) ok = n == 1 && app && app->LiveTorqueAngleAllowed;
       ui.Enable(ok && entry.SerialToolCommand && !IsInfoWindowOpen());

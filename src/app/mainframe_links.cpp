@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/frame_entry_points.h"
 #include "app/frame_notifications.h"
+#include "app/frame_serial_tools.h"
 #include "app/mainframe.h"
 #include "foundation/app_services.h"
 #include "foundation/regkey.h"
@@ -35,6 +36,12 @@ ZRIG_LINK_SETTINGS ReadLinkSettings() {
 }  // namespace
 
 void MAINFRAME::StartDeviceLinks() {
+  // The serial tools run in the Wev product only.
+  if (APP::IsWev()) {
+    if (!SerialTools) SerialTools = std::make_unique<FRAME_SERIAL_TOOLS>();
+    IsSerialToolDownloading = [this] { return SerialTools && SerialTools->Manager().IsDownloading(); };
+    SerialTools->Start(*this);
+  }
   if (!ZRigLink) {
     ZRigLink = std::make_unique<ZRIG_INTERFACE>();
     ZRigLink->SetNotifier(Notifier());
@@ -54,7 +61,12 @@ void MAINFRAME::StartDeviceLinks() {
 }
 
 void MAINFRAME::StopDeviceLinks() {
+  if (SerialTools) SerialTools->Stop();
   if (ZRigLink) ZRigLink->Stop(5000, true);
+}
+
+SERIALTOOL_MANAGER *MAINFRAME::SerialToolManager() const {
+  return SerialTools ? &SerialTools->Manager() : nullptr;
 }
 
 int MAINFRAME::LinkState() const { return ZRigLink ? ZRigLink->GetState() : -1; }

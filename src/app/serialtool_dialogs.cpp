@@ -1,8 +1,10 @@
 #include "app/serialtool_dialogs.h"
 
 #include "app/app.h"
-#include "app/frame_entry_points.h"
+#include "app/mainframe.h"
 #include "certificates/widgets/comments_dialog.h"
+#include "instruments/serialtool_manager.h"
+#include "instruments/serialtool_manager_access.h"
 #include "instruments/serialtool_reply_relay.h"
 #include "instruments/serialtool_tool_access.h"
 #include "instruments/widgets/config_dialog.h"
@@ -82,8 +84,10 @@ void InstallSerialToolDialogs() {
         text = entry.Text;
         return true;
       });
-  auto previous = FrameEntryPoints().SerialToolCommand;
-  FrameEntryPoints().SerialToolCommand = [previous](int commandId, QWidget *parent) {
-    if (!RunSerialToolDialog(commandId, parent) && previous) previous(commandId, parent);
-  };
+  // The dialogs reach whichever manager the main frame runs (none outside the Wev product).
+  static SERIALTOOL_MANAGER_ACCESS<SERIALTOOL_MANAGER> access([]() -> SERIALTOOL_MANAGER * {
+    MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
+    return frame ? frame->SerialToolManager() : nullptr;
+  });
+  SetSerialToolAccess(&access);
 }

@@ -7,5 +7,6 @@ class QWidget;
 
 // Runs the dialog of the command; false for a command that is not one of these three.
 bool RunSerialToolDialog(int commandId, QWidget *parent);
-// Installs the hooks and chains the three commands in front of the frame's serial-tool entry.
+// Installs the hooks and the dialogs' access to the frame's serial-tool manager; the frame's
+// serial-tool entry point calls RunSerialToolDialog first.
 void InstallSerialToolDialogs();

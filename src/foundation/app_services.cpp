@@ -56,6 +56,8 @@ bool IsZentu() { return EDITION::IsZentu(); }
 bool IsVorn() { return EDITION::IsVorn(); }
 void OverrideBrandForTest(BRAND brand) { EDITION::SetBrand(brand); }
 void ClearBrandOverride() { EDITION::SetBrand(EDITION::BuiltBrand); }
+void OverrideProductForTest(PRODUCT product) { EDITION::SetProduct(product); }
+void ClearProductOverride() { EDITION::SetProduct(EDITION::BuiltProduct); }
 
 void SetWaitCursorHooks(std::function<void()> begin, std::function<void()> end) {
   WaitBegin = std::move(begin);

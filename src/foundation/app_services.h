@@ -31,6 +31,10 @@ using BRAND = EDITION::BRAND;
 // Sets the brand of the edition; the clear form goes back to the build's brand.
 void OverrideBrandForTest(BRAND brand);
 void ClearBrandOverride();
+// The same for the product (the Wev forms of the lists and commands).
+using PRODUCT = EDITION::PRODUCT;
+void OverrideProductForTest(PRODUCT product);
+void ClearProductOverride();
 
 // The wait cursor: the application installs begin/end hooks (a GUI-less program has none).
 void SetWaitCursorHooks(std::function<void()> begin, std::function<void()> end);

@@ -9,3 +9,4 @@ QString &Stored() {
 
 QString GetLastToolSerial() { return Stored(); }
 void SetLastToolSerial(const QString &serial) { Stored() = serial; }
+QString *LastToolSerialStore() { return &Stored(); }

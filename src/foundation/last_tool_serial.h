@@ -5,3 +5,5 @@
 
 QString GetLastToolSerial();
 void SetLastToolSerial(const QString &serial);
+// The value itself, for dialogs that keep a pointer to it.
+QString *LastToolSerialStore();

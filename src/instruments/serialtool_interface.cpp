@@ -186,6 +186,15 @@ void SERIALTOOL_INTERFACE::Carry(SERIALTOOL_ACTIONS actions) {
       case SERIALTOOL_ACTION::DOWNLOAD:
         if (Settings.Identity != nullptr) Settings.Identity->StartDownload(*this, a.Text);
         break;
+      case SERIALTOOL_ACTION::STORED_DATA:
+        if (Settings.Identity != nullptr) {
+          if (a.Letter == 'f')
+            Settings.Identity->OnLastDataIdReply(*this, a.Version, a.Bytes);
+          else
+            Settings.Identity->OnStoredDataReply(*this, a.Version, a.Bytes, a.FrameLength);
+        }
+        WithProtocol([](SERIALTOOL_PROTOCOL &p) { p.StoredDataHandled(); });
+        break;
     }
   }
   if (writeFailed) LineFailed();
@@ -223,6 +232,11 @@ void SERIALTOOL_INTERFACE::LogBoth(const QString &text) {
 bool SERIALTOOL_INTERFACE::QueueCommand(const QString &serialNumber, COMMAND_DATA command) {
   std::lock_guard<std::recursive_mutex> guard(Lock);
   return Protocol.QueueCommand(serialNumber, std::move(command));
+}
+
+bool SERIALTOOL_INTERFACE::IsDownloading() {
+  std::lock_guard<std::recursive_mutex> guard(Lock);
+  return Protocol.IsDownloading();
 }
 
 bool SERIALTOOL_INTERFACE::HasTool(const QString &serialNumber) {

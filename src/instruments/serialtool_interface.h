@@ -42,6 +42,8 @@ class SERIALTOOL_INTERFACE : public THREAD_FOR_MFC {
   // false when no tool on this port has it or the thread has ended.
   bool QueueCommand(const QString &serialNumber, COMMAND_DATA command);
   bool HasTool(const QString &serialNumber);
+  // 'f' or 'F' in flight or queued for any tool, or a reply of theirs being handled.
+  bool IsDownloading();
   unsigned GetPortNumber() const { return PortNumber.load(); }
   int GetState() const { return Protocol.GetState(); }
   bool HasReplied() const { return Protocol.HasReplied(); }

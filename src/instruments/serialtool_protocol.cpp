@@ -22,6 +22,7 @@ void SERIALTOOL_PROTOCOL::BeginRun() {
   LastReadingSequence = -1;
   Current.Reset();
   TakenFromQueue = false;
+  PendingStoredData = 0;
 }
 
 void SERIALTOOL_PROTOCOL::Choose(uint64_t nowMs) {
@@ -245,6 +246,15 @@ SERIALTOOL_TOOL_DATA *SERIALTOOL_PROTOCOL::FindNode(uint8_t node) {
   for (SERIALTOOL_TOOL_DATA &tool : ToolList)
     if (tool.Node == node) return &tool;
   return nullptr;
+}
+
+bool SERIALTOOL_PROTOCOL::IsDownloading() const {
+  const auto isDownload = [](char letter) { return letter == 'F' || letter == 'f'; };
+  if (PendingStoredData > 0 || (Waiting && isDownload(Current.Letter))) return true;
+  for (const SERIALTOOL_TOOL_DATA &tool : ToolList)
+    for (const SERIALTOOL_COMMAND_DATA &c : tool.Queue)
+      if (isDownload(c.Letter)) return true;
+  return false;
 }
 
 bool SERIALTOOL_PROTOCOL::AnyStreaming() const {

@@ -27,6 +27,7 @@ struct SERIALTOOL_ACTION {
     MAIN_TEXT,       // Text for the main log
     REGISTER,        // Text: serial number, Model, Version
     DOWNLOAD,        // Text: serial number
+    STORED_DATA,     // Letter 'f' or 'F', Version: node, Bytes: payload, FrameLength
   };
   KIND Kind = COMMS_TEXT;
   QByteArray Bytes;
@@ -38,6 +39,7 @@ struct SERIALTOOL_ACTION {
   QString Text;
   QString Model;
   uint8_t Version = 0;
+  int FrameLength = 0;
 };
 using SERIALTOOL_ACTIONS = std::vector<SERIALTOOL_ACTION>;
 
@@ -100,6 +102,12 @@ class SERIALTOOL_PROTOCOL {
   const std::vector<SERIALTOOL_TOOL_DATA> &Tools() const { return ToolList; }
   std::vector<SERIALTOOL_TOOL_DATA> &Tools() { return ToolList; }
   bool AnyStreaming() const;
+  // A download is under way: 'f' or 'F' in flight, queued, or a reply of theirs not yet handled.
+  bool IsDownloading() const;
+  // The port thread has handled one 'f' or 'F' reply that it took from the actions.
+  void StoredDataHandled() {
+    if (PendingStoredData > 0) --PendingStoredData;
+  }
 
   // For reply handlers: a notification for the main window, a line for the main log.
   void Notify(unsigned message, uint64_t wParam, int64_t lParam, const QString &path = {});
@@ -156,6 +164,7 @@ class SERIALTOOL_PROTOCOL {
   TIME64 SendTime;
   uint8_t CurrentNode = SERIALTOOL_NO_NODE;
   QPointer<QObject> StreamingWindow;
+  int PendingStoredData = 0;  // STORED_DATA actions taken but not yet handled
   std::atomic<int> State{STARTING};
   std::atomic<bool> Replied{false};
   std::atomic<bool> SelfTest{false};

@@ -58,6 +58,7 @@ struct SERIALTOOL_TOOL_DATA {
   int16_t NextDataId = 0;
   uint8_t VerifyFlag = 0;
   uint8_t FirstRequestFlag = 0;
+  int VisitedIds = 0;  // records fetched in the current download run
   uint8_t StreamingFlag = 0;
   QString WorkId;
   uint16_t UpperPercentage = 0, LowerPercentage = 0, AngleUpper = 0, AngleLower = 0;

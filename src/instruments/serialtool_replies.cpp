@@ -99,14 +99,19 @@ bool SERIALTOOL_PROTOCOL::Dispatch(const SERIALTOOL_FRAME &frame) {
       if (payload.size() >= 6) HandleClock(payload);
       return true;
     case 'f':
-      if (payload.size() < 4) return false;
-      if (Options.Identity != nullptr) Options.Identity->OnLastDataIdReply(*this, frame.Node, payload);
+    case 'F': {
+      if (frame.Letter == 'f' ? payload.size() < 4 : frame.Length != 41 && frame.Length != 73) return false;
+      // Handled by the port thread once the lock is released (the handler uses the database).
+      SERIALTOOL_ACTION a;
+      a.Kind = SERIALTOOL_ACTION::STORED_DATA;
+      a.Letter = frame.Letter;
+      a.Version = frame.Node;
+      a.Bytes = payload;
+      a.FrameLength = frame.Length;
+      ++PendingStoredData;
+      Push(std::move(a));
       return true;
-    case 'F':
-      if (frame.Length != 41 && frame.Length != 73) return false;
-      if (Options.Identity != nullptr)
-        Options.Identity->OnStoredDataReply(*this, frame.Node, payload, frame.Length);
-      return true;
+    }
     default:
       HandleOkAnswer(frame, payload);
       return true;
@@ -226,8 +231,8 @@ void SERIALTOOL_PROTOCOL::HandleClock(const QByteArray &payload) {
   if (!toolTime.IsValid()) return;
   const int64_t difference = toolTime - CLOCK::Now();
   if (difference > CLOCK_TOLERANCE_SECONDS || difference < -CLOCK_TOLERANCE_SECONDS) {
-    const uint64_t t = uint64_t(toolTime.Seconds);
-    Notify(WM_TOOL_CLOCK_DIFFERS, t >> 32, int64_t(t & 0xFFFFFFFFu));
+    // The whole 64-bit time travels in WParam, as the main frame reads it.
+    Notify(WM_TOOL_CLOCK_DIFFERS, uint64_t(toolTime.Seconds), 0);
   }
 }
 

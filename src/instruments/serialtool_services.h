@@ -36,9 +36,9 @@ class SERIALTOOL_APP_PROVIDER {
 };
 
 // What happens with identified tools and their stored tests (tool registration and the
-// download). RegisterTool and StartDownload run on the port thread with the interface lock
-// released; the two reply handlers run on the port thread under the lock and may use the
-// protocol's tool list and queues.
+// download). Every call runs on the port thread with the interface lock released, so that
+// database work never holds it; the handlers reach the tool list and queues through
+// SERIALTOOL_INTERFACE::WithProtocol.
 class SERIALTOOL_IDENTITY_HANDLER {
  public:
   virtual ~SERIALTOOL_IDENTITY_HANDLER() = default;
@@ -46,9 +46,9 @@ class SERIALTOOL_IDENTITY_HANDLER {
                             const QString &modelNumber, uint8_t softwareVersion) = 0;
   virtual void StartDownload(SERIALTOOL_INTERFACE &port, const QString &serialNumber) = 0;
   // 'f' with at least 4 payload bytes.
-  virtual void OnLastDataIdReply(SERIALTOOL_PROTOCOL &protocol, uint8_t node, const QByteArray &payload) = 0;
+  virtual void OnLastDataIdReply(SERIALTOOL_INTERFACE &port, uint8_t node, const QByteArray &payload) = 0;
   // 'F' in a frame of 41 or 73 bytes.
-  virtual void OnStoredDataReply(SERIALTOOL_PROTOCOL &protocol, uint8_t node, const QByteArray &payload,
+  virtual void OnStoredDataReply(SERIALTOOL_INTERFACE &port, uint8_t node, const QByteArray &payload,
                                  int frameLength) = 0;
 };
 

@@ -66,6 +66,24 @@ class TESTS_VIEW : public GENERAL_VIEW {
   // A double-click opens nothing (nor the row information window).
   bool OnOpenItem() override { return true; }
 
+  // ---- the commands (tests_commands.cpp) ----
+  bool OnCommand(int id) override;
+  bool OnUpdateCommand(COMMAND_UI &ui) override;
+  void OnViewStatistics();
+  void OnViewTorqueHistogram();
+  void OnViewAngleHistogram();
+  void OnViewGraph();
+  void OnCreateCalibrationCertificate();
+  void OnViewCalibrationCertificate();
+  // Asks string 278 (No the default); on Yes deletes the selected tests (the Wev edition marks
+  // them deleted) and reloads.
+  void DeleteSelected() override;
+  void OnCopyTests();
+  void OnCutTests();
+  void OnPasteTests();
+  // tests.Setting_Value of a test; empty when the read fails.
+  QString GetSettingValue(int32_t testId) const;
+
   // Sets SeveralSequences from the Work_Test_Id values of the key's ordinary tests (deleted ones
   // included), and the list's header style to match.
   void CheckSequences();

@@ -1,15 +1,15 @@
 #include "serialtool_port_peers.h"
 
-#include "test_paths.h"
-
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QThread>
+#include <atomic>
 
 #include "support/test_env.h"
+#include "test_paths.h"
 
 bool REPLY_SINK::event(QEvent *e) {
   if (e->type() != QEvent::Type(WM_SERIALTOOL_REPLY)) return QObject::event(e);
@@ -33,6 +33,11 @@ int FAKE_NOTIFIER::Count(unsigned message) {
                            [message](const SERIALTOOL_NOTIFICATION &n) { return n.Message == message; }));
 }
 
+std::vector<SERIALTOOL_NOTIFICATION> FAKE_NOTIFIER::All() {
+  std::lock_guard<std::mutex> guard(Lock);
+  return Notes;
+}
+
 FAKE_APP::FAKE_APP(const QString &logFile) : File(logFile) { Log.Open(logFile, LOG_OPEN_LINE); }
 
 QString FAKE_APP::LogText() { return ReadLogFile(File); }
@@ -54,7 +59,9 @@ QStringList RECORDING_HANDLER::Calls() {
 }
 
 TOOL_PEER::TOOL_PEER(QJsonObject config) {
-  const QString dir = TEST_ENV::MakeTempDir(QStringLiteral("peer"));
+  // A folder of its own: several peers may run at once.
+  static std::atomic<int> count{0};
+  const QString dir = TEST_ENV::MakeTempDir(QStringLiteral("peer%1").arg(++count));
   Transcript = dir + QStringLiteral("/transcript.txt");
   config[QStringLiteral("transcript")] = Transcript;
   const QString configFile = dir + QStringLiteral("/config.json");

@@ -30,6 +30,7 @@ class FAKE_NOTIFIER : public SERIALTOOL_NOTIFIER {
  public:
   void Notify(const SERIALTOOL_NOTIFICATION &notification) override;
   int Count(unsigned message);
+  std::vector<SERIALTOOL_NOTIFICATION> All();
 
  private:
   std::mutex Lock;
@@ -54,8 +55,8 @@ class RECORDING_HANDLER : public SERIALTOOL_IDENTITY_HANDLER {
   void RegisterTool(SERIALTOOL_INTERFACE &, const QString &serial, const QString &model,
                     uint8_t version) override;
   void StartDownload(SERIALTOOL_INTERFACE &, const QString &serial) override;
-  void OnLastDataIdReply(SERIALTOOL_PROTOCOL &, uint8_t, const QByteArray &) override {}
-  void OnStoredDataReply(SERIALTOOL_PROTOCOL &, uint8_t, const QByteArray &, int) override {}
+  void OnLastDataIdReply(SERIALTOOL_INTERFACE &, uint8_t, const QByteArray &) override {}
+  void OnStoredDataReply(SERIALTOOL_INTERFACE &, uint8_t, const QByteArray &, int) override {}
   QStringList Calls();
 
  private:

@@ -73,6 +73,9 @@ void SERIALTOOL_BENCH::Collect() {
       f.Bytes = b;
       f.ExpectReply = a.ExpectReply;
       Sent.push_back(f);
+    } else if (a.Kind == SERIALTOOL_ACTION::STORED_DATA) {
+      Handler.Record(a);
+      P.StoredDataHandled();
     }
     All.push_back(std::move(a));
   }

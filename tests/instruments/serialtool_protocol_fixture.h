@@ -24,11 +24,14 @@ class FAKE_IDENTITY_HANDLER : public SERIALTOOL_IDENTITY_HANDLER {
  public:
   void RegisterTool(SERIALTOOL_INTERFACE &, const QString &, const QString &, uint8_t) override {}
   void StartDownload(SERIALTOOL_INTERFACE &, const QString &) override {}
-  void OnLastDataIdReply(SERIALTOOL_PROTOCOL &, uint8_t node, const QByteArray &payload) override {
-    Calls.push_back(QStringLiteral("f %1 %2").arg(node).arg(QString::fromLatin1(payload.toHex())));
-  }
-  void OnStoredDataReply(SERIALTOOL_PROTOCOL &, uint8_t node, const QByteArray &, int frameLength) override {
-    Calls.push_back(QStringLiteral("F %1 %2").arg(node).arg(frameLength));
+  void OnLastDataIdReply(SERIALTOOL_INTERFACE &, uint8_t, const QByteArray &) override {}
+  void OnStoredDataReply(SERIALTOOL_INTERFACE &, uint8_t, const QByteArray &, int) override {}
+  // The bench has no port thread: it records the engine's STORED_DATA actions here.
+  void Record(const SERIALTOOL_ACTION &a) {
+    if (a.Letter == 'f')
+      Calls.push_back(QStringLiteral("f %1 %2").arg(a.Version).arg(QString::fromLatin1(a.Bytes.toHex())));
+    else
+      Calls.push_back(QStringLiteral("F %1 %2").arg(a.Version).arg(a.FrameLength));
   }
   QStringList Calls;
 };

@@ -172,9 +172,9 @@ TEST_F(BENCH, ClockMoreThanTwelveHoursOffIsReported) {
   const auto notes = Of(SERIALTOOL_ACTION::NOTIFY);
   ASSERT_EQ(notes.size(), 2u);
   EXPECT_EQ(notes[0].Notification.Message, WM_TOOL_CLOCK_DIFFERS);
-  EXPECT_EQ(notes[0].Notification.WParam, 0u);
-  EXPECT_EQ(notes[0].Notification.LParam, 1900000000 + 43201);
-  EXPECT_EQ(notes[1].Notification.LParam, 1900000000 - 43201);
+  EXPECT_EQ(notes[0].Notification.WParam, uint64_t(1900000000 + 43201));
+  EXPECT_EQ(notes[0].Notification.LParam, 0);
+  EXPECT_EQ(notes[1].Notification.WParam, uint64_t(1900000000 - 43201));
   // Too short, or no real date: nothing.
   ASSERT_TRUE(Queue("A1", CMD::Plain('Y'), false));
   Step();

@@ -14,6 +14,12 @@ CONFIG (JSON):
           not counted. K: drop, delay:MS, cut, crc, etx, seq, letter, len5, len40000, dup,
           close, silent (no reply from N on).
   reading_interval_ms: pause between live readings 'R' while a tool streams (default 100)
+  tool "ring": JSON file read at every 'f' and 'F': {"first": id, "top": id, "records": {"id": HEX}}
+          'f' answers first and top; 'F' answers the record of the id asked for (HEX of 32 bytes,
+          or 64 for a test with its work-id record), an empty slot (0xFF 0xFF...) when none
+  tool "results": live results sent once each, in order, while the tool streams: HEX, or
+          [HEX, seq] to send it with that sequence number (a repeat)
+  'X' sets the tool's clock to the time it carries.
   transcript: file that gets one line per frame: "<< HEX" received, ">> HEX" sent, "# note"
 """
 import json
@@ -59,6 +65,27 @@ class Tool:
         self.tool_options = bytes(cfg.get("tool_options", [1, 0, 0x09, 3, 60, 0, 50, 0, 3, 25, 0]))
         self.streaming = False
         self.reading_seq = 0
+        self.ring = cfg.get("ring")
+        self.results = list(cfg.get("results", []))
+        self.has_results = "results" in cfg
+
+    def ring_data(self):
+        if not self.ring:
+            return {"first": 4, "top": 4, "records": {}}
+        with open(self.ring) as f:
+            return json.load(f)
+
+    def stored(self, payload):
+        ident = struct.unpack("<h", payload[:2])[0]
+        record = self.ring_data()["records"].get(str(ident))
+        return bytes.fromhex(record) if record else b"\xff" * 32
+
+    def set_clock(self, payload):
+        if len(payload) < 6:
+            return
+        sec, mins, hour, day, month, year = payload[:6]
+        wanted = time.mktime((2000 + year, month, day, hour, mins, sec, 0, 0, -1))
+        self.clock_offset = wanted - time.time()
 
     def identity(self):
         return (text_field(self.serial, 12) + text_field(self.model, 6) + text_field(self.version_text, 6)
@@ -144,6 +171,13 @@ class Peer:
             return
         answers = {"H": b"OK", "Z": tool.identity(), "G": tool.tool_options, "Y": tool.clock(),
                    "A": struct.pack("<fh", 12.5, 30), "B": b"B" + payload}
+        if letter == "f":
+            ring = tool.ring_data()
+            answers["f"] = struct.pack("<hh", ring["first"], ring["top"])
+        elif letter == "F":
+            answers["F"] = tool.stored(payload)
+        elif letter == "X":
+            tool.set_clock(payload)
         if letter == "J":
             tool.streaming = True
         elif letter == "K":
@@ -175,9 +209,20 @@ class Peer:
             return
         self.next_reading = now + self.interval
         for tool in self.tools.values():
-            if tool.streaming and not self.silent:
-                tool.reading_seq = tool.reading_seq % 63 + 1
-                self.write(frame("R", tool.node, tool.reading_seq, struct.pack("<fh", 10.0 + tool.reading_seq, 5)))
+            if not tool.streaming or self.silent:
+                continue
+            if tool.has_results:
+                if not tool.results:
+                    continue
+                result = tool.results.pop(0)
+                data, seq = (result, None) if isinstance(result, str) else result
+                if seq is None:
+                    tool.reading_seq = tool.reading_seq % 63 + 1
+                    seq = tool.reading_seq
+                self.write(frame("R", tool.node, seq, bytes.fromhex(data)))
+                continue
+            tool.reading_seq = tool.reading_seq % 63 + 1
+            self.write(frame("R", tool.node, tool.reading_seq, struct.pack("<fh", 10.0 + tool.reading_seq, 5)))
 
     def serve(self):
         print("PTY " + self.path, flush=True)
