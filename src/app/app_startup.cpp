@@ -19,6 +19,7 @@
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
 #include "app/tree_bar.h"
+#include "app/serialtool_dialogs.h"
 #include "certificates/widgets/cal_cert_printing.h"
 #include "certificates/widgets/calibrate_dialog.h"
 #include "certificates/widgets/cal_options_dialog.h"
@@ -157,6 +158,7 @@ void APP::SetUpDialogLibrary() {
   MAINFRAME::InstallLinkEntryPoints();
   InstallRecalViewServices();
   CALIBRATE_COMPLETION::Install();
+  InstallSerialToolDialogs();
 }
 
 void APP::InstallRecalViewServices() {

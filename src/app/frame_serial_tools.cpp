@@ -4,6 +4,8 @@
 #include "app/frame_entry_points.h"
 #include "app/frame_notifications.h"
 #include "app/mainframe.h"
+#include "app/serialtool_dialogs.h"
+#include "foundation/last_tool_serial.h"
 #include "foundation/string_table.h"
 #include "instruments/widgets/receive_results_dialog.h"
 
@@ -56,6 +58,7 @@ void InstallSerialToolEntryPoints() {
   };
   // The tool options, configuration and live torque commands come with their own dialogs.
   entry.SerialToolCommand = [](int commandId, QWidget *parent) {
+    if (RunSerialToolDialog(commandId, parent)) return;
     SERIALTOOL_MANAGER *manager = FrameManager();
     if (manager && commandId == FRAME_SERIAL_TOOLS::ID_RECEIVE_RESULTS) OpenReceiveResults(*manager, parent);
   };
@@ -67,7 +70,7 @@ void OpenReceiveResults(SERIALTOOL_MANAGER &manager, QWidget *parent) {
   RECEIVE_RESULTS_SERVICES services;
   services.MainLog = app ? &app->MainLog : nullptr;
   services.MainWindow = frame ? frame->Notifier() : nullptr;
-  services.LastToolSerial = app ? &app->LastSerialTool : nullptr;
+  services.LastToolSerial = LastToolSerialStore();
   RECEIVE_RESULTS_DIALOG dialog(parent, manager, services);
   dialog.exec();
 }

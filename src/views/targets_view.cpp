@@ -14,6 +14,7 @@
 #include "ui/lists/general_view_services.h"
 #include "views/register_view_services.h"
 #include "views/target_dialog.h"
+#include "views/target_send_dialog.h"
 
 namespace {
 
@@ -186,6 +187,9 @@ bool TARGETS_VIEW::OnCommand(int id) {
     case ID_TARGET_DELETE:
       OnDeleteTargets();
       return true;
+    case ID_TARGET_SEND:
+      OnSendTarget();
+      return true;
     default:
       return GENERAL_VIEW::OnCommand(id);
   }
@@ -205,6 +209,9 @@ bool TARGETS_VIEW::OnUpdateCommand(COMMAND_UI &ui) {
       return true;
     case ID_TARGET_DELETE:
       ui.Enable(m_List->GetSelectedCount() > 0 && !busy);
+      return true;
+    case ID_TARGET_SEND:
+      ui.Enable(m_List->GetSelectedCount() > 0 && TargetSendTools() && TargetSendTools()->GetToolCount() > 0);
       return true;
     default:
       return GENERAL_VIEW::OnUpdateCommand(ui);
@@ -253,4 +260,13 @@ void TARGETS_VIEW::OnDeleteTargets() {
     RegisterViewServices().ClearReceivedTargets();
   }
   m_List->SetRedraw(true);
+}
+
+void TARGETS_VIEW::OnSendTarget() {
+  if (m_List->GetSelectedCount() == 0 || !TargetSendTools() || TargetSendTools()->GetToolCount() <= 0) return;
+  LONG_ARRAY ids;
+  if (!TARGET_SEND_DIALOG::CollectChain(int32_t(m_List->GetItemData(m_List->GetFirstSelected())), ids))
+    return;
+  TARGET_SEND_DIALOG dialog(this, ids);
+  dialog.exec();
 }

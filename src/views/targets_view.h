@@ -36,6 +36,7 @@ class TARGETS_VIEW : public GENERAL_VIEW {
     ID_TARGET_ADD = 34037,
     ID_TARGET_DELETE = 34038,
     ID_TARGET_COPY = 34051,
+    ID_TARGET_SEND = 34047,
   };
   static constexpr int POPUP_MENU_ID = 1011;
   // Title indexes of the full form's direction columns.
@@ -64,6 +65,8 @@ class TARGETS_VIEW : public GENERAL_VIEW {
   void OnModifyTarget();
   void OnCopyTarget();
   void OnDeleteTargets();
+  // Sends the first selected target, or its chain, to a serial tool.
+  void OnSendTarget();
 
  private:
   // Runs the dialog on a target; after OK the list is reloaded and, for a new row, that row is
