@@ -162,7 +162,6 @@ class APP : public QObject {
   std::atomic<bool> AutomaticSync{false};  // read by the link thread
   QString ShortName;
   TESTS_CLIPBOARD TestsClipboard;
-  QString LastSerialTool;
   int TitleId = 0;
   int ShortTitleId = 0;
   int ThemeYear = 2003;

@@ -36,12 +36,6 @@ QLabel *Label(const QString &text, QWidget *buddy, QWidget *parent) {
   return label;
 }
 
-template <typename W>
-W *Identified(W *widget, int id) {
-  SetControlId(widget, id);
-  return widget;
-}
-
 // An edit as wide as the sample text.
 void FitWidth(QLineEdit *edit, const QString &sample) {
   edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(sample) + 14);
@@ -71,12 +65,12 @@ void TOOL_TEMPLATE_DIALOG::BuildLayout() {
   grid->setColumnStretch(1, 1);
   top->addLayout(grid);
 
-  Model = Identified(new EDIT_WITH_OVERTYPE(this), IDC_MODEL);
-  auto *description = Identified(new EDIT_WITH_OVERTYPE(this), IDC_DESCRIPTION);
-  TypeList = Identified(new COMBOBOX(this), IDC_TOOL_TYPE);
-  Rated = Identified(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(this), IDC_RATED);
+  Model = WithControlId(new EDIT_WITH_OVERTYPE(this), IDC_MODEL);
+  auto *description = WithControlId(new EDIT_WITH_OVERTYPE(this), IDC_DESCRIPTION);
+  TypeList = WithControlId(new COMBOBOX(this), IDC_TOOL_TYPE);
+  Rated = WithControlId(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(this), IDC_RATED);
   FitWidth(Rated, QStringLiteral("000000.000"));
-  UnitList = Identified(new COMBOBOX(this), IDC_UNITS);
+  UnitList = WithControlId(new COMBOBOX(this), IDC_UNITS);
   UnitList->SetEditable(true);
   auto *ratedRow = new QHBoxLayout;
   ratedRow->addWidget(Rated);
@@ -97,10 +91,10 @@ void TOOL_TEMPLATE_DIALOG::BuildLayout() {
   grid->addWidget(SetPointLabel, row, 0, Qt::AlignTop | Qt::AlignLeft);
   grid->addWidget(setPoints, row++, 1);
 
-  Tests = Identified(new EDIT_WITH_OVERTYPE(this), IDC_TESTS);
+  Tests = WithControlId(new EDIT_WITH_OVERTYPE(this), IDC_TESTS);
   FitWidth(Tests, QStringLiteral("0000"));
-  Upper = Identified(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(this), IDC_UPPER);
-  Lower = Identified(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(this), IDC_LOWER);
+  Upper = WithControlId(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(this), IDC_UPPER);
+  Lower = WithControlId(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(this), IDC_LOWER);
   grid->addWidget(Label(QStringLiteral("Number of Tests :"), Tests, this), row, 0);
   grid->addWidget(Tests, row++, 1, Qt::AlignLeft);
   for (auto [label, edit] : {std::pair{"Upper Limit :", Upper}, std::pair{"Lower Limit :", Lower}}) {
@@ -116,13 +110,13 @@ void TOOL_TEMPLATE_DIALOG::BuildLayout() {
   top->addWidget(BuildSettings());
 
   Buttons = new QHBoxLayout;
-  auto *newTarget = Identified(new QPushButton(QStringLiteral("New Target..."), this), IDC_NEW_TARGET);
+  auto *newTarget = WithControlId(new QPushButton(QStringLiteral("New Target..."), this), IDC_NEW_TARGET);
   Buttons->addWidget(newTarget);
   connect(newTarget, &QPushButton::clicked, this, &TOOL_TEMPLATE_DIALOG::OnNewTarget);
   Buttons->addStretch(1);
-  auto *ok = Identified(new QPushButton(QStringLiteral("OK"), this), 1);
+  auto *ok = WithControlId(new QPushButton(QStringLiteral("OK"), this), 1);
   ok->setDefault(true);
-  auto *cancel = Identified(new QPushButton(QStringLiteral("Cancel"), this), 2);
+  auto *cancel = WithControlId(new QPushButton(QStringLiteral("Cancel"), this), 2);
   Buttons->addWidget(ok);
   Buttons->addWidget(cancel);
   top->addLayout(Buttons);
@@ -145,12 +139,12 @@ QWidget *TOOL_TEMPLATE_DIALOG::BuildSetPoints() {
   auto *grid = new QGridLayout(box);
   grid->setContentsMargins(0, 0, 0, 0);
   for (int i = 0; i < SET_POINTS; ++i) {
-    SetPoints[i] = Identified(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(box), SetPointId(i));
+    SetPoints[i] = WithControlId(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(box), SetPointId(i));
     FitWidth(SetPoints[i], QStringLiteral("00000.000"));
     grid->addWidget(SetPoints[i], i / 5, i % 5);
   }
-  auto *defaults = Identified(new QPushButton(QStringLiteral("Default"), box), IDC_DEFAULT);
-  auto *switchMode = Identified(new QPushButton(QStringLiteral("% / Torque"), box), IDC_SWITCH_MODE);
+  auto *defaults = WithControlId(new QPushButton(QStringLiteral("Default"), box), IDC_DEFAULT);
+  auto *switchMode = WithControlId(new QPushButton(QStringLiteral("% / Torque"), box), IDC_SWITCH_MODE);
   switchMode->setToolTip(QStringLiteral("Switch the set points between percentages and torques"));
   grid->addWidget(defaults, 0, 5);
   grid->addWidget(switchMode, 1, 5);
@@ -164,10 +158,10 @@ QWidget *TOOL_TEMPLATE_DIALOG::BuildModes() {
   auto *group = new QGroupBox(QStringLiteral("Measurement Modes"), this);
   auto *grid = new QGridLayout(group);
   for (int i = 0; i < MODES; ++i) {
-    Modes[i] = Identified(new QCheckBox(QString::fromLatin1(kModeNames[i]), group), IDC_MODE_FIRST + i);
+    Modes[i] = WithControlId(new QCheckBox(QString::fromLatin1(kModeNames[i]), group), IDC_MODE_FIRST + i);
     grid->addWidget(Modes[i], i / 4, i % 4);
   }
-  auto *all = Identified(new QPushButton(QStringLiteral("All Modes"), group), IDC_ALL_MODES);
+  auto *all = WithControlId(new QPushButton(QStringLiteral("All Modes"), group), IDC_ALL_MODES);
   grid->addWidget(all, 1, 3);
   connect(all, &QPushButton::clicked, this, &TOOL_TEMPLATE_DIALOG::OnAllModes);
   return group;
@@ -177,8 +171,8 @@ QWidget *TOOL_TEMPLATE_DIALOG::BuildSettings() {
   auto *group = new QGroupBox(QStringLiteral("Settings"), this);
   auto *grid = new QGridLayout(group);
   auto *add =
-      Identified(new QCheckBox(QStringLiteral("Add Setting During Calibrate"), group), IDC_ADD_SETTING);
-  auto *units = Identified(new EDIT_WITH_OVERTYPE(group), IDC_SETTING_UNITS);
+      WithControlId(new QCheckBox(QStringLiteral("Add Setting During Calibrate"), group), IDC_ADD_SETTING);
+  auto *units = WithControlId(new EDIT_WITH_OVERTYPE(group), IDC_SETTING_UNITS);
   FitWidth(units, QStringLiteral("MMMMMMMMMM"));
   grid->addWidget(add, 0, 0, 1, 3);
   grid->addWidget(Label(QStringLiteral("Setting Units :"), units, group), 0, 3, 1, 2, Qt::AlignRight);
@@ -186,7 +180,7 @@ QWidget *TOOL_TEMPLATE_DIALOG::BuildSettings() {
   auto *values = Label(QStringLiteral("Default Settings :"), nullptr, group);
   grid->addWidget(values, 1, 0, 1, 6);
   for (int i = 0; i < SETTINGS; ++i) {
-    auto *edit = Identified(new EDIT_WITH_OVERTYPE(group), IDC_SETTING_FIRST + i);
+    auto *edit = WithControlId(new EDIT_WITH_OVERTYPE(group), IDC_SETTING_FIRST + i);
     FitWidth(edit, QStringLiteral("00000.000"));
     if (i == 0) values->setBuddy(edit);
     grid->addWidget(edit, 2 + i / 5, i % 5);

@@ -36,16 +36,6 @@ constexpr uint16_t kText = DLGFIELD_TEXT;
 constexpr uint16_t kSetPoint =
     DLGFIELD_TEXT | DLGFIELD_DECIMALS_3 | DLGFIELD_TRIM | DLGFIELD_ZERO_EMPTY | DLGFIELD_ABOVE_ZERO;
 
-DLGFIELD_ROW Row(int id, int size, uint16_t flags, int type, void *variable) {
-  DLGFIELD_ROW row;
-  row.ControlId = uint32_t(id);
-  row.Size = int16_t(size);
-  row.Flags = flags;
-  row.Type = type;
-  row.Variable = variable;
-  return row;
-}
-
 // The stored columns of a template in the insert's order; Update_Date and Target_Percentage1
 // follow the mode flags in the insert only.
 const char *const kColumns[] = {"Model_Number",
@@ -107,29 +97,31 @@ void Refuse(int stringId, QWidget *field) {
 void TOOL_TEMPLATE_DIALOG::BuildTable() {
   int n = 0;
   Table[n++] = {0, 0, 0, nullptr, 0, nullptr, nullptr, DLGFIELD_SKIP};
-  Table[n++] = Row(IDC_MODEL, 30, kText | DLGFIELD_TRIM, DLGFIELD_STRING, &ModelNumber);
+  Table[n++] = MakeDlgFieldRow(IDC_MODEL, 30, kText | DLGFIELD_TRIM, DLGFIELD_STRING, &ModelNumber);
+  Table[n++] = MakeDlgFieldRow(IDC_DESCRIPTION, 60, kText | DLGFIELD_TRIM | DLGFIELD_BLANK_OK,
+                               DLGFIELD_STRING, &Description);
   Table[n++] =
-      Row(IDC_DESCRIPTION, 60, kText | DLGFIELD_TRIM | DLGFIELD_BLANK_OK, DLGFIELD_STRING, &Description);
-  Table[n++] = Row(IDC_RATED, 0, kText | DLGFIELD_TRIM | DLGFIELD_ZERO_EMPTY | DLGFIELD_ABOVE_ZERO,
-                   DLGFIELD_DOUBLE, &RatedTorque);
-  Table[n++] = Row(IDC_UNITS, 10, kText | DLGFIELD_TRIM, DLGFIELD_STRING, &Units);
+      MakeDlgFieldRow(IDC_RATED, 0, kText | DLGFIELD_TRIM | DLGFIELD_ZERO_EMPTY | DLGFIELD_ABOVE_ZERO,
+                      DLGFIELD_DOUBLE, &RatedTorque);
+  Table[n++] = MakeDlgFieldRow(IDC_UNITS, 10, kText | DLGFIELD_TRIM, DLGFIELD_STRING, &Units);
   for (int i = 0; i < SET_POINTS; ++i)
-    Table[n++] = Row(SetPointId(i), 0, i == 0 ? kSetPoint : uint16_t(kSetPoint | DLGFIELD_BLANK_OK),
-                     DLGFIELD_DOUBLE, &SetPointValues[i]);
-  Table[n++] =
-      Row(IDC_TESTS, 2, kText | DLGFIELD_ZERO_EMPTY | DLGFIELD_ABOVE_ZERO, DLGFIELD_LONG, &RepeatCount);
-  Table[n++] = Row(IDC_UPPER, 0, kText | DLGFIELD_DECIMALS_3 | DLGFIELD_TRIM | DLGFIELD_BLANK_OK,
-                   DLGFIELD_DOUBLE, &UpperPercentage);
-  Table[n++] = Row(IDC_LOWER, 0, kText | DLGFIELD_DECIMALS_3 | DLGFIELD_TRIM | DLGFIELD_BLANK_OK,
-                   DLGFIELD_DOUBLE, &LowerPercentage);
+    Table[n++] =
+        MakeDlgFieldRow(SetPointId(i), 0, i == 0 ? kSetPoint : uint16_t(kSetPoint | DLGFIELD_BLANK_OK),
+                        DLGFIELD_DOUBLE, &SetPointValues[i]);
+  Table[n++] = MakeDlgFieldRow(IDC_TESTS, 2, kText | DLGFIELD_ZERO_EMPTY | DLGFIELD_ABOVE_ZERO, DLGFIELD_LONG,
+                               &RepeatCount);
+  Table[n++] = MakeDlgFieldRow(IDC_UPPER, 0, kText | DLGFIELD_DECIMALS_3 | DLGFIELD_TRIM | DLGFIELD_BLANK_OK,
+                               DLGFIELD_DOUBLE, &UpperPercentage);
+  Table[n++] = MakeDlgFieldRow(IDC_LOWER, 0, kText | DLGFIELD_DECIMALS_3 | DLGFIELD_TRIM | DLGFIELD_BLANK_OK,
+                               DLGFIELD_DOUBLE, &LowerPercentage);
   for (int i = 0; i < MODES; ++i)
-    Table[n++] = Row(IDC_MODE_FIRST + i, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &ModeFlags[i]);
-  Table[n++] = Row(IDC_ADD_SETTING, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &AddSetting);
-  Table[n++] =
-      Row(IDC_SETTING_UNITS, 20, kText | DLGFIELD_TRIM | DLGFIELD_BLANK_OK, DLGFIELD_STRING, &SettingUnits);
+    Table[n++] = MakeDlgFieldRow(IDC_MODE_FIRST + i, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &ModeFlags[i]);
+  Table[n++] = MakeDlgFieldRow(IDC_ADD_SETTING, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &AddSetting);
+  Table[n++] = MakeDlgFieldRow(IDC_SETTING_UNITS, 20, kText | DLGFIELD_TRIM | DLGFIELD_BLANK_OK,
+                               DLGFIELD_STRING, &SettingUnits);
   for (int i = 0; i < SETTINGS; ++i)
-    Table[n++] = Row(IDC_SETTING_FIRST + i, 20, kText | DLGFIELD_TRIM | DLGFIELD_BLANK_OK, DLGFIELD_STRING,
-                     &SettingValues[i]);
+    Table[n++] = MakeDlgFieldRow(IDC_SETTING_FIRST + i, 20, kText | DLGFIELD_TRIM | DLGFIELD_BLANK_OK,
+                                 DLGFIELD_STRING, &SettingValues[i]);
   Table[n] = DLGFIELD_ROW{};
 }
 

@@ -31,22 +31,6 @@ enum : int {
 constexpr double kLowestSensitivity = 0.5;
 constexpr double kHighestSensitivity = 3.15;
 
-DLGFIELD_ROW Row(int id, int size, uint16_t flags, int type, void *variable) {
-  DLGFIELD_ROW row;
-  row.ControlId = uint32_t(id);
-  row.Size = int16_t(size);
-  row.Flags = flags;
-  row.Type = type;
-  row.Variable = variable;
-  return row;
-}
-
-template <typename W>
-W *Identified(W *widget, int id) {
-  SetControlId(widget, id);
-  return widget;
-}
-
 void Refuse(int stringId, QWidget *field) {
   APP_MESSAGE_BOX::Show(RegisterDeptString(stringId), MB_OK | MB_ICONEXCLAMATION);
   if (field) field->setFocus(Qt::OtherFocusReason);
@@ -76,7 +60,7 @@ void TRANSDUCERS_DIALOG::BuildLayout() {
     if (after) grid->addWidget(after, row, 2);
     ++row;
   };
-  Serial = Identified(new EDIT_WITH_OVERTYPE(this), IDC_SERIAL);
+  Serial = WithControlId(new EDIT_WITH_OVERTYPE(this), IDC_SERIAL);
   // Serial numbers are upper case as they are typed.
   connect(Serial, &QLineEdit::textEdited, this, [this](const QString &text) {
     if (text == text.toUpper()) return;
@@ -85,32 +69,33 @@ void TRANSDUCERS_DIALOG::BuildLayout() {
     Serial->setCursorPosition(cursor);
   });
   addRow(QStringLiteral("Serial Number :"), Serial);
-  addRow(QStringLiteral("Model Number :"), Identified(new EDIT_WITH_OVERTYPE(this), IDC_MODEL));
-  UnitList = Identified(new COMBOBOX(this), IDC_UNITS);
+  addRow(QStringLiteral("Model Number :"), WithControlId(new EDIT_WITH_OVERTYPE(this), IDC_MODEL));
+  UnitList = WithControlId(new COMBOBOX(this), IDC_UNITS);
   UnitList->SetEditable(true);
-  addRow(QStringLiteral("Capacity :"), Identified(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(this), IDC_CAPACITY),
+  addRow(QStringLiteral("Capacity :"), WithControlId(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(this), IDC_CAPACITY),
          UnitList);
   for (auto [mark, id] : {std::pair{int(IDC_CLOCKWISE_1), int(IDC_POSITIVE)},
                           std::pair{int(IDC_ANTICLOCKWISE_1), int(IDC_NEGATIVE)}}) {
     // The dialog base draws the direction arrows into the two marks.
-    auto *arrow = Identified(new QLabel(this), mark);
+    auto *arrow = WithControlId(new QLabel(this), mark);
     arrow->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(arrow, row, 0);
-    grid->addWidget(Identified(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(this), id), row, 1);
+    grid->addWidget(WithControlId(new EDIT_WITH_OVERTYPE_FOR_DECIMALS(this), id), row, 1);
     grid->addWidget(new QLabel(QStringLiteral("mV/V"), this), row++, 2);
   }
-  Angle = Identified(new QCheckBox(QStringLiteral("Supports Angle Measurement"), this), IDC_ANGLE);
+  Angle = WithControlId(new QCheckBox(QStringLiteral("Supports Angle Measurement"), this), IDC_ANGLE);
   grid->addWidget(Angle, row++, 1, 1, 2);
-  addRow(QStringLiteral("Pulses per Revolution :"), Identified(new EDIT_WITH_OVERTYPE(this), IDC_PULSES));
-  addRow(QStringLiteral("Certificate Number :"), Identified(new EDIT_WITH_OVERTYPE(this), IDC_CERTIFICATE));
+  addRow(QStringLiteral("Pulses per Revolution :"), WithControlId(new EDIT_WITH_OVERTYPE(this), IDC_PULSES));
+  addRow(QStringLiteral("Certificate Number :"),
+         WithControlId(new EDIT_WITH_OVERTYPE(this), IDC_CERTIFICATE));
   connect(Angle, &QCheckBox::toggled, this,
           [this](bool on) { FindControl(this, IDC_PULSES)->setEnabled(on); });
 
   auto *buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  auto *ok = Identified(new QPushButton(QStringLiteral("OK"), this), 1);
+  auto *ok = WithControlId(new QPushButton(QStringLiteral("OK"), this), 1);
   ok->setDefault(true);
-  auto *cancel = Identified(new QPushButton(QStringLiteral("Cancel"), this), 2);
+  auto *cancel = WithControlId(new QPushButton(QStringLiteral("Cancel"), this), 2);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   top->addStretch(1);
@@ -124,16 +109,18 @@ void TRANSDUCERS_DIALOG::BuildTable() {
   constexpr uint16_t sensitivity = text | DLGFIELD_DECIMALS_3 | DLGFIELD_ABOVE_ZERO;
   int n = 0;
   Table[n++] = {0, 0, 0, nullptr, 0, nullptr, nullptr, DLGFIELD_SKIP};
-  Table[n++] = Row(IDC_SERIAL, 10, text | DLGFIELD_UPPER, DLGFIELD_STRING, &SerialNumber);
-  Table[n++] = Row(IDC_MODEL, 10, text | DLGFIELD_BLANK_OK, DLGFIELD_STRING, &ModelNumber);
-  Table[n++] = Row(IDC_CAPACITY, 0, sensitivity | DLGFIELD_ZERO_EMPTY, DLGFIELD_DOUBLE, &Capacity);
-  Table[n++] = Row(IDC_UNITS, 10, text, DLGFIELD_STRING, &CapacityUnits);
-  Table[n++] = Row(IDC_POSITIVE, 0, sensitivity, DLGFIELD_DOUBLE, &Positive);
-  Table[n++] = Row(IDC_NEGATIVE, 0, sensitivity, DLGFIELD_DOUBLE, &Negative);
-  Table[n++] = Row(IDC_ANGLE, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &SupportsAngle);
+  Table[n++] = MakeDlgFieldRow(IDC_SERIAL, 10, text | DLGFIELD_UPPER, DLGFIELD_STRING, &SerialNumber);
+  Table[n++] = MakeDlgFieldRow(IDC_MODEL, 10, text | DLGFIELD_BLANK_OK, DLGFIELD_STRING, &ModelNumber);
   Table[n++] =
-      Row(IDC_PULSES, 6, DLGFIELD_TEXT | DLGFIELD_ZERO_EMPTY | DLGFIELD_ABOVE_ZERO, DLGFIELD_LONG, &Pulses);
-  Table[n++] = Row(IDC_CERTIFICATE, 20, text | DLGFIELD_BLANK_OK, DLGFIELD_STRING, &CertificateNumber);
+      MakeDlgFieldRow(IDC_CAPACITY, 0, sensitivity | DLGFIELD_ZERO_EMPTY, DLGFIELD_DOUBLE, &Capacity);
+  Table[n++] = MakeDlgFieldRow(IDC_UNITS, 10, text, DLGFIELD_STRING, &CapacityUnits);
+  Table[n++] = MakeDlgFieldRow(IDC_POSITIVE, 0, sensitivity, DLGFIELD_DOUBLE, &Positive);
+  Table[n++] = MakeDlgFieldRow(IDC_NEGATIVE, 0, sensitivity, DLGFIELD_DOUBLE, &Negative);
+  Table[n++] = MakeDlgFieldRow(IDC_ANGLE, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &SupportsAngle);
+  Table[n++] = MakeDlgFieldRow(IDC_PULSES, 6, DLGFIELD_TEXT | DLGFIELD_ZERO_EMPTY | DLGFIELD_ABOVE_ZERO,
+                               DLGFIELD_LONG, &Pulses);
+  Table[n++] =
+      MakeDlgFieldRow(IDC_CERTIFICATE, 20, text | DLGFIELD_BLANK_OK, DLGFIELD_STRING, &CertificateNumber);
   Table[n] = DLGFIELD_ROW{};
 }
 

@@ -6,6 +6,12 @@ class QWidget;
 
 // Registers the control under the id (a dynamic property of the widget); 0 removes the id.
 void SetControlId(QWidget *control, int id);
+// The control, given its id first (for layouts built in one expression).
+template <typename W>
+W *WithControlId(W *control, int id) {
+  SetControlId(control, id);
+  return control;
+}
 // The registered id, or 0 when the widget has none.
 int GetControlId(const QWidget *control);
 // The first control with that id inside the dialog, searching its children and their children

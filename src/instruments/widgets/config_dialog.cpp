@@ -59,16 +59,6 @@ C::ASK_VALUE &ValueEntry() {
   return ask;
 }
 
-DLGFIELD_ROW Row(int id, int size, uint16_t flags, int type, void *variable) {
-  DLGFIELD_ROW row;
-  row.ControlId = uint32_t(id);
-  row.Size = int16_t(size);
-  row.Flags = flags;
-  row.Type = type;
-  row.Variable = variable;
-  return row;
-}
-
 void ErrorBox(int stringId) { APP_MESSAGE_BOX::Show(LoadString(stringId), MB_OK | MB_ICONEXCLAMATION); }
 
 // Leading digits as a decimal number; text without digits reads as 0.
@@ -91,10 +81,11 @@ CONFIG_DIALOG::CONFIG_DIALOG(QWidget *parent, SERIALTOOL_TOOL_ACCESS &tools, boo
   BuildLayout();
   constexpr uint16_t text = DLGFIELD_TEXT | DLGFIELD_TRIM;
   m_Table[0] = {0, 0, 0, nullptr, 0, nullptr, nullptr, DLGFIELD_SKIP};
-  m_Table[1] = Row(IDC_SERIAL, 12, text, DLGFIELD_STRING, &m_SerialNumber);
-  m_Table[2] = Row(IDC_PART, 6, text, DLGFIELD_STRING, &m_ModelNumber);
-  m_Table[3] = Row(IDC_VERSION, 6, text, DLGFIELD_STRING, &m_VersionText);
-  m_Table[4] = Row(IDC_CAPACITY, 5, DLGFIELD_TEXT | DLGFIELD_ABOVE_ZERO, DLGFIELD_LONG, &m_CapacityField);
+  m_Table[1] = MakeDlgFieldRow(IDC_SERIAL, 12, text, DLGFIELD_STRING, &m_SerialNumber);
+  m_Table[2] = MakeDlgFieldRow(IDC_PART, 6, text, DLGFIELD_STRING, &m_ModelNumber);
+  m_Table[3] = MakeDlgFieldRow(IDC_VERSION, 6, text, DLGFIELD_STRING, &m_VersionText);
+  m_Table[4] =
+      MakeDlgFieldRow(IDC_CAPACITY, 5, DLGFIELD_TEXT | DLGFIELD_ABOVE_ZERO, DLGFIELD_LONG, &m_CapacityField);
   m_Table[5] = DLGFIELD_ROW{};
 }
 

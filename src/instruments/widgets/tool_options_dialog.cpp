@@ -25,22 +25,6 @@
 
 namespace {
 
-DLGFIELD_ROW Row(int id, int size, uint16_t flags, int type, void *variable) {
-  DLGFIELD_ROW row;
-  row.ControlId = uint32_t(id);
-  row.Size = int16_t(size);
-  row.Flags = flags;
-  row.Type = type;
-  row.Variable = variable;
-  return row;
-}
-
-template <typename W>
-W *Identified(W *widget, int id) {
-  SetControlId(widget, id);
-  return widget;
-}
-
 void Box(int stringId, uint32_t style = MB_OK | MB_ICONEXCLAMATION) {
   APP_MESSAGE_BOX::Show(LoadString(stringId), style);
 }
@@ -60,7 +44,7 @@ TOOL_OPTIONS_DIALOG::TOOL_OPTIONS_DIALOG(QWidget *parent, SERIALTOOL_TOOL_ACCESS
 
 void TOOL_OPTIONS_DIALOG::BuildLayout() {
   auto *grid = new QGridLayout;
-  m_SendTo = Identified(new COMBOBOX_WITH_COLUMNS(this), IDC_SEND_TO);
+  m_SendTo = WithControlId(new COMBOBOX_WITH_COLUMNS(this), IDC_SEND_TO);
   m_SendTo->SetColumns(2, 100, 'L', 100, 'L');
   m_SendTo->EnableAutoSizeColumns();
   grid->addWidget(new QLabel(QStringLiteral("Send To :"), this), 0, 0);
@@ -71,7 +55,7 @@ void TOOL_OPTIONS_DIALOG::BuildLayout() {
   for (int i = 0; i < TORQUE_UNIT_COUNT; ++i) {
     if (!TorqueUnitTable[i].SerialToolUnit) continue;
     auto *box =
-        Identified(new QCheckBox(QString::fromUtf16(TorqueUnitTable[i].Name), this), IDC_UNIT_FIRST + k);
+        WithControlId(new QCheckBox(QString::fromUtf16(TorqueUnitTable[i].Name), this), IDC_UNIT_FIRST + k);
     units->addWidget(box, k / 4, k % 4);
     ++k;
   }
@@ -83,13 +67,13 @@ void TOOL_OPTIONS_DIALOG::BuildLayout() {
       {IDC_INVERSE, "Inverse?"},     {IDC_ANGLE, "Angle?"},           {IDC_LOCKED, "Locked"}};
   auto *flagRow = new QHBoxLayout;
   for (const auto &[id, text] : flags)
-    flagRow->addWidget(Identified(new QCheckBox(QString::fromLatin1(text), this), id));
+    flagRow->addWidget(WithControlId(new QCheckBox(QString::fromLatin1(text), this), id));
   grid->addLayout(flagRow, 2, 0, 1, 4);
 
   int row = 3;
   auto addEdit = [&](const char *label, int id, const QString &after, QLabel **afterLabel = nullptr) {
     grid->addWidget(new QLabel(QString::fromLatin1(label), this), row, 0);
-    grid->addWidget(Identified(new QLineEdit(this), id), row, 1);
+    grid->addWidget(WithControlId(new QLineEdit(this), id), row, 1);
     auto *tail = new QLabel(after, this);
     if (afterLabel) *afterLabel = tail;
     grid->addWidget(tail, row, 2, 1, 2);
@@ -98,29 +82,30 @@ void TOOL_OPTIONS_DIALOG::BuildLayout() {
   addEdit("Sleep After :", IDC_SLEEP, QStringLiteral("seconds (zero = disable)"));
   addEdit("Active from threshold :", IDC_THRESHOLD, QStringLiteral("%"));
   addEdit("Hold Time :", IDC_HOLD, QStringLiteral("seconds"));
-  m_DateFormat = Identified(new COMBOBOX(this), IDC_DATE_FORMAT);
+  m_DateFormat = WithControlId(new COMBOBOX(this), IDC_DATE_FORMAT);
   grid->addWidget(new QLabel(QStringLiteral("Date format :"), this), row, 0);
   grid->addWidget(m_DateFormat, row++, 1);
-  grid->addWidget(Identified(new QCheckBox(QStringLiteral("Wireless?"), this), IDC_WIRELESS), row++, 0, 1, 2);
+  grid->addWidget(WithControlId(new QCheckBox(QStringLiteral("Wireless?"), this), IDC_WIRELESS), row++, 0, 1,
+                  2);
   addEdit("Wireless Node Number :", IDC_NODE, QStringLiteral("(1 to 254)"));
-  m_WirelessNote = Identified(
+  m_WirelessNote = WithControlId(
       new QLabel(QStringLiteral("NB: changes to the node number only take effect after a tool reset"), this),
       IDC_WIRELESS_NOTE);
   grid->addWidget(m_WirelessNote, row++, 0, 1, 4);
   addEdit("Torque CRS :", IDC_CRS, QStringLiteral("mm"), &m_CrsUnits);
   SetControlId(m_CrsUnits, IDC_CRS_UNITS);
   m_VersionLabel = new QLabel(QStringLiteral("Tool Version :"), this);
-  m_Version = Identified(new QLabel(this), IDC_VERSION);
+  m_Version = WithControlId(new QLabel(this), IDC_VERSION);
   grid->addWidget(m_VersionLabel, row, 0);
   grid->addWidget(m_Version, row++, 1);
   m_VersionLabel->hide();
   m_Version->hide();
-  m_Status = Identified(new QLabel(this), IDC_STATUS);
+  m_Status = WithControlId(new QLabel(this), IDC_STATUS);
   grid->addWidget(m_Status, row++, 0, 1, 4);
 
-  auto *update = Identified(new QPushButton(QStringLiteral("Update"), this), 1);
-  auto *track = Identified(new QPushButton(QStringLiteral("Set Track Mode"), this), IDC_TRACK_MODE);
-  auto *done = Identified(new QPushButton(QStringLiteral("D&one"), this), 2);
+  auto *update = WithControlId(new QPushButton(QStringLiteral("Update"), this), 1);
+  auto *track = WithControlId(new QPushButton(QStringLiteral("Set Track Mode"), this), IDC_TRACK_MODE);
+  auto *done = WithControlId(new QPushButton(QStringLiteral("D&one"), this), 2);
   update->setDefault(true);
   auto *buttons = new QHBoxLayout;
   buttons->addWidget(track);
@@ -144,20 +129,23 @@ void TOOL_OPTIONS_DIALOG::BuildTable() {
   int n = 0;
   m_Table[size_t(n++)] = {0, 0, 0, nullptr, 0, nullptr, nullptr, DLGFIELD_SKIP};
   for (int k = 0; k < 12; ++k)
-    m_Table[size_t(n++)] = Row(IDC_UNIT_FIRST + k, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &m_UnitFlags[size_t(k)]);
+    m_Table[size_t(n++)] =
+        MakeDlgFieldRow(IDC_UNIT_FIRST + k, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &m_UnitFlags[size_t(k)]);
   int16_t *flags[] = {&m_AutoZero, &m_AutoReset, &m_Vibrate, &m_Inverse, &m_Angle};
   for (int i = 0; i < 5; ++i)
-    m_Table[size_t(n++)] = Row(IDC_AUTO_ZERO + i, 0, DLGFIELD_CHECK, DLGFIELD_NONE, flags[i]);
-  m_Table[size_t(n++)] = Row(IDC_SLEEP, 3, text | DLGFIELD_BLANK_OK, DLGFIELD_SHORT, &m_SleepTime);
+    m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_AUTO_ZERO + i, 0, DLGFIELD_CHECK, DLGFIELD_NONE, flags[i]);
   m_Table[size_t(n++)] =
-      Row(IDC_THRESHOLD, 4, text | DLGFIELD_ABOVE_ZERO | DLGFIELD_DECIMALS_1, DLGFIELD_DOUBLE, &m_Threshold);
-  m_Table[size_t(n++)] = Row(IDC_HOLD, 2, text | DLGFIELD_BLANK_OK, DLGFIELD_SHORT, &m_HoldTime);
-  m_Table[size_t(n++)] = Row(IDC_LOCKED, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &m_Locked);
-  m_Table[size_t(n++)] = Row(IDC_WIRELESS, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &m_Wireless);
+      MakeDlgFieldRow(IDC_SLEEP, 3, text | DLGFIELD_BLANK_OK, DLGFIELD_SHORT, &m_SleepTime);
+  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_THRESHOLD, 4, text | DLGFIELD_ABOVE_ZERO | DLGFIELD_DECIMALS_1,
+                                         DLGFIELD_DOUBLE, &m_Threshold);
+  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_HOLD, 2, text | DLGFIELD_BLANK_OK, DLGFIELD_SHORT, &m_HoldTime);
+  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_LOCKED, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &m_Locked);
+  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_WIRELESS, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &m_Wireless);
+  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_NODE, 3, text | DLGFIELD_BLANK_OK | DLGFIELD_ZERO_EMPTY,
+                                         DLGFIELD_SHORT, &m_NodeNumber);
   m_Table[size_t(n++)] =
-      Row(IDC_NODE, 3, text | DLGFIELD_BLANK_OK | DLGFIELD_ZERO_EMPTY, DLGFIELD_SHORT, &m_NodeNumber);
-  m_Table[size_t(n++)] = Row(IDC_CRS, 10, text | DLGFIELD_ABOVE_ZERO | DLGFIELD_DECIMALS_5 | DLGFIELD_TRIM,
-                             DLGFIELD_DOUBLE, &m_TorqueCrs);
+      MakeDlgFieldRow(IDC_CRS, 10, text | DLGFIELD_ABOVE_ZERO | DLGFIELD_DECIMALS_5 | DLGFIELD_TRIM,
+                      DLGFIELD_DOUBLE, &m_TorqueCrs);
   m_Table[size_t(n)] = DLGFIELD_ROW{};
 }
 

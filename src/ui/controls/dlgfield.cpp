@@ -471,3 +471,13 @@ QLineEdit *DLGFIELD::FindFieldControl(uint32_t controlId) {
   }
   return nullptr;
 }
+
+DLGFIELD_ROW MakeDlgFieldRow(int controlId, int size, uint16_t flags, int type, void *variable) {
+  DLGFIELD_ROW row;
+  row.ControlId = uint32_t(controlId);
+  row.Size = int16_t(size);
+  row.Flags = flags;
+  row.Type = type;
+  row.Variable = variable;
+  return row;
+}

@@ -65,6 +65,8 @@ struct DLGFIELD_ROW {
   // Null: none; DLGFIELD_SKIP: the row is skipped; otherwise rows handled in place of this one.
   const DLGFIELD_ROW *Nested = nullptr;
 };
+// A row of a table built in code: control id, size, flags, type and the variable.
+DLGFIELD_ROW MakeDlgFieldRow(int controlId, int size, uint16_t flags, int type, void *variable);
 // The nested-table mark of a skipped row (every table opens with one; it also ends no table).
 extern const DLGFIELD_ROW DLGFIELD_SKIP[1];
 
