@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -28,6 +29,18 @@ inline void Record(benchmark::State &state, const char *name, CLOCK_TYPE::time_p
   state.SetIterationTime(s);
   const auto found = Seconds.find(name);
   if (found == Seconds.end() || s < found->second) Seconds[name] = s;
+}
+
+// Prints every recorded case against the baseline case: its best time, the baseline's and the
+// ratio. Nothing when the baseline did not run.
+inline void PrintRatiosTo(const std::string &base, const char *baseColumn, int rows, const char *what) {
+  if (!Seconds.count(base)) return;
+  std::printf("\n%-42s %9s %9s %6s  (%d %s, best of each)\n", "case", "ms", baseColumn, "ratio", rows, what);
+  for (const auto &[name, seconds] : Seconds) {
+    if (name == base) continue;
+    std::printf("%-42s %9.1f %9.1f %6.2f\n", name.c_str(), seconds * 1e3, Seconds[base] * 1e3,
+                seconds / Seconds[base]);
+  }
 }
 
 }  // namespace BENCH

@@ -3,8 +3,6 @@
 // settings), against reading the same rows through RECORDSET into tab-separated texts only, in
 // one run. Both read through a statement prepared once. At the end a table gives the best times
 // and their ratio to the plain read. ZEP_BENCH_SMOKE=1 runs 500 rows once.
-#include "bench_support.h"
-
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -23,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_support.h"
 #include "database/database.h"
 #include "database/recordset.h"
 #include "foundation/app_services.h"
@@ -205,17 +204,6 @@ void BM_RecordsetTexts(benchmark::State &state) {
   state.counters["rows"] = rows;
 }
 
-void PrintRatios() {
-  const char *base = "RECORDSET to texts";
-  if (!Seconds.count(base)) return;
-  std::printf("\n%-42s %9s %9s %6s  (%d rows, best of each)\n", "case", "ms", "texts ms", "ratio", Rows());
-  for (const auto &[name, seconds] : Seconds) {
-    if (name == base) continue;
-    std::printf("%-42s %9.1f %9.1f %6.2f\n", name.c_str(), seconds * 1e3, Seconds[base] * 1e3,
-                seconds / Seconds[base]);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -243,6 +231,6 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  PrintRatios();
+  BENCH::PrintRatiosTo("RECORDSET to texts", "texts ms", Rows(), "rows");
   return 0;
 }

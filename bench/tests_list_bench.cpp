@@ -246,16 +246,6 @@ void BM_PlainTable(benchmark::State &state) {
   state.counters["rows"] = rows;
 }
 
-void PrintRatios() {
-  if (!Seconds.count(BASE)) return;
-  std::printf("\n%-42s %9s %9s %6s  (%d tests, best of each)\n", "case", "ms", "plain ms", "ratio", Rows());
-  for (const auto &[name, seconds] : Seconds) {
-    if (name == BASE) continue;
-    std::printf("%-42s %9.1f %9.1f %6.2f\n", name.c_str(), seconds * 1e3, Seconds[BASE] * 1e3,
-                seconds / Seconds[BASE]);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -279,7 +269,7 @@ int main(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  PrintRatios();
+  BENCH::PrintRatiosTo(BASE, "plain ms", Rows(), "tests");
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
   return 0;

@@ -2,7 +2,7 @@
 // its texts, and the refresh of the tree and the list windows when data changed.
 #include "app/frame_notifications.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include "app/app.h"
 #include "app/mainframe.h"
@@ -135,11 +135,9 @@ void MAINFRAME::OnNotification(const SERIALTOOL_NOTIFICATION &n) {
 void MAINFRAME::OnDeviceCommandSent(uint8_t letter) {
   if (letter == LastCommandLetter) return;
   if (!SyncWindow) {
-    SavedFocus = QApplication::focusWidget();
     SyncOpening = true;
     RefreshDeferred = false;
-    SyncWindow = new INFO_WND;
-    SyncWindow->Show(this);
+    ShowSyncWindow();
     SyncWindow->setWindowTitle(LoadString(APP::IsWev() ? IDS_SYNCHRONIZING : IDS_USB_SYNCHRONIZING));
     // The window paints before the transfer goes on; what arrives meanwhile is handled now.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -171,7 +169,7 @@ void MAINFRAME::OnDeviceStateChanged(const QString &path) {
     RefreshTree();
     if (!path.isEmpty()) SelectTreePath(path);
     RefreshGeneralViews();
-    if (SavedFocus) SavedFocus->setFocus();
+    if (SavedFocus) SavedFocus->setFocus();  // after the refresh, which may move the focus
   }
   LastCommandLetter = 0;
 }

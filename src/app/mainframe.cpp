@@ -317,11 +317,6 @@ INFO_WND *MAINFRAME::ShowSyncWindow() {
   return SyncWindow;
 }
 
-void MAINFRAME::CloseSyncWindow() {
-  delete SyncWindow.data();
-  if (SavedFocus) SavedFocus->setFocus();
-}
-
 // ---- placement ----
 
 QString MAINFRAME::PlacementKey() {

@@ -116,7 +116,6 @@ class MAINFRAME : public QMainWindow {
   void CloseProgressWindow();
   INFO_WND *GetProgressWindow() const { return ProgressWindow; }
   INFO_WND *ShowSyncWindow();
-  void CloseSyncWindow();
   INFO_WND *GetSyncWindow() const { return SyncWindow; }
 
   // Commands.

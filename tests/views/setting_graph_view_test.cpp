@@ -19,11 +19,11 @@ using namespace DB_TEST;
 
 const char *const RowScript = R"PY(
 import sys, json, sqlite3, statistics, random
-spec = json.load(sys.stdin)
-con = sqlite3.connect(spec['db'])
+job = json.load(sys.stdin)
+con = sqlite3.connect(job['db'])
 rng = random.Random(113)
 result = []
-for c in spec['certificates']:
+for c in job['certificates']:
     readings = [round(rng.uniform(5, 120), 4) for _ in range(50)]
     cols = ['Certificate_Number', 'Test_Time', 'Tool_Serial_Number', 'Tool_Model_Number', 'Tool_Type', 'Torque',
             'Test_Units', 'Inspector', 'Lower_Percentage_Tolerance', 'Upper_Percentage_Tolerance', 'Test_Percentage1',

@@ -18,8 +18,8 @@ namespace {
 const char *const PageScript = R"PY(
 import sys, json, statistics
 from html.parser import HTMLParser
-spec = json.load(sys.stdin)
-dec, thou = spec['dec'], spec['thou']
+job = json.load(sys.stdin)
+dec, thou = job['dec'], job['thou']
 class Page(HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
@@ -68,8 +68,8 @@ def section(title, label, values, units, target, up, lo, percent):
     rows += [['Number of values above Upper Limit :', str(above)], ['Number of values below Lower Limit :', str(below)],
              ['Values out of range :', F((above + below) * 100.0 / n) + ' %']]
     return rows
-k = spec['key']
-p = Page(); p.feed(spec['html'])
+k = job['key']
+p = Page(); p.feed(job['html'])
 want = [[['Statistics for'], ['Tool Serial Number :', k['serial']], ['Work Id :', k['work'] or '<none>']],
         section('Torque', 'Torque Values', k['torques'], k['units'], k['target'], k['upper'], k['lower'], True)]
 if any(v != 0 for v in k['angles']):
@@ -112,12 +112,12 @@ PAGE WriteAndRead(const STATS_KEY &key) {
                       {"angleTarget", key.AngleTarget},
                       {"angleUpper", key.AngleUpperLimit},
                       {"angleLower", key.AngleLowerLimit}};
-  const QJsonObject spec{{"html", QString::fromUtf8(file.readAll())},
+  const QJsonObject job{{"html", QString::fromUtf8(file.readAll())},
                          {"dec", QString(QChar(GetDecimalSeparator()))},
                          {"thou", QString(QChar(GetThousandsSeparator()))},
                          {"key", k}};
   PAGE page;
-  page.Result = VIEWS_TEST::Python(PageScript, QJsonDocument(spec)).object();
+  page.Result = VIEWS_TEST::Python(PageScript, QJsonDocument(job)).object();
   page.HasAngles = view->HasAngles();
   COMMAND_UI ui(ID_VIEW_HISTOGRAM_ANGLE);
   view->OnUpdateCommand(ui);

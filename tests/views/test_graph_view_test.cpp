@@ -21,7 +21,7 @@ using namespace DB_TEST;
 
 const char *const PackScript = R"PY(
 import sys, json, sqlite3, struct
-spec = json.load(sys.stdin)
+job = json.load(sys.stdin)
 def expected(pts, kind, d):
     pts = [list(p) for p in pts]
     if pts and all(p[0] < 0 for p in pts):
@@ -41,9 +41,9 @@ def expected(pts, kind, d):
                 s = 0.0 if dt == 0 else ((a - pts[i - 1][1]) / 360.0 * 60.0) / dt
             out.append('%f,%f\r\n' % (s, m))
     return ''.join(out)
-con = sqlite3.connect(spec['db'])
+con = sqlite3.connect(job['db'])
 result = []
-for t in spec['tests']:
+for t in job['tests']:
     blob = b''.join(struct.pack('<ddi4x', *p) for p in t['points']) + bytes(t.get('extra', 0))
     if t.get('nullBlob'): blob = None
     cur = con.execute("insert into tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Test_Units,"
@@ -60,17 +60,17 @@ print(json.dumps(result))
 
 const char *const ListScript = R"PY(
 import sys, json, sqlite3, datetime
-spec = json.load(sys.stdin)
-con = sqlite3.connect(spec['db'])
+job = json.load(sys.stdin)
+con = sqlite3.connect(job['db'])
 ids = []
-for t in spec['tests']:
+for t in job['tests']:
     cur = con.execute("insert into tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Test_Units,"
         "Transducer_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,ISO_Test_Percentage,"
         "Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target) "
         "values (?,'LIST-1','W9','N\u00b7m','TR1','TRACK','N',?,?,'Y',0,0,0,0,0)", (t[0], t[2], t[1]))
     ids.append(cur.lastrowid)
 con.commit()
-rows = sorted(spec['tests'], key=lambda t: t[0])
+rows = sorted(job['tests'], key=lambda t: t[0])
 parse = lambda s: datetime.datetime.strptime(s, '%Y-%m-%d %H:%M:%S')
 t0 = parse(rows[0][0])
 time = ''.join('%f,%f,%f\r\n' % ((parse(r[0]) - t0).total_seconds(), abs(r[1]) if all(x[1] < 0 for x in rows) else r[1], r[2]) for r in rows)
