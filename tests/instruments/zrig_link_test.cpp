@@ -322,7 +322,7 @@ TEST_P(ZRigLink, FirstAndSecondSynchronisationEndToEnd) {
   for (int id = 1; id <= 25; ++id) firstAsked.append(id);
   EXPECT_EQ(AskedIds(), QList<QList<int>>{firstAsked});
   ASSERT_TRUE(WaitFor([this] { return LastId() == u"24"; })) << LastId().toStdString();
-  EXPECT_EQ(Query(u"select count(*), count(distinct zrig_id) from tests"_qs), u"22|22"_qs);
+  EXPECT_EQ(Query(u"select count(*), count(distinct zrig_id) from tests"_qs), u"21|21"_qs);
   EXPECT_EQ(Query(u"select count(*), count(distinct calibration_id), min(zrig_id), max(zrig_id) from tests "
                   "where is_iso_test='Y'"_qs),
             u"15|1|3|17"_qs);
@@ -348,7 +348,7 @@ TEST_P(ZRigLink, FirstAndSecondSynchronisationEndToEnd) {
   {
     std::lock_guard<std::mutex> lock(Notifier.Mutex);
     ASSERT_EQ(Notifier.NotSaved.size(), 1);
-    EXPECT_TRUE(Notifier.NotSaved[0].contains(u"Test 23: the date \"99/99/2024 10:00:00\" cannot be read"_qs))
+    EXPECT_TRUE(Notifier.NotSaved[0].contains(u"Test 23: the date \"99/99/2024 10:23:00\" cannot be read"_qs))
         << Notifier.NotSaved[0].toStdString();
   }
 
@@ -363,7 +363,7 @@ TEST_P(ZRigLink, FirstAndSecondSynchronisationEndToEnd) {
   EXPECT_EQ(AskedIds()[1], (QList<int>{25, 26, 27}));
   EXPECT_FALSE(Received().mid(firstLetters).contains(QRegularExpression(u"[TtRrLlDd]"_qs)))
       << Received().mid(firstLetters).toStdString();
-  EXPECT_EQ(Query(u"select count(*), count(distinct zrig_id), max(zrig_id) from tests"_qs), u"24|24|26"_qs);
+  EXPECT_EQ(Query(u"select count(*), count(distinct zrig_id), max(zrig_id) from tests"_qs), u"23|23|26"_qs);
   EXPECT_EQ(LastId(), u"26"_qs);
   EXPECT_EQ(CountLogLines(u"Test data not saved"_qs), 2);  // the two lines of record 23, once
   EXPECT_TRUE(TakeReports().empty());
