@@ -198,12 +198,12 @@ TEST_P(ListMergeTest, StandardTemplatesLoadOverTheSample) {
   EXPECT_EQ(Oracle(u"select count(*) from test_devices where received_templates is not null"_qs), u"0"_qs);
 }
 
-// Each merge reads its lines afresh: a plain list merged after an extended one takes its set
-// points from field 11 on, not one field later.
+// Each merge reads its lines afresh: a plain list merged after an extended one (whose text ends
+// without a line end) takes its set points from field 11 on, not one field later.
 TEST_P(ListMergeTest, APlainListAfterAnExtendedOneKeepsItsSetPoints) {
   const QByteArray extended =
       "EXT-1\xff" "Extended\xff" "Click\xff" "50\xff" "N.m\xff" "YN\xff" "5\xff" "4\xff" "4\xff" "NYNNNNY\xff"
-      "HasPoints\xff" "20\xff" "100\r\n";
+      "HasPoints\xff" "20\xff" "100";
   const QByteArray plain =
       "PLN-1\xff" "Plain\xff" "Click\xff" "50\xff" "N.m\xff" "Y\xff" "5\xff" "4\xff" "4\xff" "NYNNNNY\xff"
       "20\xff" "60\xff" "100\r\n";
