@@ -189,7 +189,8 @@ int AUDIT_IMPORT::ImportWithProgress(const QString &path, const QString &serial,
   }
   if (!refused.isEmpty()) {
     for (const REFUSAL &r : refused)
-      app->MainLog.Write(WFormat("%s: line %d (test %d) not saved: %s", path, r.Line, r.Id, r.Reason), LOG_PLAIN);
+      app->MainLog.Write(WFormat("%s: line %d (test %d) not saved: %s", path, r.Line, r.Id, r.Reason),
+                         LOG_PLAIN);
     app->DoMessageBox(RefusedText(path, refused), MB_ICONEXCLAMATION);
   }
   return result;

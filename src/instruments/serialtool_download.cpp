@@ -431,7 +431,8 @@ void SERIALTOOL_DOWNLOAD::ReportNotSaved(const QString &serialNumber) {
     tests = NotSaved.take(serialNumber);
   }
   if (!tests.isEmpty())
-    Notify(WM_TESTS_NOT_SAVED, 0, 0, TestsNotSavedText(QStringLiteral("the tool %1").arg(serialNumber), tests));
+    Notify(WM_TESTS_NOT_SAVED, 0, 0,
+           TestsNotSavedText(QStringLiteral("the tool %1").arg(serialNumber), tests));
 }
 
 QString SERIALTOOL_DOWNLOAD::TreePath(const QString &serialNumber, const QString &workId) {

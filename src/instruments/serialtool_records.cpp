@@ -32,8 +32,9 @@ QString ListedText(const QString &heading, const QStringList &lines, const QStri
 }
 
 QString TestsNotSavedText(const QString &instrument, const QStringList &tests) {
-  return ListedText(QStringLiteral("These tests from %1 could not be saved and were passed over:").arg(instrument),
-                    tests, QStringLiteral("The main log holds their details."));
+  return ListedText(
+      QStringLiteral("These tests from %1 could not be saved and were passed over:").arg(instrument), tests,
+      QStringLiteral("The main log holds their details."));
 }
 
 QByteArray SERIALTOOL_COMMAND_DATA::Payload() const {

@@ -394,7 +394,8 @@ bool ZRIG_TEST_RECEIVER::SaveTestWithId(STRING_ARRAY &fields, int32_t id) {
     int32_t calibrationId = 0;
     // The id's move comes first: the unit's first statement is a write, which takes SQLite's write
     // lock before the largest calibration id is read.
-    if (unit.Started() && StoreLastTestId(id) && SaveTest(fields, calibrationId) && unit.Commit()) return true;
+    if (unit.Started() && StoreLastTestId(id) && SaveTest(fields, calibrationId) && unit.Commit())
+      return true;
   }
   return NotStored({id}, id);
 }

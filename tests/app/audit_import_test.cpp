@@ -54,7 +54,8 @@ class AuditImportBackends : public DB_TEST::AppDbTest {
   }
   static QStringList Lines(const QList<AUDIT_IMPORT::REFUSAL> &refused) {
     QStringList lines;
-    for (const AUDIT_IMPORT::REFUSAL &r : refused) lines << u"%1 %2 %3"_qs.arg(r.Line).arg(r.Id).arg(r.Reason);
+    for (const AUDIT_IMPORT::REFUSAL &r : refused)
+      lines << u"%1 %2 %3"_qs.arg(r.Line).arg(r.Id).arg(r.Reason);
     return lines;
   }
 };
@@ -68,7 +69,8 @@ TEST_P(AuditImportBackends, RecordsTheDatabaseCannotTakeAreReportedOnceWithTheir
   noMode.replace(",CLICK,", ",,");
   QByteArray bigWorkId = Record(103);
   bigWorkId.replace(",T,1,0", ",T,40000,0");
-  const QString path = WriteFile(Record(101) + "\r\n" + noMode + "\r\n" + bigWorkId + "\r\n" + Record(104) + "\r\n");
+  const QString path =
+      WriteFile(Record(101) + "\r\n" + noMode + "\r\n" + bigWorkId + "\r\n" + Record(104) + "\r\n");
   QList<AUDIT_IMPORT::REFUSAL> refused;
   EXPECT_EQ(AUDIT_IMPORT::ImportAuditFile(path, u"12345"_qs, false, {}, &refused),
             AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END | AUDIT_IMPORT::REFUSED);

@@ -102,9 +102,10 @@ TEST_F(TextImports, UnknownModelsInAToolsFileAreReportedAndLogged) {
                                "'T-_' order by 1")),
             QByteArray("T-7|0\nT-8|0\nT-9|0"));
   ASSERT_EQ(boxes.Messages.size(), 1) << boxes.Messages.join(u'\n').toStdString();
-  EXPECT_EQ(boxes.Messages[0], App->AppName + u"|These lines of "_qs + path +
-                                   u" name a model that is no tool template:\nline 1: NOPE-1\nline 3: NOPE-2\n"
-                                   "Their tools keep the template they had; a new tool has none."_qs);
+  EXPECT_EQ(boxes.Messages[0],
+            App->AppName + u"|These lines of "_qs + path +
+                u" name a model that is no tool template:\nline 1: NOPE-1\nline 3: NOPE-2\n"
+                "Their tools keep the template they had; a new tool has none."_qs);
   QStringList log;
   for (const QString &file : MainLogFiles()) log += ReadLogWithPython(file);
   EXPECT_EQ(log.filter(u"names the model"_qs).size(), 2) << log.join(u'\n').toStdString();
@@ -114,7 +115,9 @@ TEST_F(TextImports, UnknownModelsInAToolsFileAreReportedAndLogged) {
 // Load All Files' serial dialog shows its fixed list of serials whole, and only a serial the user
 // typed is offered again next time.
 TEST_F(TextImports, SerialDialogShowsAFixedListWholeAndKeepsOnlyTypedSerials) {
-  const auto edit = [](SERIAL_NUMBER_DIALOG &d) { return qobject_cast<QLineEdit *>(FindControl(&d, IDC_SERIAL_NUMBER)); };
+  const auto edit = [](SERIAL_NUMBER_DIALOG &d) {
+    return qobject_cast<QLineEdit *>(FindControl(&d, IDC_SERIAL_NUMBER));
+  };
   {
     SERIAL_NUMBER_DIALOG typed;
     typed.show();

@@ -63,9 +63,11 @@ class WevEndToEnd : public ::testing::Test {
   void Plug(const QString &serial, const std::map<int, QByteArray> &ring, const QStringList &results = {}) {
     const QString ringFile = Folder + u'/' + serial + QStringLiteral(".json");
     ASSERT_TRUE(TOOL_MEMORY::WriteRing(ringFile, 4, 500, ring));
-    QJsonObject tool{{"node", 1}, {"serial", serial}, {"model", "WT-200"}, {"software", 12}, {"ring", ringFile}};
+    QJsonObject tool{
+        {"node", 1}, {"serial", serial}, {"model", "WT-200"}, {"software", 12}, {"ring", ringFile}};
     if (!results.isEmpty()) tool["results"] = QJsonArray::fromStringList(results);
-    Peers.push_back(std::make_unique<TOOL_PEER>(QJsonObject{{"tools", QJsonArray{tool}}, {"reading_interval_ms", 30}}));
+    Peers.push_back(
+        std::make_unique<TOOL_PEER>(QJsonObject{{"tools", QJsonArray{tool}}, {"reading_interval_ms", 30}}));
     ASSERT_TRUE(Peers.back()->Ready());
     std::lock_guard<std::mutex> guard(DeviceLock);
     Devices.append(SERIAL_DEVICE{Peers.back()->Path, Peers.back()->Path, QStringLiteral("Simulated tool")});
@@ -114,13 +116,16 @@ TEST_F(WevEndToEnd, SynchronizeNowAndReceiveResultsThroughTheMainFrame) {
   Plug(u"WA1"_qs, first);
   Plug(u"WB2"_qs, second, readings);
   ASSERT_TRUE(Wait([&] { return Manager().GetToolCount() == 2; }));
-  ASSERT_TRUE(Wait([&] { return Sql(u"select count(*) from tools where serial_number like 'W__'"_qs) == "2"; }));
+  ASSERT_TRUE(
+      Wait([&] { return Sql(u"select count(*) from tools where serial_number like 'W__'"_qs) == "2"; }));
 
   ASSERT_TRUE(SynchronizeNow());
-  EXPECT_EQ(Sql(u"select tool_serial_number, zrig_id, torque from tests order by tool_serial_number, zrig_id"_qs),
-            QByteArray("WA1|4|4.0\nWA1|6|6.0\nWB2|4|14.0\nWB2|5|15.0"));
-  EXPECT_EQ(Sql(u"select serial_number, last_data_id from tools where serial_number like 'W__' order by 1"_qs),
-            QByteArray("WA1|6\nWB2|5"));
+  EXPECT_EQ(
+      Sql(u"select tool_serial_number, zrig_id, torque from tests order by tool_serial_number, zrig_id"_qs),
+      QByteArray("WA1|4|4.0\nWA1|6|6.0\nWB2|4|14.0\nWB2|5|15.0"));
+  EXPECT_EQ(
+      Sql(u"select serial_number, last_data_id from tools where serial_number like 'W__' order by 1"_qs),
+      QByteArray("WA1|6\nWB2|5"));
   const QStringList notSaved = boxes.Messages.filter(u"could not be saved"_qs);
   ASSERT_EQ(notSaved.size(), 1) << boxes.Messages.join(u'\n').toStdString();
   EXPECT_TRUE(notSaved[0].contains(u"the tool WA1"_qs) && notSaved[0].contains(u"Test 5 of "_qs) &&
@@ -153,7 +158,8 @@ TEST_F(WevEndToEnd, SynchronizeNowAndReceiveResultsThroughTheMainFrame) {
       dialog->OnOK();  // "&Start"
       stage = 1;
     } else if (stage == 1 && dialog->Results()->GetItemCount() == 2) {
-      qobject_cast<QLineEdit *>(FindControl(dialog, RECEIVE_RESULTS_DIALOG::IDC_WORK_ID))->setText(u"JOB9"_qs);
+      qobject_cast<QLineEdit *>(FindControl(dialog, RECEIVE_RESULTS_DIALOG::IDC_WORK_ID))
+          ->setText(u"JOB9"_qs);
       dialog->OnSetWorkId();
       saved = dialog->SaveResults();
       stage = 2;
@@ -168,8 +174,9 @@ TEST_F(WevEndToEnd, SynchronizeNowAndReceiveResultsThroughTheMainFrame) {
   driver.stop();
   EXPECT_EQ(stage, 3);
   EXPECT_TRUE(saved);
-  EXPECT_EQ(Sql(u"select tool_serial_number, workpiece_comment, torque, is_clockwise, upper_percentage_tolerance, "
-                "lower_percentage_tolerance from tests where zrig_id=0 order by test_time"_qs),
-            QByteArray("WB2|JOB9|12.5|Y|5.0|3.0\nWB2|JOB9|-7.25|N|5.0|3.0"));
+  EXPECT_EQ(
+      Sql(u"select tool_serial_number, workpiece_comment, torque, is_clockwise, upper_percentage_tolerance, "
+          "lower_percentage_tolerance from tests where zrig_id=0 order by test_time"_qs),
+      QByteArray("WB2|JOB9|12.5|Y|5.0|3.0\nWB2|JOB9|-7.25|N|5.0|3.0"));
   EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
 }

@@ -201,12 +201,12 @@ TEST_P(ListMergeTest, StandardTemplatesLoadOverTheSample) {
 // Each merge reads its lines afresh: a plain list merged after an extended one (whose text ends
 // without a line end) takes its set points from field 11 on, not one field later.
 TEST_P(ListMergeTest, APlainListAfterAnExtendedOneKeepsItsSetPoints) {
-  const QByteArray extended =
-      "EXT-1\xff" "Extended\xff" "Click\xff" "50\xff" "N.m\xff" "YN\xff" "5\xff" "4\xff" "4\xff" "NYNNNNY\xff"
-      "HasPoints\xff" "20\xff" "100";
-  const QByteArray plain =
-      "PLN-1\xff" "Plain\xff" "Click\xff" "50\xff" "N.m\xff" "Y\xff" "5\xff" "4\xff" "4\xff" "NYNNNNY\xff"
-      "20\xff" "60\xff" "100\r\n";
+  const QByteArray extended = QByteArrayList{"EXT-1", "Extended", "Click",   "50",        "N.m", "YN", "5",
+                                             "4",     "4",        "NYNNNNY", "HasPoints", "20",  "100"}
+                                  .join('\xff');
+  const QByteArray plain = QByteArrayList{"PLN-1", "Plain", "Click",   "50", "N.m", "Y",      "5",
+                                          "4",     "4",     "NYNNNNY", "20", "60",  "100\r\n"}
+                               .join('\xff');
   ASSERT_TRUE(Import(ZRIG_INTERFACE::TEMPLATES, extended));
   ASSERT_TRUE(Import(ZRIG_INTERFACE::TEMPLATES, plain));
   QString points = Oracle(
@@ -249,7 +249,8 @@ TEST_P(ListMergeTest, TheSenderIsStampedAfterTheMarksAreCleared) {
     Receive(c.Kind, nullptr, 0, done, 0, "ZR1");
     WaitForMerge(c.Kind);
     EXPECT_TRUE(Link->Processor(c.Kind).GetReport().Changed);
-    EXPECT_EQ(Oracle(u"select serial_number from test_devices where %1 is not null"_qs.arg(QLatin1String(c.Column))),
+    EXPECT_EQ(Oracle(u"select serial_number from test_devices where %1 is not null"_qs.arg(
+                  QLatin1String(c.Column))),
               u"ZR1"_qs);
   }
 }

@@ -270,7 +270,8 @@ namespace {
 // A test record in the comma form on tool T-100: an ordinary CLICK test, or a calibration test
 // ("C") at a set point of a 50 N·m target with its repetition number.
 QByteArray TestRecord(int id, bool calibration = false, int setPoint = 100, int repetition = 1) {
-  return QStringLiteral("08/03/2024 %1:%2:00,%3,W,T-100,TGT1,N.m,TR100,CLICK,%4,0,%5,CW,0,%6,%7,4,4,M10,T,%8,0")
+  return QStringLiteral(
+             "08/03/2024 %1:%2:00,%3,W,T-100,TGT1,N.m,TR100,CLICK,%4,0,%5,CW,0,%6,%7,4,4,M10,T,%8,0")
       .arg(10 + id / 60)
       .arg(id % 60, 2, 10, QChar(u'0'))
       .arg(id)
@@ -330,13 +331,14 @@ TEST_P(ZRigLink, FirstAndSecondSynchronisationEndToEnd) {
                   "order by zrig_id"_qs),
             u"18|2|48\n19|6|144"_qs);
   // The points of the long curve, in order, by python3's struct.
-  const QByteArray blob = QByteArray::fromHex(
-      Query(u"select hex(graph_data) from tests where zrig_id=19"_qs).toLatin1());
+  const QByteArray blob =
+      QByteArray::fromHex(Query(u"select hex(graph_data) from tests where zrig_id=19"_qs).toLatin1());
   int code = 0;
   const QByteArray decoded = TEST_ENV::RunTool(
       u"python3"_qs,
-      {u"-c"_qs, u"import sys,struct;d=bytes.fromhex(sys.argv[1]);print(' '.join('%g/%g/%d'%struct.unpack_from("
-                 "'<ddi',d,i) for i in range(0,len(d),24)))"_qs,
+      {u"-c"_qs,
+       u"import sys,struct;d=bytes.fromhex(sys.argv[1]);print(' '.join('%g/%g/%d'%struct.unpack_from("
+       "'<ddi',d,i) for i in range(0,len(d),24)))"_qs,
        QString::fromLatin1(blob.toHex())},
       &code);
   EXPECT_EQ(decoded.trimmed(), QByteArray("1/1/0 2/0/10 3/0/20 4/0/30 5/0/40 6/9/50"));

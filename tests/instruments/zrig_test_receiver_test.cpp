@@ -46,6 +46,17 @@ QStringList Click(int id, const QString &time = QStringLiteral("08/03/2024 10:00
           QStringLiteral("0")};
 }
 
+// A calibration test ("C") of T-100 at 20 % of a 50 N·m target, with its repetition number.
+QStringList CalibrationClick(int id, int repetition,
+                             const QString &time = QStringLiteral("08/03/2024 10:00:00")) {
+  QStringList r = Click(id, time);
+  r[8] = u"C"_qs;
+  r[13] = u"20"_qs;
+  r[14] = u"50"_qs;
+  r[19] = QString::number(repetition);
+  return r;
+}
+
 // The stream of tests/fixtures/tests/stream.txt: every column of Part of the Tests row, the cases
 // short record, no transducer, empty tool serial, lower-case pulse, DIAL and STALL torque rates,
 // lbf·ft and empty units, angle limits from the target, a setting value, and id 0 last.
@@ -244,14 +255,7 @@ TEST_P(ZRigReceiver, FailedSaveLeavesTheLastTestIdAndIsRetried) {
   {
     CASE ordinary{"ordinary", {Click(301), Click(302), Click(303)}, 302, 1, 301};
     CASE group{"group", {Click(311)}, 313, 1, 311};
-    for (int id = 312; id <= 314; ++id) {
-      QStringList r = Click(id);
-      r[8] = u"C"_qs;
-      r[13] = u"20"_qs;
-      r[14] = u"50"_qs;
-      r[19] = QString::number(id - 311);
-      group.Records.push_back(r);
-    }
+    for (int id = 312; id <= 314; ++id) group.Records.push_back(CalibrationClick(id, id - 311));
     group.Records.push_back(Click(315));  // ends the group
     CASE curve{"curve", {Click(321)}, 322, 1, 321};
     QStringList graph = Click(322);
@@ -332,11 +336,8 @@ TEST_P(ZRigReceiver, RecordsNoColumnCanHoldArePassedOver) {
     if (field >= 0) r[field] = value;
     return r;
   };
-  QStringList calibration = click(101, 8, u"C"_qs);
-  calibration[13] = u"20"_qs;
-  calibration[14] = u"50"_qs;
   const std::vector<QStringList> records = {
-      calibration,                         // opens a group of one
+      CalibrationClick(101, 1, u"08/03/2024 10:00:01"_qs),  // opens a group of one
       click(102, 0, u"99/99/2024 10:00:00"_qs),
       click(103, 7, QString()),
       click(104, 19, u"40000"_qs),
@@ -375,14 +376,7 @@ TEST_P(ZRigReceiver, FailuresArePassedOverWhenAsked) {
   {
     CASE ordinary{"ordinary", {Click(301), Click(302), Click(303)}, 302, {u"302"_qs}};
     CASE group{"group", {Click(311)}, 313, {u"312"_qs, u"313"_qs, u"314"_qs}};
-    for (int id = 312; id <= 314; ++id) {
-      QStringList r = Click(id);
-      r[8] = u"C"_qs;
-      r[13] = u"20"_qs;
-      r[14] = u"50"_qs;
-      r[19] = QString::number(id - 311);
-      group.Records.push_back(r);
-    }
+    for (int id = 312; id <= 314; ++id) group.Records.push_back(CalibrationClick(id, id - 311));
     group.Records.push_back(Click(315));
     CASE curve{"curve", {Click(321)}, 322, {u"322"_qs, u"323"_qs}};
     for (int id : {322, 323}) {

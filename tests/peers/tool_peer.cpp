@@ -47,9 +47,9 @@ std::vector<QByteArray> TOOL_PEER::FromProgram(char letter) const {
   return frames;
 }
 
-
-QByteArray TOOL_MEMORY::TestRecord(int year, int month, int day, int hour, int minute, int second, float torque,
-                                   float target, int16_t angle, int16_t angleTarget, uint8_t unit) {
+QByteArray TOOL_MEMORY::TestRecord(int year, int month, int day, int hour, int minute, int second,
+                                   float torque, float target, int16_t angle, int16_t angleTarget,
+                                   uint8_t unit) {
   QByteArray r(32, '\0');
   r[0] = 'B';
   r[1] = 'B';
@@ -83,7 +83,8 @@ QByteArray TOOL_MEMORY::WorkIdRecord(const QString &workId, uint8_t upper, uint8
   return r;
 }
 
-bool TOOL_MEMORY::WriteRing(const QString &file, int first, int top, const std::map<int, QByteArray> &records) {
+bool TOOL_MEMORY::WriteRing(const QString &file, int first, int top,
+                            const std::map<int, QByteArray> &records) {
   QJsonObject list;
   for (const auto &[id, bytes] : records) list[QString::number(id)] = QString::fromLatin1(bytes.toHex());
   QFile f(file);

@@ -136,8 +136,7 @@ void TOOL_OPTIONS_DIALOG::BuildTable() {
   int16_t *flags[] = {&m_AutoZero, &m_AutoReset, &m_Vibrate, &m_Inverse, &m_Angle};
   for (int i = 0; i < 5; ++i)
     m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_AUTO_ZERO + i, 0, DLGFIELD_CHECK, DLGFIELD_NONE, flags[i]);
-  m_Table[size_t(n++)] =
-      MakeDlgFieldRow(IDC_SLEEP, 3, text | notNegative, DLGFIELD_SHORT, &m_SleepTime);
+  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_SLEEP, 3, text | notNegative, DLGFIELD_SHORT, &m_SleepTime);
   m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_THRESHOLD, 4, text | DLGFIELD_ABOVE_ZERO | DLGFIELD_DECIMALS_1,
                                          DLGFIELD_DOUBLE, &m_Threshold);
   m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_HOLD, 2, text | notNegative, DLGFIELD_SHORT, &m_HoldTime);
