@@ -1,5 +1,7 @@
 #include "app/frame_dialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -62,6 +64,12 @@ bool SERIAL_NUMBER_DIALOG::DoDataExchange(bool saving) {
     if (SerialNumber.isEmpty()) key.ReadString(QStringLiteral("LastLoadSerialNumber"), SerialNumber);
     Serial->setText(SerialNumber);
     Serial->selectAll();
+    if (DisableSerial) {
+      // The whole list shows from its start; the field (and the dialog with it) widens to it.
+      Serial->setMinimumWidth(std::min(Serial->fontMetrics().horizontalAdvance(SerialNumber) + 16, 600));
+      Serial->setCursorPosition(0);
+      adjustSize();
+    }
     Serial->setEnabled(!DisableSerial);
     FromStart->setChecked(ReadFromStart);
     return DIALOG_WITH_CLEAR::DoDataExchange(saving);

@@ -130,6 +130,9 @@ TEST_F(TextImports, SerialDialogShowsAFixedListWholeAndKeepsOnlyTypedSerials) {
     fixed.DisableSerial = true;
     fixed.show();
     EXPECT_EQ(edit(fixed)->text(), u"12345 23456 34567"_qs);
+    // Seen whole, from its start.
+    EXPECT_EQ(edit(fixed)->cursorPosition(), 0);
+    EXPECT_GT(edit(fixed)->width(), edit(fixed)->fontMetrics().horizontalAdvance(edit(fixed)->text()));
     fixed.OnOK();
     EXPECT_EQ(fixed.SerialNumber, u"12345 23456 34567"_qs);
   }
