@@ -60,6 +60,7 @@ bool ZRIG_INTERFACE::InitInstance() {
 }
 
 void ZRIG_INTERFACE::ExitInstance() {
+  ReportNotSaved();
   TemplateProcessor.Stop(3000, false);
   if (Listener) {
     Listener->ForceDisconnect();
@@ -114,6 +115,8 @@ void ZRIG_INTERFACE::Scan() {
   if (Probe && Probe->IsPresent())
     state = Listener->IsConnected() ? ZRIG_EXCHANGE::STATE_CONNECTED : ZRIG_EXCHANGE::STATE_DETECTED;
   Exchange.SetState(state);
+  // An upload cut short still tells what it passed over.
+  if (state != ZRIG_EXCHANGE::STATE_CONNECTED) ReportNotSaved();
   if (state == ZRIG_EXCHANGE::STATE_CONNECTED &&
       (PreviousState == ZRIG_EXCHANGE::STATE_NOT_PRESENT || PreviousState == ZRIG_EXCHANGE::STATE_DETECTED)) {
     NotifyStateChanged();
