@@ -215,4 +215,37 @@ TEST_F(AuditImport, LoadAllFilesTakesTheFilesThatBeginWithFiveDigits) {
   EXPECT_EQ(Sql("select count(*) from tests"), QByteArray("5"));
 }
 
+// Load All Files meets a record the database cannot take: the user is told once, with the file's
+// line, the main log holds it, and the records after it and the next file are still loaded. A
+// second run finds nothing new to tell.
+TEST_F(AuditImport, LoadAllFilesReportsARecordItPassesOverAndGoesOn) {
+  RECORDED_BOXES boxes(IDOK);
+  QByteArray noMode = Record(2);
+  noMode.replace(",CLICK,", ",,");
+  const QString first =
+      WriteFile("skip/11111Audit.txt", Record(1) + "\r\n" + noMode + "\r\n" + Record(3) + "\r\n");
+  WriteFile("skip/22222Audit.txt", Records(5, 6));
+  AUDIT_IMPORT::SetSerialDialogHook([](QString &, bool, bool &fromStart) {
+    fromStart = false;
+    return true;
+  });
+  AUDIT_IMPORT(Frame()).ImportFolder(Folder + "skip/");
+  EXPECT_EQ(Sql("select zrig_serial_number, zrig_id from tests order by 1, 2"),
+            QByteArray("11111|1\n11111|3\n22222|5\n22222|6"));
+  const QStringList told = boxes.Messages.filter(u"could not be stored"_qs);
+  ASSERT_EQ(told.size(), 1) << boxes.Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(told[0].contains(first + u" could not be stored"_qs) &&
+              told[0].contains(u"line 2 (test 2): it has no mode"_qs))
+      << told[0].toStdString();
+  QStringList log;
+  for (const QString &file : MainLogFiles()) log += ReadLogWithPython(file);
+  EXPECT_EQ(log.filter(first + u": line 2 (test 2) not saved: it has no mode"_qs).size(), 1)
+      << log.join(u'\n').toStdString();
+
+  AUDIT_IMPORT(Frame()).ImportFolder(Folder + "skip/");
+  EXPECT_EQ(boxes.Messages.filter(u"could not be stored"_qs).size(), 1);
+  EXPECT_EQ(Sql("select count(*) from tests"), QByteArray("4"));
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
+}
+
 }  // namespace
