@@ -215,4 +215,45 @@ TEST_F(FORM_GUARDS, LoopNobodyFinishesStopsAtTheStatementBudget) {
   EXPECT_EQ(form.Stops.size(), 1);
 }
 
+// A template that grows a variable without end, or whose references expand without end, stops
+// with its own message instead of eating memory and time: the caps are far above a certificate.
+TEST_F(FORM_GUARDS, AVariableThatKeepsGrowingStopsAtItsCap) {
+  QString source = u"origin=topleft\n"_qs;
+  for (int i = 0; i < 20; ++i) source += u"append=big,"_qs + QString(4000, u'A') + u'\n';
+  source += u"text=end %big~\n"_qs;
+  TEMPLATE_FILE file(source);
+  FORM_RECORDING_DEVICE device;
+  TEST_FORM form;
+  form.SetLog(&Log);
+  form.StartOnDC(&device, file.path());
+  form.RunToEnd();
+  ASSERT_EQ(form.Stops.size(), 1);
+  EXPECT_TRUE(form.Stops[0].contains(u"variable big"_qs)) << form.Stops[0].toStdString();
+  EXPECT_TRUE(form.Stops[0].contains(QString::number(FORM::MAX_VARIABLE_TEXT))) << form.Stops[0].toStdString();
+  EXPECT_TRUE(device.Filter({u"text"_qs}).isEmpty());
+  EXPECT_EQ(LogLines().size(), 1);
+}
+
+TEST_F(FORM_GUARDS, ReferencesThatKeepExpandingStopAtTheExpansionBudget) {
+  // Each pass of a loop nobody finishes expands a full buffer: the expansion budget ends the
+  // document long before the statement budget would.
+  TEMPLATE_FILE file(u"vars big="_qs + QString(4000, u'B') + u"\nloop=10,0\ntext=%big~%big~\nloop=end\n"_qs);
+  FORM_RECORDING_DEVICE device;
+  TEST_FORM form;
+  form.Visible = false;
+  form.SetLog(&Log);
+  form.StartOnDC(&device, file.path());
+  form.RunToEnd();
+  ASSERT_EQ(form.Stops.size(), 1);
+  EXPECT_TRUE(form.Stops[0].contains(QString::number(FORM::DEFAULT_EXPANSION_BUDGET)))
+      << form.Stops[0].toStdString();
+  EXPECT_EQ(LogLines().size(), 1);
+  // The next document starts with a fresh budget.
+  form.Stops.clear();
+  form.SetExpansionBudget(10'000);
+  form.StartOnDC(&device, file.path());
+  form.RunToEnd();
+  EXPECT_EQ(form.Stops.size(), 1);
+}
+
 }  // namespace
