@@ -187,7 +187,6 @@ TEST_P(CalibrateSave, ATypedNumberTakenMeanwhileIsAskedAgainWithTheReadingsKept)
 // The tool goes (another PC deletes it) while its run is under way: the save writes no row, says
 // why, keeps nothing, and asks again with the readings kept.
 TEST_P(CalibrateSave, AToolDeletedDuringTheRunIsSaidAndNothingIsKept) {
-  ASSERT_TRUE(SetSystemParameterLong(u"NextCert"_qs, 40));
   CAL_TESTER tester;
   UseTester(tester);
   CALIBRATE_DIALOG d(nullptr, false);
@@ -200,7 +199,7 @@ TEST_P(CalibrateSave, AToolDeletedDuringTheRunIsSaidAndNothingIsKept) {
   EXPECT_EQ(Messages, QStringList{u"Tool T-100 no longer exists: it was deleted or renamed since the calibration "
                                   "started. The certificate was not saved."_qs});
   EXPECT_EQ(Q(u"select count(*) from Certificate_Tests2"_qs), u"0"_qs);
-  EXPECT_EQ(Q(u"select Value from System_Parameters where Name='NextCert'"_qs), u"40"_qs);
+  EXPECT_EQ(Q(u"select count(*) from System_Parameters where Name='NextCert'"_qs), u"0"_qs);
   EXPECT_FALSE(d.Saved);
   EXPECT_EQ(Reloads, 0);
 }
