@@ -52,8 +52,8 @@ class FORM : public CONFIGFILE {
   static constexpr qsizetype MAX_VARIABLE_TEXT = 65'536;
   // Characters the variable references of one document may expand to (each reference counts
   // its own length and the value put in its place) before the document is stopped. A
-  // certificate expands a few ten thousand.
-  static constexpr int64_t DEFAULT_EXPANSION_BUDGET = 16'000'000;
+  // certificate expands about ten thousand.
+  static constexpr int64_t DEFAULT_EXPANSION_BUDGET = 4'000'000;
 
   FORM();
   // Closes the output (finishing the jobs). A preview device must still exist then.
