@@ -11,6 +11,7 @@
 #include "app_test_support.h"
 #include "foundation/com_ports.h"
 #include "foundation/edition.h"
+#include "ui/controls/msgbox_styles.h"
 #include "views/data_view_windows.h"
 #include "views/statistics_page.h"
 

@@ -31,8 +31,11 @@ int LIST_CONTROL::AddRow(const QString &text, bool totalsRow, int groupId) {
   row.Totals = totalsRow;
   row.Order = totalsRow ? m_NextTotalsNumber-- : m_NextRowNumber++;
   if (groupId >= 0 && m_GroupsUsed) row.GroupId = groupId;
-  if (ShowsGroups()) return m_Model->InsertRow(GroupInsertPosition(row.GroupId), std::move(row));
-  return m_Model->AppendRow(std::move(row));
+  if (!ShowsGroups()) return m_Model->AppendRow(std::move(row));
+  const int at = m_Model->InsertRow(GroupInsertPosition(row.GroupId), std::move(row));
+  // Which rows carry a header band may have changed: the row heights are measured again.
+  scheduleDelayedItemsLayout();
+  return at;
 }
 
 int LIST_CONTROL::InsertRow(int index, const QString &text) {
@@ -41,6 +44,7 @@ int LIST_CONTROL::InsertRow(int index, const QString &text) {
   if (ShowsGroups() && GetItemCount() > 0)
     row.GroupId = GetRowGroup(std::clamp(index - 1, 0, GetItemCount() - 1));
   const int at = m_Model->InsertRow(index, std::move(row));
+  if (ShowsGroups()) scheduleDelayedItemsLayout();
   SetRow(at, text);
   return at;
 }
@@ -73,7 +77,11 @@ bool LIST_CONTROL::GetCheck(int row) const { return m_Model->HasRow(row) && m_Mo
 
 bool LIST_CONTROL::SetCheck(int row, bool checked) { return m_Model->SetChecked(row, checked); }
 
-bool LIST_CONTROL::DeleteItem(int row) { return m_Model->RemoveRow(row); }
+bool LIST_CONTROL::DeleteItem(int row) {
+  if (!m_Model->RemoveRow(row)) return false;
+  if (ShowsGroups()) scheduleDelayedItemsLayout();
+  return true;
+}
 
 bool LIST_CONTROL::GetRowText(int row, QString &text) const {
   if (!m_Model->HasRow(row)) return false;
