@@ -1,6 +1,7 @@
 // The grid control: totals of the selected cells, the clipboard text (read by python3's csv),
 // find and its flash, selection queries, modified state, cell replacement, printer widths, the
-// tip delay and its hold on the mouse, and printing (read back by poppler's pdftotext).
+// tip delay and its hold on the mouse (clicks and the wheel go on to the grid), and printing
+// (read back by poppler's pdftotext).
 #include "ui/lists/grid_control.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <set>
 
 #include "list_control_test_support.h"
@@ -216,6 +219,17 @@ TEST(Grid, ShownTipHoldsTheMouseUntilThePointerLeavesAndPassesClicksOn) {
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
   EXPECT_EQ(grid.currentRow(), 2);
   EXPECT_EQ(grid.currentColumn(), 2);
+  // And the wheel scrolls the grid.
+  grid.setRowCount(200);
+  ASSERT_TRUE(QTest::qWaitFor([&grid] { return grid.verticalScrollBar()->maximum() > 0; }));
+  ASSERT_EQ(grid.verticalScrollBar()->value(), 0);
+  showTip();
+  QWheelEvent wheel(QPointF(tip->mapFromGlobal(hover.center())), QPointF(hover.center()), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(tip, &wheel);
+  EXPECT_FALSE(tip->isVisible());
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_GT(grid.verticalScrollBar()->value(), 0);
 }
 
 TEST(Grid, PrinterFontServesTheDefaultCellsWhilePrinting) {
@@ -225,7 +239,8 @@ TEST(Grid, PrinterFontServesTheDefaultCellsWhilePrinting) {
   grid.SetDefaultCellFont(GRIDCONTROL_HVQ::CELL_FIXED_ROW, heading);
   EXPECT_EQ(grid.GetDefaultCellFont(GRIDCONTROL_HVQ::CELL_NORMAL), grid.font());
   grid.OnBeginPrinting();
-  for (int kind = 0; kind < 4; ++kind) EXPECT_EQ(grid.GetDefaultCellFont(kind), grid.GetPrinterFont()) << kind;
+  for (int kind = 0; kind < 4; ++kind)
+    EXPECT_EQ(grid.GetDefaultCellFont(kind), grid.GetPrinterFont()) << kind;
   grid.OnEndPrinting();
   EXPECT_EQ(grid.GetDefaultCellFont(GRIDCONTROL_HVQ::CELL_FIXED_ROW), heading);
   EXPECT_EQ(grid.GetDefaultCellFont(GRIDCONTROL_HVQ::CELL_FIXED_CORNER), grid.font());
@@ -304,7 +319,8 @@ TEST(Grid, PrintsEveryCellOnceWithTheFixedColumnsOnEveryPage) {
   // Every cell once in all, none of the hidden column.
   for (int r = 1; r <= ROWS; ++r)
     for (int c = 1; c < COLUMNS; ++c)
-      EXPECT_EQ(everything.count(QStringLiteral("r%1c%2").arg(r).arg(c) + QString(14, u'x')), c == 5 ? 0u : 1u)
+      EXPECT_EQ(everything.count(QStringLiteral("r%1c%2").arg(r).arg(c) + QString(14, u'x')),
+                c == 5 ? 0u : 1u)
           << r << "," << c;
 }
 

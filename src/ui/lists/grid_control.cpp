@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 #include "foundation/app_services.h"
 #include "foundation/colours.h"
@@ -68,8 +69,9 @@ class GRID_DELEGATE : public QStyledItemDelegate {
     if (foreground.isValid() && !selected) text = foreground.value<QBrush>().color();
     painter->setPen(text);
     const QVariant font = index.data(Qt::FontRole);
-    painter->setFont(font.isValid() ? font.value<QFont>()
-                                    : m_Grid->GetDefaultCellFont(m_Grid->GetDefaultCellKind(index.row(), index.column())));
+    painter->setFont(
+        font.isValid() ? font.value<QFont>()
+                       : m_Grid->GetDefaultCellFont(m_Grid->GetDefaultCellKind(index.row(), index.column())));
     const QVariant alignment = index.data(Qt::TextAlignmentRole);
     const int flags = alignment.isValid() ? alignment.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
     painter->setClipRect(option.rect);
@@ -170,17 +172,36 @@ void GRID_TITLE_TIP::paintEvent(QPaintEvent *) {
   painter.drawText(rect().adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, m_Text);
 }
 
+namespace {
+
+// Where the grid takes the pointer's events that the tip held: the grid's viewport.
+QWidget *GridTarget(QWidget *grid) {
+  if (auto *view = qobject_cast<QAbstractScrollArea *>(grid)) return view->viewport();
+  return grid;
+}
+
+}  // namespace
+
 void GRID_TITLE_TIP::mousePressEvent(QMouseEvent *event) {
   hide();
   // The click was meant for the cell under the tip: the grid gets it.
-  QWidget *grid = parentWidget();
-  if (!grid) return;
-  QWidget *target = grid;
-  if (auto *view = qobject_cast<QAbstractScrollArea *>(grid)) target = view->viewport();
+  QWidget *target = parentWidget() ? GridTarget(parentWidget()) : nullptr;
+  if (!target) return;
   const QPointF global = event->globalPosition();
   QMouseEvent press(QEvent::MouseButtonPress, target->mapFromGlobal(global), global, event->button(),
                     event->buttons(), event->modifiers());
   QApplication::sendEvent(target, &press);
+}
+
+void GRID_TITLE_TIP::wheelEvent(QWheelEvent *event) {
+  hide();
+  // While the tip holds the mouse the wheel comes here: the grid scrolls as it would without it.
+  QWidget *target = parentWidget() ? GridTarget(parentWidget()) : nullptr;
+  if (!target) return;
+  const QPointF global = event->globalPosition();
+  QWheelEvent wheel(target->mapFromGlobal(global), global, event->pixelDelta(), event->angleDelta(),
+                    event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source());
+  QApplication::sendEvent(target, &wheel);
 }
 
 // ---- GRIDCONTROL_HVQ ----
@@ -463,9 +484,9 @@ bool GRIDCONTROL_HVQ::ShowTipAt(const QPoint &viewportPos) {
   const QRect cellRect = visualRect(index);
   const QRect screenRect(viewport()->mapToGlobal(cellRect.topLeft()), cellRect.size());
   const QRect textRect = screenRect.adjusted(2, 1, -2, -1);
-  const QFont font =
-      index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>()
-                                         : GetDefaultCellFont(GetDefaultCellKind(index.row(), index.column()));
+  const QFont font = index.data(Qt::FontRole).isValid()
+                         ? index.data(Qt::FontRole).value<QFont>()
+                         : GetDefaultCellFont(GetDefaultCellKind(index.row(), index.column()));
   const QColor text = palette().color(QPalette::ToolTipText), back = palette().color(QPalette::ToolTipBase);
   if (m_Tip->Show(textRect, index.data().toString(), GetTitleTipSecondText(index.row(), index.column()),
                   screenRect, font, text, back, false))

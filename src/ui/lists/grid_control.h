@@ -46,14 +46,15 @@ class GRID_TITLE_TIP : public QWidget {
   bool IsPending() const { return m_Timer.isActive(); }
   const QString &GetText() const { return m_Text; }
   // The timer's work: shows the tip when the pointer is inside the hover area and takes the
-  // mouse until the pointer leaves that area or a button is pressed (the press goes on to the
-  // grid).
+  // mouse until the pointer leaves that area, a button is pressed or the wheel turns (the press
+  // and the wheel go on to the grid).
   void OnTimer(const QPoint &pointer);
 
  protected:
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
+  void wheelEvent(QWheelEvent *event) override;
   void hideEvent(QHideEvent *event) override;
 
  private:
