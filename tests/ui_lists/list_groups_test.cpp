@@ -40,7 +40,8 @@ TEST(ListGroups, RowsStandUnderTheirGroupsAndSortInsideThem) {
   QStringList headers;
   for (int row = 0; row < list.GetItemCount(); ++row)
     if (list.IsGroupStart(row)) headers << QString::number(row) + QLatin1Char(':') + list.GetGroupHeader(row);
-  EXPECT_EQ(headers, (QStringList{"0:Wrenches", "3:Drivers", "5:Spanners"}));
+  // The totals row, in no group, stands apart under a band without a header.
+  EXPECT_EQ(headers, (QStringList{"0:Wrenches", "3:Drivers", "5:Spanners", "7:"}));
 
   list.SortBy(1, true);
   EXPECT_EQ(ColumnTexts(list, 0), (QStringList{"W-1", "W-2", "W-3", "D-1", "D-2", "S-2", "S-1", "Total"}));

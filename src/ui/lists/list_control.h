@@ -260,7 +260,8 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   bool ShowsGroups() const { return m_GroupView && m_GroupsUsed; }
   // The row's group id, -1 for none.
   int GetRowGroup(int row) const;
-  // The row is the first of a shown group: its header stands above it.
+  // The row is the first of a shown group (its header stands above it) or the first row of no
+  // group after them (a band without a header sets it apart).
   bool IsGroupStart(int row) const;
   // The header of the row's group while groups are shown; empty otherwise.
   QString GetGroupHeader(int row) const;

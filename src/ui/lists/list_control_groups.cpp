@@ -1,7 +1,8 @@
 // LIST_CONTROL: groups. Rows keep one flat numbering; while the group view is on, the rows stand
 // in the order of their groups (as inserted; rows of no known group last) and the first row of
-// each group carries the group's header in a band above its cells. Sorting sorts inside the
-// groups; copying and printing write each group's header before its rows.
+// each group carries the group's header in a band above its cells (the first row of no group, a
+// band without a header). Sorting sorts inside the groups; copying and printing write each
+// group's header before its rows.
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -57,8 +58,10 @@ int LIST_CONTROL::GetRowGroup(int row) const { return m_Model->HasRow(row) ? m_M
 bool LIST_CONTROL::IsGroupStart(int row) const {
   if (!ShowsGroups() || !m_Model->HasRow(row)) return false;
   const int rank = GroupRank(m_Model->Row(row).GroupId);
-  if (rank >= int(m_Groups.size())) return false;
-  return row == 0 || GroupRank(m_Model->Row(row - 1).GroupId) != rank;
+  if (row == 0) return rank < int(m_Groups.size());
+  // The rows of no group (a totals row) stand last, apart from the last group under a band of
+  // their own without a header.
+  return GroupRank(m_Model->Row(row - 1).GroupId) != rank;
 }
 
 QString LIST_CONTROL::GetGroupHeader(int row) const {
@@ -134,7 +137,8 @@ void LIST_CONTROL::drawRow(QPainter *painter, const QStyleOptionViewItem &option
   const QRect textArea = area.adjusted(6, 2, -6, -2);
   painter->drawText(textArea, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, header);
   // A rule after the header, as far as the window goes.
-  const int after = textArea.left() + QFontMetrics(bold).horizontalAdvance(header) + 8;
+  const int after =
+      header.isEmpty() ? textArea.left() : textArea.left() + QFontMetrics(bold).horizontalAdvance(header) + 8;
   if (after < area.right() - 6) {
     painter->setPen(SYS_COLOURS::VisibleLine(palette().color(QPalette::Mid), text, background));
     const int y = area.center().y();
