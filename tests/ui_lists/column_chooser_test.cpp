@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "foundation/regkey.h"
 #include "foundation/simple_linked_list.h"
 #include "ui/controls/app_message_box.h"
@@ -109,6 +111,82 @@ TEST_F(CHOOSER_FIXTURE, RestoreSkipsUnknownTitles) {
   dialog.RestoreDefault();
   EXPECT_EQ(Messages.last(), "The layout has been restored.");
   EXPECT_EQ(Rows(), (QStringList{"Torque|1|x", "Serial|3|x", "Due||", "Model||"}));
+}
+
+// Passes every call on to the store underneath and notes the "Which%d" entries read.
+class COUNTING_STORE : public REGKEY_INTERFACE {
+ public:
+  bool EnumValue(HKEY root, const QString &path, DWORD index, QString &name, DWORD *type, void *data,
+                 DWORD *size) override {
+    return Under->EnumValue(root, path, index, name, type, data, size);
+  }
+  bool QueryValue(HKEY root, const QString &path, const QString &name, DWORD *type, void *data,
+                  DWORD *size) override {
+    if (name.startsWith(QLatin1String("Which"))) Entries.insert(name);
+    return Under->QueryValue(root, path, name, type, data, size);
+  }
+  bool SetValue(HKEY root, const QString &path, const QString &name, DWORD type, const void *data,
+                DWORD size) override {
+    return Under->SetValue(root, path, name, type, data, size);
+  }
+  bool DeleteKeyTree(HKEY root, const QString &parent, const QString &child) override {
+    return Under->DeleteKeyTree(root, parent, child);
+  }
+  bool DeleteValue(HKEY root, const QString &path, const QString &name) override {
+    return Under->DeleteValue(root, path, name);
+  }
+  REGKEY_INTERFACE *Under = GetRegkeyInterface();
+  std::set<QString> Entries;
+};
+
+TEST_F(CHOOSER_FIXTURE, DamagedCountReadsNoMoreEntriesThanTheListHasColumns) {
+  {
+    REGKEY key(HKEY_CURRENT_USER, KEY + QStringLiteral("\\Default"));
+    key.Create();
+    key.WriteDword(QStringLiteral("Count"), 100000);
+    key.WriteString(QStringLiteral("Which0"), QStringLiteral("Due"));
+    key.WriteString(QStringLiteral("Which1"), QStringLiteral("Serial"));
+  }
+  COUNTING_STORE store;
+  PushRegkeyInterface(&store);
+  dialog.RestoreDefault();
+  PopRegkeyInterface();
+  EXPECT_LE(store.Entries.size(), 4u);
+  EXPECT_EQ(Rows(), (QStringList{"Due|1|x", "Serial|2|x", "Model||", "Torque||"}));
+}
+
+TEST_F(CHOOSER_FIXTURE, ColumnsOfTheSameTitleStayApart) {
+  CHOOSE_COLUMNS_DIALOG twins(nullptr, KEY);
+  twins.Titles = {"Serial", "Torque", "Torque", "Due"};
+  twins.Shown = {1, 1, 0, 1};
+  twins.Positions = {1, 2, 0, 3};
+  twins.ReorderAllowed = true;
+  ASSERT_TRUE(twins.UpdateData(false));
+  LIST_CONTROL *list = twins.GetList();
+  const auto rows = [list] {
+    QStringList texts;
+    for (int row = 0; row < list->GetItemCount(); ++row)
+      texts << list->GetItemText(row, 0) + QLatin1Char('|') + list->GetItemText(row, 1) +
+                   QLatin1String(list->GetCheck(row) ? "|x" : "|");
+    return texts;
+  };
+  EXPECT_EQ(rows(), (QStringList{"Serial|1|x", "Torque|2|x", "Due|3|x", "Torque||"}));
+  list->SetCheck(1, false);  // the first Torque column
+  list->SetCheck(3, true);   // the second
+  twins.Renumber();
+  ASSERT_TRUE(twins.UpdateData(true));
+  EXPECT_EQ(twins.Shown, (std::vector<int32_t>{1, 0, 1, 1}));
+  EXPECT_EQ(twins.Positions, (std::vector<int32_t>{1, 0, 3, 2}));
+  // A stored default naming the title twice ticks both columns, each with its own place.
+  {
+    REGKEY key(HKEY_CURRENT_USER, KEY + QStringLiteral("\\Default"));
+    key.Create();
+    key.WriteDword(QStringLiteral("Count"), 2);
+    key.WriteString(QStringLiteral("Which0"), QStringLiteral("Torque"));
+    key.WriteString(QStringLiteral("Which1"), QStringLiteral("Torque"));
+  }
+  twins.RestoreDefault();
+  EXPECT_EQ(rows(), (QStringList{"Torque|1|x", "Torque|2|x", "Serial||", "Due||"}));
 }
 
 }  // namespace

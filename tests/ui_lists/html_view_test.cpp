@@ -184,6 +184,7 @@ TEST_F(HTML_VIEW_FIXTURE, PrintHasNoHeaderOrFooterAndStartsInsideTheMargins) {
   EXPECT_LT(leftMm, 10 + 19.05 + 3);
   EXPECT_GE(topMm, 5 + 19.05 - 0.5);
   EXPECT_LT(topMm, 5 + 19.05 + 6);
+  WINPRINT_PDF::ClearMargins();
 }
 
 }  // namespace

@@ -183,8 +183,6 @@ TEST(ListControl, RowsAreSetInsertedReadAndFound) {
   EXPECT_EQ(list.GetAddingOrder(0), -1);
   EXPECT_EQ(list.GetAddingOrder(1), 0);
   EXPECT_EQ(list.GetColumnCount(), 3);
-  EXPECT_FALSE(list.EnableGroupView(true));
-  EXPECT_FALSE(list.InsertGroup(QStringLiteral("Group"), 1));
 }
 
 TEST(ListControl, SelectionChangesSkipHalfChangesAndChecksCount) {

@@ -154,6 +154,29 @@ TEST(ListPrint, ThePageTotalComesFromTheLayout) {
   }
 }
 
+TEST(ListPrint, GroupHeadersPrintInBoldBeforeTheirRows) {
+  LIST_CONTROL list;
+  list.InsertColumns(QStringLiteral("Serial\t\rTorque"));
+  const std::pair<const char *, int> groups[] = {{"Wrenches", 1}, {"Drivers", 2}, {"Spanners", 3}};
+  for (const auto &[header, id] : groups) ASSERT_TRUE(list.InsertGroup(QString::fromLatin1(header), id));
+  list.EnableGroupView(true);
+  const std::pair<const char *, int> rows[] = {{"D-1\t15", 2}, {"W-1\t10", 1}, {"S-1\t8", 3}, {"W-2\t20", 1}};
+  for (const auto &[text, group] : rows) list.AddRow(QString::fromLatin1(text), false, group);
+  const QString path = NewPdfPath(QStringLiteral("groups"));
+  ASSERT_TRUE(PrintThroughDialog(path, [&] { list.OnListCommand(LIST_CONTROL::ID_PRINT_ALL); }));
+  const std::vector<PDF_PAGE> pages = Words(path);
+  ASSERT_EQ(pages.size(), 1u);
+  const QStringList lines = pages[0].Lines();
+  qsizetype at = -1;
+  for (const char *line : {"Wrenches", "W-1 10", "W-2 20", "Drivers", "D-1 15", "Spanners", "S-1 8"}) {
+    const qsizetype next = lines.indexOf(QString::fromLatin1(line));
+    EXPECT_GT(next, at) << line << ": " << lines.join(u'|').toStdString();
+    at = next;
+  }
+  static const QRegularExpression boldUpright(QStringLiteral("-Bold\\s"));
+  EXPECT_TRUE(Fonts(path).contains(boldUpright)) << Fonts(path).toStdString();
+}
+
 TEST(ListPrint, NothingToPrintStartsNoJob) {
   LIST_CONTROL list;
   list.InsertColumns(QStringLiteral("Serial\tModel"));

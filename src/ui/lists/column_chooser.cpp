@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "foundation/regkey.h"
 #include "foundation/simple_linked_list.h"
@@ -65,24 +66,22 @@ bool CHOOSE_COLUMNS_DIALOG::DoDataExchange(bool saving) {
     std::vector<ROW> rows;
     for (qsizetype i = 0; i < Titles.size(); ++i)
       rows.push_back({Titles[i], size_t(i) < Shown.size() && Shown[size_t(i)] != 0,
-                      size_t(i) < Positions.size() ? Positions[size_t(i)] : 0});
+                      size_t(i) < Positions.size() ? Positions[size_t(i)] : 0, int32_t(i)});
     ShowRows(rows);
     return true;
   }
+  // Every row knows its column: two columns of the same title stay apart.
   const std::vector<ROW> rows = ReadRows();
   for (const ROW &row : rows) {
-    const qsizetype index = Titles.indexOf(row.Title);
-    if (index < 0) continue;
-    if (size_t(index) < Shown.size()) Shown[size_t(index)] = row.Checked ? 1 : 0;
+    if (row.Column < 0) continue;
+    if (size_t(row.Column) < Shown.size()) Shown[size_t(row.Column)] = row.Checked ? 1 : 0;
     if ((!row.Checked && row.Position > 0) || (row.Checked && row.Position == 0)) PositionsChanged = false;
   }
   if (ReorderAllowed && PositionsChanged) {
     std::fill(Positions.begin(), Positions.end(), 0);
-    for (const ROW &row : rows) {
-      const qsizetype index = Titles.indexOf(row.Title);
-      if (row.Checked && index >= 0 && size_t(index) < Positions.size())
-        Positions[size_t(index)] = row.Position;
-    }
+    for (const ROW &row : rows)
+      if (row.Checked && row.Column >= 0 && size_t(row.Column) < Positions.size())
+        Positions[size_t(row.Column)] = row.Position;
   }
   return true;
 }
@@ -91,22 +90,22 @@ std::vector<CHOOSE_COLUMNS_DIALOG::ROW> CHOOSE_COLUMNS_DIALOG::ReadRows() const 
   std::vector<ROW> rows;
   for (int row = 0; row < m_List->GetItemCount(); ++row)
     rows.push_back({m_List->GetItemText(row, 0), m_List->GetCheck(row),
-                    ReorderAllowed ? m_List->GetItemText(row, 1).toInt() : 0});
+                    ReorderAllowed ? m_List->GetItemText(row, 1).toInt() : 0, int32_t(m_List->GetItemData(row))});
   return rows;
 }
 
 void CHOOSE_COLUMNS_DIALOG::ShowRows(const std::vector<ROW> &rows) {
   SIMPLE_SORTED_LIST<COLUMN_SORT> order;
-  for (const ROW &row : rows) order.AddInOrder({row.Title, row.Position});
+  for (size_t i = 0; i < rows.size(); ++i) order.AddInOrder({rows[i].Title, rows[i].Position, int32_t(i)});
   while (m_List->GetItemCount() > 0) m_List->DeleteItem(m_List->GetItemCount() - 1);
   for (int i = 0; i < order.GetCount(); ++i) {
     const COLUMN_SORT &entry = *order.GetAt(i);
-    const auto found =
-        std::find_if(rows.begin(), rows.end(), [&](const ROW &r) { return r.Title == entry.Title; });
+    const ROW &row = rows[size_t(entry.Column)];
     const bool numbered = ReorderAllowed && entry.Position > 0;
     const int item = m_List->AddRow(numbered ? QStringLiteral("%1\t%2").arg(entry.Title).arg(entry.Position)
                                              : entry.Title);
-    m_List->SetCheck(item, found != rows.end() && found->Checked);
+    m_List->SetItemData(item, row.Column);
+    m_List->SetCheck(item, row.Checked);
   }
   m_List->AutoSizeColumns(true, false, false);
 }
@@ -119,8 +118,7 @@ void CHOOSE_COLUMNS_DIALOG::CheckAll(bool checked) {
 void CHOOSE_COLUMNS_DIALOG::Renumber() {
   int number = 0;
   for (int row = 0; row < m_List->GetItemCount(); ++row) {
-    if (KeepFirstColumn && !Titles.isEmpty() && m_List->GetItemText(row, 0) == Titles[0])
-      m_List->SetCheck(row, true);
+    if (KeepFirstColumn && m_List->GetItemData(row) == 0) m_List->SetCheck(row, true);
     m_List->SetItemText(row, 1, m_List->GetCheck(row) ? QString::number(++number) : QString());
   }
   PositionsChanged = true;
@@ -151,12 +149,17 @@ void CHOOSE_COLUMNS_DIALOG::RestoreDefault() {
     return;
   }
   std::vector<ROW> rows = ReadRows();
-  for (ROW &row : rows) row = {row.Title, false, 0};
-  for (DWORD k = 0; k < count; ++k) {
+  for (ROW &row : rows) row = {row.Title, false, 0, row.Column};
+  // A default holds at most one entry per column: a larger count is damage, and reading it
+  // through would take for ever.
+  const DWORD entries = std::min<DWORD>(count, DWORD(rows.size()));
+  for (DWORD k = 0; k < entries; ++k) {
     QString title;
     if (!key.ReadString(QStringLiteral("Which%1").arg(k), title)) continue;
-    for (ROW &row : rows)
-      if (row.Title == title) row = {row.Title, true, int32_t(k + 1)};
+    // A stored title takes the first column of that title not taken by an earlier entry.
+    const auto free = std::find_if(rows.begin(), rows.end(),
+                                   [&title](const ROW &row) { return !row.Checked && row.Title == title; });
+    if (free != rows.end()) *free = {free->Title, true, int32_t(k + 1), free->Column};
   }
   ShowRows(rows);
   APP_MESSAGE_BOX::Show(QStringLiteral("The layout has been restored."), MB_OK | MB_ICONINFORMATION);

@@ -24,10 +24,12 @@ class CHOOSE_COLUMNS_DIALOG : public DIALOG_WITH_CLEAR {
   Q_OBJECT
  public:
   // A column title and its 1-based position (0 or less: none); positive positions ascend, equal
-  // ones and the rest keep the order they were added in.
+  // ones and the rest keep the order they were added in. Column: which of the caller's entries
+  // it stands for, so that entries of the same title stay apart.
   struct COLUMN_SORT {
     QString Title;
     int32_t Position = 0;
+    int32_t Column = -1;
     bool operator<(const COLUMN_SORT &other) const;
   };
 
@@ -53,10 +55,12 @@ class CHOOSE_COLUMNS_DIALOG : public DIALOG_WITH_CLEAR {
   bool DoDataExchange(bool saving) override;
 
  private:
+  // One row of the dialog's list; Column is the index into Titles (the row's item data).
   struct ROW {
     QString Title;
     bool Checked = false;
     int32_t Position = 0;
+    int32_t Column = -1;
   };
   std::vector<ROW> ReadRows() const;
   // Fills the list with the rows, ordered by position.

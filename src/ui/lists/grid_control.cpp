@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 #include "foundation/app_services.h"
 #include "foundation/colours.h"
@@ -68,7 +69,9 @@ class GRID_DELEGATE : public QStyledItemDelegate {
     if (foreground.isValid() && !selected) text = foreground.value<QBrush>().color();
     painter->setPen(text);
     const QVariant font = index.data(Qt::FontRole);
-    if (font.isValid()) painter->setFont(font.value<QFont>());
+    painter->setFont(
+        font.isValid() ? font.value<QFont>()
+                       : m_Grid->GetDefaultCellFont(m_Grid->GetDefaultCellKind(index.row(), index.column())));
     const QVariant alignment = index.data(Qt::TextAlignmentRole);
     const int flags = alignment.isValid() ? alignment.toInt() : int(Qt::AlignLeft | Qt::AlignVCenter);
     painter->setClipRect(option.rect);
@@ -107,6 +110,8 @@ bool CellNumber(QString text, double &value) {
 
 GRID_TITLE_TIP::GRID_TITLE_TIP(QWidget *parent) : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
   setAttribute(Qt::WA_ShowWithoutActivating);
+  // The pointer's moves while the tip holds the mouse tell when it leaves the cell.
+  setMouseTracking(true);
   m_Timer.setSingleShot(true);
   connect(&m_Timer, &QTimer::timeout, this, [this] { OnTimer(QCursor::pos()); });
 }
@@ -144,7 +149,19 @@ bool GRID_TITLE_TIP::Show(const QRect &textRect, const QString &text, const QStr
 
 void GRID_TITLE_TIP::OnTimer(const QPoint &pointer) {
   m_Timer.stop();
-  if (m_Hover.contains(pointer)) show();
+  if (!m_Hover.contains(pointer)) return;
+  show();
+  // The tip takes the mouse while it shows: it goes as soon as the pointer leaves the cell.
+  grabMouse();
+}
+
+void GRID_TITLE_TIP::mouseMoveEvent(QMouseEvent *event) {
+  if (!m_Hover.contains(event->globalPosition().toPoint())) hide();
+}
+
+void GRID_TITLE_TIP::hideEvent(QHideEvent *event) {
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+  QWidget::hideEvent(event);
 }
 
 void GRID_TITLE_TIP::paintEvent(QPaintEvent *) {
@@ -155,14 +172,44 @@ void GRID_TITLE_TIP::paintEvent(QPaintEvent *) {
   painter.drawText(rect().adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, m_Text);
 }
 
-void GRID_TITLE_TIP::mousePressEvent(QMouseEvent *) { hide(); }
+namespace {
+
+// Where the grid takes the pointer's events that the tip held: the grid's viewport.
+QWidget *GridTarget(QWidget *grid) {
+  if (auto *view = qobject_cast<QAbstractScrollArea *>(grid)) return view->viewport();
+  return grid;
+}
+
+}  // namespace
+
+void GRID_TITLE_TIP::mousePressEvent(QMouseEvent *event) {
+  hide();
+  // The click was meant for the cell under the tip: the grid gets it.
+  QWidget *target = parentWidget() ? GridTarget(parentWidget()) : nullptr;
+  if (!target) return;
+  const QPointF global = event->globalPosition();
+  QMouseEvent press(QEvent::MouseButtonPress, target->mapFromGlobal(global), global, event->button(),
+                    event->buttons(), event->modifiers());
+  QApplication::sendEvent(target, &press);
+}
+
+void GRID_TITLE_TIP::wheelEvent(QWheelEvent *event) {
+  hide();
+  // While the tip holds the mouse the wheel comes here: the grid scrolls as it would without it.
+  QWidget *target = parentWidget() ? GridTarget(parentWidget()) : nullptr;
+  if (!target) return;
+  const QPointF global = event->globalPosition();
+  QWheelEvent wheel(target->mapFromGlobal(global), global, event->pixelDelta(), event->angleDelta(),
+                    event->buttons(), event->modifiers(), event->phase(), event->inverted(), event->source());
+  QApplication::sendEvent(target, &wheel);
+}
 
 // ---- GRIDCONTROL_HVQ ----
 
 GRIDCONTROL_HVQ::GRIDCONTROL_HVQ(QWidget *parent)
     : QTableWidget(parent), m_Gradient(Defaults().Gradient), m_GradientColour(Defaults().Colour) {
   m_PrinterFont = QFont(QStringLiteral("Arial"));
-  m_PrinterFont.setPixelSize(6);
+  m_PrinterFont.setPointSize(6);
   setItemDelegate(new GRID_DELEGATE(this));
   setMouseTracking(true);
   horizontalHeader()->hide();
@@ -191,29 +238,28 @@ bool GRIDCONTROL_HVQ::IsFixedCell(int row, int column) const {
   return row < m_FixedRows || column < m_FixedColumns;
 }
 
+int GRIDCONTROL_HVQ::GetDefaultCellKind(int row, int column) const {
+  const bool fixedRow = row < m_FixedRows, fixedColumn = column < m_FixedColumns;
+  return fixedRow && fixedColumn ? CELL_FIXED_CORNER
+         : fixedRow              ? CELL_FIXED_ROW
+         : fixedColumn           ? CELL_FIXED_COLUMN
+                                 : CELL_NORMAL;
+}
+
+QFont GRIDCONTROL_HVQ::GetDefaultCellFont(int kind) const {
+  if (kind < 0 || kind >= int(m_DefaultFonts.size()) || !m_DefaultFonts[size_t(kind)]) return font();
+  return *m_DefaultFonts[size_t(kind)];
+}
+
+void GRIDCONTROL_HVQ::SetDefaultCellFont(int kind, const QFont &font) {
+  if (kind < 0 || kind >= int(m_DefaultFonts.size())) return;
+  m_DefaultFonts[size_t(kind)] = font;
+  viewport()->update();
+}
+
 void GRIDCONTROL_HVQ::SetPrinterFont(const QFont &font) { m_PrinterFont = font; }
 
-int GRIDCONTROL_HVQ::GetPrintColumnWidth(int column) {
-  if (!m_Printing) return columnWidth(column);
-  if (column < 0 || column >= columnCount()) return -1;
-  const auto found = m_PrintWidths.find(column);
-  if (found != m_PrintWidths.end()) return found->second;
-  const QFontMetrics metrics(m_PrinterFont);
-  int widest = 0;
-  for (int row = 0; row < rowCount(); ++row)
-    widest = std::max(widest, metrics.boundingRect(QRect(), 0, GetCellText(row, column)).width());
-  m_PrintWidths[column] = widest;
-  return widest;
-}
-
-void GRIDCONTROL_HVQ::BeginPrinting() { m_Printing = true; }
-
-void GRIDCONTROL_HVQ::EndPrinting() {
-  m_Printing = false;
-  m_PrintWidths.clear();
-  for (int column = 0; column < columnCount(); ++column)
-    if (columnWidth(column) > 0) resizeColumnToContents(column);
-}
+// GetPrintColumnWidth, OnBeginPrinting, OnEndPrinting and Print: grid_print.cpp.
 
 bool GRIDCONTROL_HVQ::DeleteRow(int row) {
   if (row < 0 || row >= rowCount()) return false;
@@ -316,17 +362,26 @@ bool GRIDCONTROL_HVQ::FindText(const QString &text) {
 bool GRIDCONTROL_HVQ::FindNext() { return FindText(m_LastSearch); }
 
 void GRIDCONTROL_HVQ::FlashCell(int row, int column) {
-  QTableWidgetItem *cell = item(row, column);
-  if (!cell) return;
-  const QBrush foreground = cell->foreground(), background = cell->background();
+  const QTableWidgetItem *first = item(row, column);
+  if (!first) return;
+  const QBrush foreground = first->foreground(), background = first->background();
+  // The pauses run the event loop: the grid may be closed and the cell's row removed or the cell
+  // replaced meanwhile, so both are looked up again after every pause.
+  const QPointer<GRIDCONTROL_HVQ> grid(this);
+  const QPersistentModelIndex at = indexFromItem(first);
+  const auto paint = [&grid, &at](const QBrush &text, const QBrush &back) {
+    if (!grid || !at.isValid()) return false;
+    QTableWidgetItem *cell = grid->item(at.row(), at.column());
+    if (!cell) return false;
+    cell->setForeground(text);
+    cell->setBackground(back);
+    grid->viewport()->repaint();
+    return true;
+  };
   for (int i = 0; i < 3; ++i) {
-    cell->setForeground(QColor(255, 255, 0));
-    cell->setBackground(QColor(255, 0, 0));
-    viewport()->repaint();
+    if (!paint(QColor(255, 255, 0), QColor(255, 0, 0))) return;
     Pause(180);
-    cell->setForeground(foreground);
-    cell->setBackground(background);
-    viewport()->repaint();
+    if (!paint(foreground, background)) return;
     Pause(180);
   }
 }
@@ -429,8 +484,9 @@ bool GRIDCONTROL_HVQ::ShowTipAt(const QPoint &viewportPos) {
   const QRect cellRect = visualRect(index);
   const QRect screenRect(viewport()->mapToGlobal(cellRect.topLeft()), cellRect.size());
   const QRect textRect = screenRect.adjusted(2, 1, -2, -1);
-  const QFont font =
-      index.data(Qt::FontRole).isValid() ? index.data(Qt::FontRole).value<QFont>() : this->font();
+  const QFont font = index.data(Qt::FontRole).isValid()
+                         ? index.data(Qt::FontRole).value<QFont>()
+                         : GetDefaultCellFont(GetDefaultCellKind(index.row(), index.column()));
   const QColor text = palette().color(QPalette::ToolTipText), back = palette().color(QPalette::ToolTipBase);
   if (m_Tip->Show(textRect, index.data().toString(), GetTitleTipSecondText(index.row(), index.column()),
                   screenRect, font, text, back, false))

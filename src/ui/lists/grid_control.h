@@ -9,11 +9,29 @@
 #include <QPointer>
 #include <QTableWidget>
 #include <QTimer>
+#include <array>
 #include <map>
+#include <optional>
+#include <vector>
+
+class WINPRINT;
 
 struct GRID_RANGE {
   int MinRow = -1, MinColumn = -1, MaxRow = -1, MaxColumn = -1;
   bool IsValid() const { return MinRow >= 0 && MinColumn >= 0 && MaxRow >= MinRow && MaxColumn >= MinColumn; }
+};
+
+// How a grid goes on paper, made when printing begins on a job: logical units of the printing
+// engine (0.1 mm), positions from the engine's left margin.
+struct GRID_PRINT_LAYOUT {
+  std::vector<int> Widths;  // per column, padding included; 0 for a column that is not printed
+  int CharWidth = 0;        // the average character width of the printer font
+  int Margin = 0;           // left and right, each
+  int FixedWidth = 0;       // the fixed columns together
+  int PageWidth = 0;        // what a page leaves for the other columns
+  int PageMultiplier = 0;   // how often the other columns overflow that width
+  // The non-fixed columns of each page across: the first and the last, in column order.
+  std::vector<std::pair<int, int>> Bands;
 };
 
 class GRID_TITLE_TIP : public QWidget {
@@ -27,12 +45,17 @@ class GRID_TITLE_TIP : public QWidget {
             const QFont &font, const QColor &textColour, const QColor &background, bool force);
   bool IsPending() const { return m_Timer.isActive(); }
   const QString &GetText() const { return m_Text; }
-  // The timer's work: shows the tip when the pointer is inside the hover area.
+  // The timer's work: shows the tip when the pointer is inside the hover area and takes the
+  // mouse until the pointer leaves that area, a button is pressed or the wheel turns (the press
+  // and the wheel go on to the grid).
   void OnTimer(const QPoint &pointer);
 
  protected:
   void paintEvent(QPaintEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;
+  void mouseMoveEvent(QMouseEvent *event) override;
+  void wheelEvent(QWheelEvent *event) override;
+  void hideEvent(QHideEvent *event) override;
 
  private:
   QTimer m_Timer;
@@ -54,15 +77,32 @@ class GRIDCONTROL_HVQ : public QTableWidget {
   int GetFixedRowCount() const { return m_FixedRows; }
   int GetFixedColumnCount() const { return m_FixedColumns; }
 
+  // The four default cells: a cell without a font of its own is drawn in its default cell's
+  // font, which is the grid's font until one is set.
+  enum DEFAULT_CELL : int { CELL_NORMAL, CELL_FIXED_ROW, CELL_FIXED_COLUMN, CELL_FIXED_CORNER };
+  QFont GetDefaultCellFont(int kind) const;
+  void SetDefaultCellFont(int kind, const QFont &font);
+  int GetDefaultCellKind(int row, int column) const;
+
+  // The font the grid prints in (Arial, 6 points, until another is set).
   virtual void SetPrinterFont(const QFont &font);
-  // While printing, the widest cell of the column in the printer font (-1 outside the grid);
-  // otherwise the column's width.
+  const QFont &GetPrinterFont() const { return m_PrinterFont; }
+  // While printing, the widest cell of the column in the printer font (0 for a hidden column,
+  // -1 outside the grid): on a print job in the engine's units, else in pixels. Otherwise the
+  // column's width.
   virtual int GetPrintColumnWidth(int column);
   virtual bool DeleteRow(int row);
   virtual QString GetTitleTipSecondText(int row, int column) const;
-  void BeginPrinting();
-  void EndPrinting();
+  // Printing starts: the default cells take the printer font (their own is kept) and, on an
+  // open job, the pages are laid out (GetPrintLayout). Without a job only the fonts change.
+  virtual void OnBeginPrinting(WINPRINT *printer = nullptr);
+  // The default cells' own fonts back, the widths forgotten, the shown columns sized again.
+  virtual void OnEndPrinting();
   bool IsPrinting() const { return m_Printing; }
+  const GRID_PRINT_LAYOUT &GetPrintLayout() const { return m_PrintLayout; }
+  // The print dialog, then the grid on the chosen printer; the title heads every page (the
+  // window's title when empty).
+  void Print(const QString &title = QString());
 
   void CopyAllToClipboard(bool withFixedRows);
   void CopySelectionToClipboard(bool withFixedRows);
@@ -109,10 +149,15 @@ class GRIDCONTROL_HVQ : public QTableWidget {
 
  private:
   void FlashCell(int row, int column);
+  void LayOutPages(WINPRINT &printer);
 
   int m_FixedRows = 0, m_FixedColumns = 0;
   bool m_Printing = false;
   QFont m_PrinterFont;
+  std::array<std::optional<QFont>, 4> m_DefaultFonts;
+  std::array<std::optional<QFont>, 4> m_KeptFonts;
+  WINPRINT *m_PrintJob = nullptr;
+  GRID_PRINT_LAYOUT m_PrintLayout;
   std::map<int, int> m_PrintWidths;
   int m_FindRow = -1, m_FindColumn = -1;
   QString m_LastSearch;

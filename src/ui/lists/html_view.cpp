@@ -15,6 +15,7 @@
 #include "foundation/clock.h"
 #include "foundation/file_utils.h"
 #include "ui/controls/coloured_dialogs.h"
+#include "ui/lists/general_view_services.h"
 #include "ui/lists/html_browser.h"
 #include "ui/lists/winprint.h"
 
@@ -40,12 +41,25 @@ GENERAL_HTML_VIEW::~GENERAL_HTML_VIEW() {
 void GENERAL_HTML_VIEW::OnInitialUpdate() {
   UI_VIEW::OnInitialUpdate();
   if (m_PageFileName.isEmpty()) m_PageFileName = CreateTempFile(QStringLiteral("VEW"));
-  if (auto *frame = qobject_cast<QMdiSubWindow *>(GetParentFrame())) frame->showMaximized();
+  if (auto *frame = qobject_cast<QMdiSubWindow *>(GetParentFrame())) {
+    if (!m_ActivationConnected) {
+      m_ActivationConnected = true;
+      connect(frame, &QMdiSubWindow::aboutToActivate, this, [this] { OnActivateView(true); });
+    }
+    frame->showMaximized();
+  }
   Touch();
 }
 
 void GENERAL_HTML_VIEW::Touch() {
   if (UI_DOCUMENT *document = GetDocument()) document->LoadTime = CLOCK::Now();
+  GENERAL_VIEW_SERVICES::Get().UpdateStatusText(1);
+}
+
+void GENERAL_HTML_VIEW::OnActivateView(bool activate) {
+  if (!activate) return;
+  m_Browser->setFocus(Qt::ActiveWindowFocusReason);
+  GENERAL_VIEW_SERVICES::Get().UpdateStatusText(1);
 }
 
 void GENERAL_HTML_VIEW::Refresh() {

@@ -21,10 +21,13 @@ class GENERAL_HTML_VIEW : public UI_VIEW {
   ~GENERAL_HTML_VIEW() override;
 
   // Makes the page file and maximizes the frame; the derived view then writes its page and
-  // calls NavigateToFile.
+  // calls NavigateToFile. The main frame's status pane is brought up to date.
   void OnInitialUpdate() override;
-  // Writes the page again and reloads it.
+  // Writes the page again and reloads it; the status pane is brought up to date.
   void Refresh() override;
+  // The view's frame became the active one: the page takes the focus, the status pane is
+  // brought up to date.
+  virtual void OnActivateView(bool activate);
   // Writes the whole page into GetPageFileName().
   virtual void WritePage() = 0;
   virtual int GetPopupMenuId() const;
@@ -53,4 +56,5 @@ class GENERAL_HTML_VIEW : public UI_VIEW {
 
   QString m_PageFileName;
   HTML_BROWSER *m_Browser = nullptr;
+  bool m_ActivationConnected = false;
 };

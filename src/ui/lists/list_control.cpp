@@ -1,7 +1,7 @@
 // LIST_CONTROL: construction, the overridable defaults, the dialog services, columns and look.
 // Rows, selection and sorting are in list_control_rows.cpp; the menu, copying, column sizes,
 // layouts and paging in list_control_commands.cpp; finding and tips in list_control_find.cpp;
-// printing in list_control_print.cpp.
+// groups in list_control_groups.cpp; printing in list_control_print.cpp.
 #include "ui/lists/list_control.h"
 
 #include <QContextMenuEvent>
@@ -46,6 +46,7 @@ LIST_CONTROL::LIST_CONTROL(QWidget *parent) : QTreeView(parent), m_Model(new LIS
   connect(m_Header, &QHeaderView::sectionClicked, this, [this](int column) { OnColumnClick(column); });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &LIST_CONTROL::HandleSelectionChanged);
+  InstallRowDelegate();
   ApplyStandardStyles();
 }
 
@@ -287,9 +288,6 @@ bool LIST_CONTROL::HasCheckBoxes() const { return m_Model->HasCheckBoxes(); }
 void LIST_CONTROL::SetSingleSelection(bool single) {
   setSelectionMode(single ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
 }
-
-bool LIST_CONTROL::EnableGroupView(bool) { return false; }
-bool LIST_CONTROL::InsertGroup(const QString &, int) { return false; }
 
 // ---- events ----
 

@@ -21,6 +21,12 @@ class QPainter;
 class QTimer;
 class WINPRINT;
 
+// One group of rows: its id and the header shown above its rows.
+struct LIST_GROUP {
+  int Id = -1;
+  QString Header;
+};
+
 // The look of one cell, filled by LIST_CONTROL::OnCustomDraw. An invalid colour leaves the
 // view's own.
 struct LIST_CELL_STYLE {
@@ -49,10 +55,12 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   ~LIST_CONTROL() override;
 
   // ---- overridable operations ----
-  // Adds a row at the end; returns its index. Data rows update the column kinds while detection
-  // is on. The group id is kept for callers only: this list builds no groups.
+  // Adds a row at the end (in the group view: at the end of its group); returns its index. Data
+  // rows update the column kinds while detection is on. A group id of 0 or more puts the row into
+  // that group once a group has been inserted.
   virtual int AddRow(const QString &text, bool totalsRow = false, int groupId = -1);
-  // An empty row at the index, then SetRow; no kind detection. Returns the row's index.
+  // An empty row at the index, then SetRow; no kind detection. Returns the row's index. In the
+  // group view the row joins the group of the row before it.
   virtual int InsertRow(int index, const QString &text);
   // Cell i takes TAB field i, for the columns that exist; false for a row that does not exist.
   virtual bool SetRow(int index, const QString &text);
@@ -237,9 +245,33 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   std::vector<int> GetSelectedRows() const;  // ascending
   void EnsureVisible(int row);
 
-  // Groups are not built: both answer false.
+  // ---- groups ----
+  // The group view on or off. On, with groups inserted, the rows stand in group order (rows of
+  // no known group last), each group's first row shows the group's header above it, sorts stay
+  // inside the groups, copies and prints carry the headers and the paging keys step from the
+  // first row wholly in view. Always true.
   bool EnableGroupView(bool enable);
+  bool IsGroupViewEnabled() const { return m_GroupView; }
+  // Appends a group; false for a negative id or one the list has already.
   bool InsertGroup(const QString &header, int groupId);
+  bool HasGroups() const { return m_GroupsUsed; }
+  const std::vector<LIST_GROUP> &GetGroups() const { return m_Groups; }
+  // The group view is on and groups exist.
+  bool ShowsGroups() const { return m_GroupView && m_GroupsUsed; }
+  // The row's group id, -1 for none.
+  int GetRowGroup(int row) const;
+  // The row is the first of a shown group (its header stands above it) or the first row of no
+  // group after them (a band without a header sets it apart).
+  bool IsGroupStart(int row) const;
+  // The header of the row's group while groups are shown; empty otherwise.
+  QString GetGroupHeader(int row) const;
+  // For output in row order: true, with the header, when the row's group differs from the group
+  // of the row written before it (lastRank starts at -1).
+  bool GroupHeaderBefore(int row, int &lastRank, QString &header) const;
+  // The height of the header band, pixels.
+  int GroupBandHeight() const;
+  // A cell's rectangle without the header band above a group's first row.
+  QRect CellRect(const QModelIndex &index) const;
 
   // For the model and the header.
   LIST_CONTROL_MODEL *Model() const { return m_Model; }
@@ -256,6 +288,7 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   void changeEvent(QEvent *event) override;
   void keyPressEvent(QKeyEvent *event) override;
   bool viewportEvent(QEvent *event) override;
+  void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
  private:
   void ApplyStandardStyles();
@@ -271,6 +304,15 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   void UpdateSelectedColumn();
   void ApplyRowColourBackground();
   QStringList SplitRow(const QString &text) const;
+  void InstallRowDelegate();
+  // Groups: the place of a group id (its index; the group count for none), the rows put in group
+  // order again, an order kept in groups, and where a new row of a group goes.
+  int GroupRank(int groupId) const;
+  void ArrangeGroups();
+  void KeepGroupsTogether(std::vector<int> &order) const;
+  int GroupInsertPosition(int groupId) const;
+  // The row height without a group band.
+  int PlainRowHeight() const;
 
   LIST_CONTROL_MODEL *m_Model = nullptr;
   LIST_HEADER_CONTROL *m_Header = nullptr;
@@ -297,4 +339,7 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   QTimer *m_FlashTimer = nullptr;
   QStringList m_HeaderTips;
   LIST_DATE_READER m_DateReader;
+  bool m_GroupView = false;
+  bool m_GroupsUsed = false;
+  std::vector<LIST_GROUP> m_Groups;
 };

@@ -93,7 +93,11 @@ void LIST_CONTROL::CopyToClipboard(bool selectedOnly, bool visibleColumnsOnly) {
   QString text;
   const QString titles = line([this](int column) { return GetColumnTitle(column); });
   if (!titles.isEmpty()) text += titles + QStringLiteral("\r\n");
+  int group = -1;
+  QString header;
   for (const int row : RowsToOutput(selectedOnly)) {
+    // A group's header on a line of its own before its rows.
+    if (GroupHeaderBefore(row, group, header)) text += header + QStringLiteral("\r\n");
     text += line([this, row](int column) { return m_Model->Cell(row, column); });
     text += QStringLiteral("\r\n");
   }
@@ -227,11 +231,16 @@ int LIST_CONTROL::GetTopIndex() const {
   return top.isValid() ? top.row() : 0;
 }
 
-int LIST_CONTROL::GetCountPerPage() const {
+int LIST_CONTROL::PlainRowHeight() const {
   int height = GetItemCount() > 0 ? rowHeight(m_Model->index(0, 0)) : 0;
+  if (height > 0 && IsGroupStart(0)) height -= GroupBandHeight();
   if (height <= 0) height = sizeHintForRow(0);
   if (height <= 0) height = fontMetrics().height();
-  return std::max(1, viewport()->height() / std::max(1, height));
+  return height;
+}
+
+int LIST_CONTROL::GetCountPerPage() const {
+  return std::max(1, viewport()->height() / std::max(1, PlainRowHeight()));
 }
 
 void LIST_CONTROL::keyPressEvent(QKeyEvent *event) {
@@ -248,17 +257,27 @@ void LIST_CONTROL::PageKey(bool down) {
   const int count = GetItemCount();
   if (count == 0) return;
   const int perPage = GetCountPerPage();
-  const int top = GetTopIndex();
+  int top = GetTopIndex();
   const int focused = GetFocusedRow();
+  const auto selectRow = [this](int row) {
+    selectionModel()->setCurrentIndex(m_Model->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  };
+  if (ShowsGroups()) {
+    // Headers take room of their own: the step counts from the first row wholly in view.
+    while (top < count - 1 && visualRect(m_Model->index(top, 0)).top() < 0) ++top;
+    const int offset = focused >= 0 ? focused - top : 0;
+    const int target = down ? std::min(top + perPage + offset, count - 1) : std::max(focused - perPage, 0);
+    selectionModel()->clearSelection();
+    selectRow(std::clamp(target, 0, count - 1));
+    EnsureVisible(std::clamp(target, 0, count - 1));
+    return;
+  }
   // Without a focused row the page keys act as if the top row had the focus.
   const int offset = focused >= 0 ? focused - top : 0;
   const int newTop =
       down ? std::max(std::min(top + perPage, count - perPage), 0) : std::max(top - perPage, 0);
   const int bottom = std::min(newTop + perPage - 1, count - 1);
-  const auto selectRow = [this](int row) {
-    selectionModel()->setCurrentIndex(m_Model->index(row, 0),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  };
   selectionModel()->clearSelection();
   EnsureVisible(newTop);
   const int target = std::clamp(newTop + offset, 0, count - 1);

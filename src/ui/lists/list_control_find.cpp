@@ -102,7 +102,7 @@ void LIST_CONTROL::FlashStep() {
 
 void LIST_CONTROL::PaintFlash(QPainter &painter) {
   if (m_FlashStep < 1 || !m_FlashCell.isValid()) return;
-  const QRect cell = visualRect(m_FlashCell);
+  const QRect cell = CellRect(m_FlashCell);
   if (!cell.isValid()) return;
   const bool yellowOnRed = m_FlashStep % 2 == 1;
   const QColor red(255, 0, 0), yellow(255, 255, 0);

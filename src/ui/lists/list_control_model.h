@@ -17,6 +17,7 @@ struct LIST_ROW {
   int32_t Order = 0;     // data rows 0, 1, 2 ... in adding order; totals rows -1, -2 ...
   bool Totals = false;   // drawn in bold, sorted after the data rows
   bool Checked = false;
+  int32_t GroupId = -1;  // the row's group, -1 for none
 };
 
 struct LIST_COLUMN {

@@ -81,6 +81,7 @@ void LIST_CONTROL_PRINT::PrintList(const QString &title, bool grid, const QStrin
 
 void LIST_CONTROL_PRINT::MeasureColumns(bool grid, LONG_ARRAY &boundaries) {
   int x = grid ? FIRST_COLUMN_X_GRID : FIRST_COLUMN_X;
+  FirstX = x;
   boundaries.Add(0);
   const int titleSize = List.GetPrintTitleSize(), textSize = List.GetPrintTextSize();
   for (size_t i = 0; i < Order.size(); ++i) {
@@ -123,8 +124,16 @@ void LIST_CONTROL_PRINT::PlaceFixedColumns() {
 
 void LIST_CONTROL_PRINT::PrintRows() {
   const int textSize = List.GetPrintTextSize();
+  int group = -1;
+  QString header;
   for (const int row : Rows) {
     if (!IsStarted()) return;
+    if (List.GroupHeaderBefore(row, group, header)) {
+      // A group's header in bold on a line of its own, from where the first column starts.
+      SetFont(textSize, STYLE_BOLD, false, Face);
+      *this << TabLeft(FirstX) << header << EndLine;
+      SetFont(textSize, 0, false, Face);
+    }
     const bool totals = List.HasTotalsRows() && List.IsTotalsRow(row);
     if (totals) SetFont(textSize, STYLE_BOLD, false, Face);
     for (size_t i = 0; i < Order.size(); ++i)
@@ -136,8 +145,7 @@ void LIST_CONTROL_PRINT::PrintRows() {
 
 void LIST_CONTROL_PRINT::PageHeader() {
   WINPRINT::PageHeader();
-  DrawTextAt(GetLeftMargin() + GetPrintableWidth(), Y - LineHeight,
-             WFormat("Page %hd of %d", PageNumber, TotalPages), u'R');
+  DrawPageText(WFormat("Page %hd of %d", PageNumber, TotalPages));
   // The titles sit at the bottom of a block as tall as the tallest printed title.
   std::vector<QStringList> lines(ColumnTitles.size());
   int blockLines = 1;

@@ -1,8 +1,8 @@
 #pragma once
 // LIST_CONTROL_PRINT: the printing engine made for one list. It measures every column in the
 // list's display order, lays the columns out 4 mm apart (portrait when they need less than
-// 170.1 mm), prints totals rows in bold, repeats the column titles on every page and numbers the
-// pages "Page %hd of %d" with the total of the real layout. Local object of LIST_CONTROL::Print;
+// 170.1 mm), prints totals rows and the headers of shown groups in bold, repeats the column titles
+// on every page and numbers the pages "Page %hd of %d" with the total of the real layout. Local object of LIST_CONTROL::Print;
 // UI thread only.
 #include <QStringList>
 #include <vector>
@@ -48,4 +48,5 @@ class LIST_CONTROL_PRINT : public WINPRINT {
   std::vector<bool> Printed;
   QString Face;
   int TotalPages = 1;
+  int FirstX = 10;  // where the first column starts: group headers start there too
 };

@@ -16,7 +16,7 @@ QStringList LIST_CONTROL::SplitRow(const QString &text) const {
   return fields;
 }
 
-int LIST_CONTROL::AddRow(const QString &text, bool totalsRow, int) {
+int LIST_CONTROL::AddRow(const QString &text, bool totalsRow, int groupId) {
   if (totalsRow) m_HasTotals = true;
   const int columns = GetColumnCount();
   if (int(m_Kinds.size()) < columns) m_Kinds.resize(size_t(columns), SORT_INTEGER);
@@ -30,13 +30,21 @@ int LIST_CONTROL::AddRow(const QString &text, bool totalsRow, int) {
   }
   row.Totals = totalsRow;
   row.Order = totalsRow ? m_NextTotalsNumber-- : m_NextRowNumber++;
-  return m_Model->AppendRow(std::move(row));
+  if (groupId >= 0 && m_GroupsUsed) row.GroupId = groupId;
+  if (!ShowsGroups()) return m_Model->AppendRow(std::move(row));
+  const int at = m_Model->InsertRow(GroupInsertPosition(row.GroupId), std::move(row));
+  // Which rows carry a header band may have changed: the row heights are measured again.
+  scheduleDelayedItemsLayout();
+  return at;
 }
 
 int LIST_CONTROL::InsertRow(int index, const QString &text) {
   LIST_ROW row;
   row.Order = m_NextRowNumber++;
+  if (ShowsGroups() && GetItemCount() > 0)
+    row.GroupId = GetRowGroup(std::clamp(index - 1, 0, GetItemCount() - 1));
   const int at = m_Model->InsertRow(index, std::move(row));
+  if (ShowsGroups()) scheduleDelayedItemsLayout();
   SetRow(at, text);
   return at;
 }
@@ -69,7 +77,11 @@ bool LIST_CONTROL::GetCheck(int row) const { return m_Model->HasRow(row) && m_Mo
 
 bool LIST_CONTROL::SetCheck(int row, bool checked) { return m_Model->SetChecked(row, checked); }
 
-bool LIST_CONTROL::DeleteItem(int row) { return m_Model->RemoveRow(row); }
+bool LIST_CONTROL::DeleteItem(int row) {
+  if (!m_Model->RemoveRow(row)) return false;
+  if (ShowsGroups()) scheduleDelayedItemsLayout();
+  return true;
+}
 
 bool LIST_CONTROL::GetRowText(int row, QString &text) const {
   if (!m_Model->HasRow(row)) return false;
@@ -143,6 +155,11 @@ void LIST_CONTROL::ResetList() {
   m_SelectedColumn = -1;
   m_DateReader = LIST_DATE_READER();
   m_Model->RemoveAllRows();
+  if (m_GroupsUsed) {
+    m_Groups.clear();
+    m_GroupsUsed = false;
+    ArrangeGroups();
+  }
 }
 
 // ---- selection ----
@@ -227,7 +244,9 @@ void LIST_CONTROL::Sort() {
   m_SortColumn = std::clamp(m_SortColumn, 0, columns - 1);
   const LIST_ROW_COMPARER comparer(*this, m_SortColumn, GetEffectiveSort(m_SortColumn), m_SortAscending,
                                    m_EmptyCellsLast);
-  m_Model->Permute(comparer.SortedOrder());
+  std::vector<int> order = comparer.SortedOrder();
+  KeepGroupsTogether(order);
+  m_Model->Permute(order);
   SetHeaderImage(m_SortColumn, m_SortAscending ? 0 : 1);
   UpdateSelectedColumn();
 }

@@ -161,6 +161,8 @@ class WINPRINT {
   // Draws a text with its top at y, anchored at x by alignment ('R' right, 'C' centre, else
   // left). Logical units of the engine's frame.
   void DrawTextAt(int x, int y, QStringView text, QChar alignment);
+  // The page's number text of a derived header: at the right edge, on the line above.
+  void DrawPageText(QStringView text) { DrawTextAt(LeftMargin + PrintableWidth, Y - LineHeight, text, u'R'); }
   // A font of the job, built and measured on the printer once.
   const WINPRINT_FONT *FontFor(int size, int style, const QString &face);
   int TextWidth(const WINPRINT_FONT *font, QStringView text) const;
