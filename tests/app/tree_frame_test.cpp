@@ -73,6 +73,13 @@ class TreeInFrame : public ::testing::Test {
     EXPECT_TRUE(Frame->SelectTreePath(path)) << path.toStdString();
     return Bar->GetTree()->currentItem();
   }
+  // The user clicks into the tree: the main window is active again after a dialog (whose
+  // window events are over first).
+  void FocusTree() {
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(Frame);
+    Bar->FocusTree();
+  }
   // A key where the user's focus is, and what it queued.
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget *focus = QApplication::focusWidget();
@@ -133,13 +140,14 @@ TEST_F(TreeInFrame, WevToolLabelEditOpensTheToolsDialogInstead) {
   Sql(u"update tools set model_number='W1' where serial_number='SAMPLE'"_qs);
   Frame->RefreshTree();
   Select(u"Departments\\Sample\\SAMPLE (W1)"_qs);
-  Bar->FocusTree();
+  FocusTree();
   Key(Qt::Key_F2);
   EXPECT_FALSE(Editor());
   EXPECT_EQ(Dialogs, 1);
   EXPECT_EQ(Tools.Reidentified, 1);
   // A department is still renamed in place.
   Select(u"Departments\\Sample"_qs);
+  FocusTree();
   Key(Qt::Key_F2);
   EXPECT_TRUE(Editor());
 }
@@ -150,7 +158,7 @@ TEST_F(TreeInFrame, ZepToolChangesLeaveTheSerialToolsAlone) {
   ASSERT_TRUE(Frame->RouteCommand(TREE_BAR::ID_SCRAP_TOOL));
   ASSERT_TRUE(Frame->RouteCommand(TREE_BAR::ID_CHANGE_TOOL_TEMPLATE));
   EXPECT_EQ(Tools.Reidentified, 0);
-  Bar->FocusTree();
+  FocusTree();
   Key(Qt::Key_F2);
   EXPECT_TRUE(Editor());  // a tool's serial number is edited in place
 }
@@ -190,7 +198,7 @@ TEST_F(TreeInFrame, RefreshDuringALabelEditEndsTheEditFirst) {
   ASSERT_TRUE(Bar->GetTree()->FindPathItem(u"Departments\\Workshop"_qs));
   // Renames, F2 and Enter work on.
   Select(u"Departments\\Workshop"_qs);
-  Bar->FocusTree();
+  FocusTree();
   Key(Qt::Key_F2);
   ASSERT_TRUE(Editor());
   editor = Editor();
@@ -225,17 +233,19 @@ TEST_F(TreeInFrame, EnterInTheTreeIsTheTreesWhileAListWindowIsActive) {
 
   // Enter on a work-id entry opens its tests; the template stays closed.
   Select(u"Departments\\Sample\\SAMPLE (SAMPLE)\\Work Id\\<none>"_qs);
-  Bar->FocusTree();
+  FocusTree();
   Key(Qt::Key_Return);
   EXPECT_EQ(opened.size(), 1);
   EXPECT_EQ(templateDialogs, 0);
   // Enter, Insert and Delete on a tool are not the list's either.
   Select(u"Departments\\Sample\\SAMPLE (SAMPLE)"_qs);
-  Bar->FocusTree();
+  FocusTree();
   for (int key : {Qt::Key_Return, Qt::Key_Insert, Qt::Key_Delete}) Key(key);
   EXPECT_EQ(templateDialogs, 0);
   EXPECT_EQ(Messages, QStringList());
   // In the list itself Enter opens the selected template.
+  QCoreApplication::processEvents();
+  QApplication::setActiveWindow(Frame);
   templates->GetList()->setFocus();
   Key(Qt::Key_Return);
   EXPECT_EQ(templateDialogs, 1);
