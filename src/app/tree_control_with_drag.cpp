@@ -149,18 +149,6 @@ void TREE_CONTROL_WITH_DRAG::ForgetLabelEdit() {
   EditText.clear();
 }
 
-void TREE_CONTROL_WITH_DRAG::reset() {
-  if (Editor) ForgetLabelEdit();
-  TREE_CONTROL::reset();
-}
-
-void TREE_CONTROL_WITH_DRAG::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) {
-  for (QModelIndex at = EditIndex; Editor && at.isValid(); at = at.parent()) {
-    if (at.parent() == parent && at.row() >= start && at.row() <= end) ForgetLabelEdit();
-  }
-  TREE_CONTROL::rowsAboutToBeRemoved(parent, start, end);
-}
-
 void TREE_CONTROL_WITH_DRAG::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
   if (!Editor || editor != Editor) {
     TREE_CONTROL::closeEditor(editor, hint);

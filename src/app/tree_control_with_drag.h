@@ -94,10 +94,6 @@ class TREE_CONTROL_WITH_DRAG : public TREE_CONTROL {
 
  protected:
   void commitData(QWidget *editor) override;
-  // The model's reset or rows removed take their editors with them: an edit of those rows is over
-  // (its end is not delivered: its item is gone).
-  void reset() override;
-  void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
   void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
   void mousePressEvent(QMouseEvent *event) override;

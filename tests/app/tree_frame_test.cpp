@@ -195,9 +195,10 @@ TEST_F(TreeInFrame, RefreshDuringALabelEditEndsTheEditFirst) {
   // The edit ended with its text (as when the editor loses the focus); the tree was refilled.
   EXPECT_FALSE(Editor());
   EXPECT_EQ(Sql(u"select group_concat(department) from departments"_qs), u"Workshop"_qs);
-  ASSERT_TRUE(Bar->GetTree()->FindPathItem(u"Departments\\Workshop"_qs));
+  // The renamed department stays selected in the refilled tree.
+  ASSERT_TRUE(Bar->GetTree()->currentItem());
+  EXPECT_EQ(TREE_CONTROL::GetItemPath(Bar->GetTree()->currentItem()), u"Departments\\Workshop"_qs);
   // Renames, F2 and Enter work on.
-  Select(u"Departments\\Workshop"_qs);
   FocusTree();
   Key(Qt::Key_F2);
   ASSERT_TRUE(Editor());
