@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The project's one entry point. On a fresh Debian 12 machine, run as root, it installs what is
 # missing and then builds:
-#   ./zep run     build and start the program (embedded SQLite database by default)
+#   ./zep run     build and start the program (embedded SQLite database by default);
+#                 ZEP_PRODUCT=Vexa or Wev builds and starts that product in a build folder of its own
 #   ./zep test    build and run every test (ZEP_SANITIZE=1 for the sanitizer build)
 #   ./zep deps    only install the missing packages
 #   ./zep fuzz [seconds]  build the fuzz targets with clang and libFuzzer and run each that long
@@ -50,8 +51,15 @@ case "$cmd" in
   run)
     shift
     install_missing
-    build build
-    exec ./build/zep "$@"
+    # One product per build folder: Zep (the default) in build, Vexa and Wev in their own.
+    case "$(echo "${ZEP_PRODUCT:-Zep}" | tr '[:upper:]' '[:lower:]')" in
+      zep) build build -DEDITION_PRODUCT=Zep; exec ./build/zep "$@" ;;
+      vexa) dir=build-vexa; product=Vexa ;;
+      wev) dir=build-wev; product=Wev ;;
+      *) echo "ZEP_PRODUCT must be Zep, Vexa or Wev" >&2; exit 2 ;;
+    esac
+    build "$dir" -DEDITION_PRODUCT="$product" -DZEP_BUILD_TESTS=OFF -DZEP_BUILD_BENCH=OFF
+    exec "./$dir/zep" "$@"
     ;;
   test)
     shift

@@ -134,7 +134,9 @@ void APP::ChooseEdition() {
   TitleId = settings.TitleId;
   ShortTitleId = settings.ShortTitleId;
   AppName = LoadString(TitleId);
-  if (AppName.isEmpty()) AppName = QCoreApplication::applicationName();
+  // An edition without a title string of its own (Vorn's Vexa and Wev) is called by its names.
+  if (AppName.isEmpty())
+    AppName = EDITION::BrandName(EDITION::CurrentBrand()) + u' ' + EDITION::ProductName(EDITION::CurrentProduct());
 }
 
 // ---- message boxes and department words ----

@@ -6,13 +6,14 @@
 
 #include "app/app_images.h"
 #include "app/app_register_views.h"
+#include "foundation/edition.h"
 
 namespace {
 
 using I = MENU_ITEM;
 
-// Menu 1001, the main window's menu (before pruning).
-MENU MainFrameMenu() {
+// Menu 1001, the main window's menu (before pruning), as the Zep product has it.
+MENU ZepMainFrameMenu() {
   MENU m;
   m.Items = {
       I::Popup(QStringLiteral("&Define"), {I::Command(33981, QStringLiteral("Tool &Templates"))}),
@@ -51,6 +52,46 @@ MENU MainFrameMenu() {
       I::Command(57665, QStringLiteral("E&xit")),
   };
   return m;
+}
+
+MENU_ITEM *FindPopup(MENU &menu, const QString &text) {
+  for (MENU_ITEM &item : menu.Items) {
+    if (item.IsPopup() && item.Text == text) return &item;
+  }
+  return nullptr;
+}
+
+// The main menu of the Vexa and Wev products: Zep's, with the commands that reach their
+// instruments and registers. Define gains the targets and transducers; a menu of the product's
+// instrument (the bench tester, the serial tools) follows Calibration; View ends with the work-id
+// search. The Wev product has no standard templates to reload. Keys are shown after a tab.
+MENU InstrumentMainFrameMenu(bool wev) {
+  MENU m = ZepMainFrameMenu();
+  std::vector<MENU_ITEM> &define = FindPopup(m, QStringLiteral("&Define"))->Items;
+  define.push_back(I::Command(33987, QStringLiteral("T&argets")));
+  define.push_back(I::Command(33988, QStringLiteral("T&ransducers")));
+  const I synchronize = I::Command(33982, QStringLiteral("&Synchronize Now\tF9"));
+  const I automatic = I::Command(33992, QStringLiteral("&Automatic Synchronization"));
+  MENU_ITEM instrument =
+      wev ? I::Popup(QStringLiteral("&Tools"),
+                     {I::Command(34052, QStringLiteral("&Receive Results...\tCtrl+R")), synchronize, automatic,
+                      I::Separator(), I::Command(34050, QStringLiteral("Tool &Options...")),
+                      I::Command(34048, QStringLiteral("Tool &Configuration...")),
+                      I::Command(34067, QStringLiteral("&Live Torque and Angle..."))})
+          : I::Popup(QStringLiteral("&Tester"), {synchronize, automatic, I::Separator(),
+                                                 I::Command(33995, QStringLiteral("Send &Updates Now..."))});
+  m.Items.insert(m.Items.begin() + 2, instrument);
+  std::vector<MENU_ITEM> &view = FindPopup(m, QStringLiteral("&View"))->Items;
+  view.push_back(I::Separator());
+  view.push_back(I::Command(34027, QStringLiteral("&Find by Work Id...\tCtrl+Shift+F")));
+  if (wev) m.DeleteCommand(34031);
+  return m;
+}
+
+MENU MainFrameMenu() {
+  if (EDITION::IsVexa()) return InstrumentMainFrameMenu(false);
+  if (EDITION::IsWev()) return InstrumentMainFrameMenu(true);
+  return ZepMainFrameMenu();
 }
 
 // Menu 1031, the tree's popup menu (before pruning).

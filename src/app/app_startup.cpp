@@ -15,6 +15,7 @@
 #include "app/mainframe.h"
 #include "app/app_view_services.h"
 #include "app/frame_entry_points.h"
+#include "app/frame_notifications.h"
 #include "app/mainframe.h"
 #include "app/single_instance.h"
 #include "app/ui_doctemplate.h"
@@ -73,6 +74,17 @@ void InstallTestReceiverServices() {
     if (APP *app = APP::Get()) app->MainLog.Write(line, LOG_PLAIN);
   };
   services.ClearReceivedTools = [] { APP::ClearZRigReceivedTools(); };
+  // Each test taken shows in the synchronisation window; the link's thread hands the notice to
+  // the UI thread, where the main frame (if it is still there) takes it in order.
+  services.StoredTestTaken = [](TIME64 testTime) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [testTime] {
+          MAINFRAME *frame = APP::Get() ? APP::Get()->GetMainFrame() : nullptr;
+          if (frame) frame->OnNotification({WM_STORED_TEST_TAKEN, uint64_t(testTime.Seconds), 0, QString()});
+        },
+        Qt::QueuedConnection);
+  };
   SetZRigReceiverServices(services);
   // Merged tester lists clear the received marks of every tester.
   SetListReceivedMarks({[] { APP::ClearZRigReceivedTemplates(); }, [] { APP::ClearZRigReceivedTargets(); },
@@ -314,6 +326,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   }
   frame->ShowFrame();
   SplashWnd.reset();
+  MainLog.Write(u"Main window shown.");
   ExitCode = 0;
   return true;
 }

@@ -1,6 +1,7 @@
 #include "app/frame_resources.h"
 
 #include "app/app_helpers.h"
+#include "foundation/edition.h"
 
 namespace {
 
@@ -30,6 +31,16 @@ const std::vector<ACCELERATOR> kMainAccelerators = {
     {Qt::Key_Insert, kNone, ID_LIST_ADD},
     {Qt::Key_Delete, kNone, ID_LIST_DELETE},
     {Qt::Key_Escape, kNone, ID_VIEW_CLOSE},
+};
+// Synchronize Now, Find by Work Id, and Receive Results of the serial tools.
+const std::vector<ACCELERATOR> kVexaAccelerators = {
+    {Qt::Key_F9, kNone, 33982},
+    {Qt::Key_F, kCtrl | kShift, 34027},
+};
+const std::vector<ACCELERATOR> kWevAccelerators = {
+    {Qt::Key_F9, kNone, 33982},
+    {Qt::Key_F, kCtrl | kShift, 34027},
+    {Qt::Key_R, kCtrl, 34052},
 };
 const std::vector<ACCELERATOR> kListTemplateAccelerators = {
     {Qt::Key_Delete, kNone, ID_LIST_DELETE},
@@ -64,6 +75,13 @@ const std::vector<ACCELERATOR> &AcceleratorTable(int resourceId) {
     default:
       return none;
   }
+}
+
+const std::vector<ACCELERATOR> &ProductAccelerators() {
+  static const std::vector<ACCELERATOR> none;
+  if (EDITION::IsVexa()) return kVexaAccelerators;
+  if (EDITION::IsWev()) return kWevAccelerators;
+  return none;
 }
 
 int FindAccelerator(const std::vector<ACCELERATOR> &table, int key, Qt::KeyboardModifiers modifiers) {

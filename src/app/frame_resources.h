@@ -41,6 +41,9 @@ struct ACCELERATOR {
 // The accelerator table of a resource (1001 the main window; 1017, 1020, 1023 the list
 // templates with their Insert and Delete); empty for a resource without one.
 const std::vector<ACCELERATOR> &AcceleratorTable(int resourceId);
+// The keys of the Vexa and Wev products' own menu commands (shown in their menus), which the
+// main window's table does not hold; empty in the Zep product.
+const std::vector<ACCELERATOR> &ProductAccelerators();
 // The command of a key in a table, 0 when it has none.
 int FindAccelerator(const std::vector<ACCELERATOR> &table, int key, Qt::KeyboardModifiers modifiers);
 

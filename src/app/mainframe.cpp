@@ -27,9 +27,9 @@
 #include "app/mdi_background.h"
 #include "app/tree_bar.h"
 #include "app/ui_doctemplate.h"
+#include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "foundation/app_services.h"
-#include "foundation/edition.h"
 #include "foundation/regkey.h"
 #include "foundation/string_table.h"
 #include "instruments/zrig_list_interface.h"
@@ -54,12 +54,6 @@ constexpr int IDS_LINK_DETECTED = 206;
 constexpr int IDS_LINK_CONNECTED = 210;
 constexpr int IDS_LINK_DATA_ERROR = 214;
 constexpr int STATUS_PANE_ID = 108;
-
-// The program's own data source (the /O switch names another one).
-QString DefaultDataSourceName() {
-  return QString::fromLatin1(EDITION::Brand) + QString::fromLatin1(EDITION::Product).toUpper() +
-         QStringLiteral("2");
-}
 
 bool IsTextEditor(const QWidget *w) {
   if (!w) return false;
@@ -102,7 +96,7 @@ bool MAINFRAME::LoadFrame() {
   if (!CreateBars()) return false;
   CreateTreeBar();
   // A data source named on the command line shows in the title.
-  const QString defaultDsn = DefaultDataSourceName();
+  const QString defaultDsn = DefaultDsnName();
   if (app && app->DataSourceName.compare(defaultDsn, Qt::CaseInsensitive) != 0)
     setWindowTitle(windowTitle() + QStringLiteral(" - ") + app->DataSourceName);
   // Without a stored placement the window takes a usual size on the screen it starts on.
@@ -460,14 +454,23 @@ bool MAINFRAME::TranslateAccelerator(QObject *watched, int key, Qt::KeyboardModi
   if (watched != (focus ? static_cast<QObject *>(focus) : this)) return false;
   if ((focus && focus->window() != this) || QApplication::activePopupWidget()) return false;
   if (IsTextEditor(focus) && IsEditingKey(key)) return false;
+  // The tree's own keys (F2, Enter on an entry) come before the window's, as its bar is nearer
+  // the focus; the keys that work on the active list (Enter, Insert, Delete) work there only.
+  const bool inTree = focus && TreeBarDock && TreeBarDock->isAncestorOf(focus);
+  if (auto *bar = qobject_cast<TREE_BAR *>(TreeBar.data()); inTree && bar && bar->HandleKey(key, modifiers))
+    return true;
   int command = 0;
-  if (QMdiSubWindow *child = MdiArea ? MdiArea->activeSubWindow() : nullptr) {
+  QMdiSubWindow *child = MdiArea ? MdiArea->activeSubWindow() : nullptr;
+  if (child) {
     const int resourceId = child->property("templateResourceId").toInt();
     if (resourceId && focus && child->isAncestorOf(focus))
       command = FindAccelerator(AcceleratorTable(resourceId), key, modifiers);
   }
   if (command == 0) command = FindAccelerator(AcceleratorTable(1001), key, modifiers);
+  if (command == 0) command = FindAccelerator(ProductAccelerators(), key, modifiers);
   if (command == 0) return false;
+  const bool listCommand = command == ID_LIST_MODIFY || command == ID_LIST_ADD || command == ID_LIST_DELETE;
+  if (listCommand && !(child && focus && child->isAncestorOf(focus))) return false;
   // A command nobody takes leaves the key to the focused control.
   if (!Router().Query(command).Enabled) return false;
   return Router().Route(command);

@@ -54,6 +54,26 @@ int Ask(int stringId) {
   return app ? app->DoMessageBox(LoadString(stringId), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) : 0;
 }
 
+// Send Updates Now replaces everything the bench tester holds: the user is told first whether the
+// register holds anything of its own (a failed count ends the command; it has been reported).
+bool AskToSendUpdates() {
+  constexpr int IDS_REPLACE_TESTER_DATA = 136;
+  constexpr int IDS_REMOVE_TESTER_DATA = 137;
+  int32_t targets = 0, templates = 0, tools = 0;
+  {
+    POOLED_CONNECTION db;
+    if (!db->QueryLong(QStringLiteral("select count(*) from targets where name<>'SAMPLE'"), targets,
+                       QStringLiteral("MAINFRM-3")) ||
+        !db->QueryLong(QStringLiteral("select count(*) from tool_templates where model_number<>'SAMPLE'"),
+                       templates, QStringLiteral("MAINFRM-5")) ||
+        !db->QueryLong(QStringLiteral("select count(*) from tools where serial_number<>'SAMPLE'"), tools,
+                       QStringLiteral("MAINFRM-7")))
+      return false;
+  }
+  const bool defined = targets != 0 || templates != 0 || tools != 0;
+  return Ask(defined ? IDS_REPLACE_TESTER_DATA : IDS_REMOVE_TESTER_DATA) == IDYES;
+}
+
 void Tell(const QString &text, uint32_t style = MB_OK) {
   if (APP *app = APP::Get()) app->DoMessageBox(text, style);
 }
@@ -158,7 +178,7 @@ void MAINFRAME::BuildLinkCommands() {
     ui.Enable(ok && entry.SynchronizeNow && !IsInfoWindowOpen());
   });
   map.On(33995, [&entry] {
-    if (entry.SendUpdates) entry.SendUpdates();
+    if (entry.SendUpdates && AskToSendUpdates()) entry.SendUpdates();
   });
   map.OnUpdate(33995, [this, &entry, linkState](COMMAND_UI &ui) {
     ui.Enable(linkState() == 3 && entry.SendUpdates && !IsInfoWindowOpen());
@@ -187,7 +207,15 @@ void MAINFRAME::BuildLinkCommands() {
         QStringLiteral("update test_devices set last_test_id=0 where model='Z-Rig' or model='Z-RigXL'"),
         QStringLiteral("MAINFRM-27"));
   });
-  map.OnUpdate(34013, [this](COMMAND_UI &ui) { ui.Enable(!IsInfoWindowOpen()); });
+  // In the Wev product the tree's rule decides (a tool selected).
+  map.OnUpdate(34013, [this](COMMAND_UI &ui) {
+    auto *bar = qobject_cast<TREE_BAR *>(TreeBar.data());
+    if (APP::IsWev() && bar && !IsInfoWindowOpen()) {
+      bar->OnUpdateTreeCommand(ui);
+    } else {
+      ui.Enable(!IsInfoWindowOpen() && !APP::IsWev());
+    }
+  });
 
   // The serial tools: configuration with exactly one tool and the right to configure, the
   // options and results with any, live torque with exactly one and the /H switch.

@@ -70,6 +70,8 @@ QList<int> TREE_BAR::CommandIds() {
           ID_ADD_DEPARTMENT,
           ID_RENAME_DEPARTMENT,
           ID_DELETE_DEPARTMENT,
+          ID_SYNCHRONIZE_DEPARTMENT,
+          ID_SEND_DEPARTMENT_UPDATES,
           ID_DEPARTMENT_ADDRESS,
           ID_ADD_TOOL,
           ID_RENAME_TOOL,
@@ -274,6 +276,8 @@ bool TREE_BAR::IsEnabled(int id, QTreeWidgetItem *item, int depth) {
     case ID_SCRAP_TOOL:
     case ID_RECALIBRATION_PERIOD:
       return depth == 2;
+    case ID_RESET_READ_INDEX:
+      return APP::IsWev() && depth == 2;
     case ID_FIND:
     case ID_FIND_CERTIFICATE:
       return true;
@@ -344,6 +348,9 @@ bool TREE_BAR::OnTreeCommand(int id) {
     case ID_RECALIBRATION_PERIOD:
       OnRecalibrationPeriod();
       return true;
+    case ID_RESET_READ_INDEX:
+      if (APP::IsWev()) OnResetTestDataReadIndex();
+      return APP::IsWev();
     case ID_FIND:
       OnFind(false);
       return true;

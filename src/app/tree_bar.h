@@ -42,6 +42,7 @@ class TREE_BAR : public SIZEABLE_TOOLBAR {
     ID_DELETE_TESTS = 34010,
     ID_DELETE_CERTIFICATE = 34069,
     ID_FIND_CERTIFICATE = 34071,
+    ID_RESET_READ_INDEX = 34013,  // the main frame's; the Wev product hands it to the tree
   };
   static constexpr int HOLDER_ID = 1001;
   static constexpr int POPUP_MENU_ID = 1031;
@@ -71,6 +72,9 @@ class TREE_BAR : public SIZEABLE_TOOLBAR {
   void OnUpdateTreeCommand(COMMAND_UI &ui);
   // Runs a tree command; false for an id that is not one.
   bool OnTreeCommand(int id);
+  // The Wev product's Reset Test Data Read Index on the selected tool: after the question, its
+  // next synchronisation reads every test the tool holds.
+  void OnResetTestDataReadIndex();
 
   // Finds the next item (after the selection, wrapping) whose first word or first field equals
   // (exact) or contains the text, among the labels that begin with the prefix (cut after it).
@@ -79,6 +83,10 @@ class TREE_BAR : public SIZEABLE_TOOLBAR {
   void CalibrateTool(bool requireTemplate);
   // Shows popup menu 1031 for the item at the screen point (or the selection).
   void ShowContextMenu(const QPoint &screenPoint);
+  // The tree's keys (neither Ctrl nor Shift held): Enter on an entry runs the default command,
+  // F2 starts a label edit (or beeps without a selection); true when the key was taken. The
+  // main window offers the keys of the focused tree here before its own.
+  bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
 
   // The certificate number at the start of an entry's label ("Certificate 12, ..."); 0 for none.
   static int32_t CertificateNumber(const QString &label);
@@ -95,7 +103,6 @@ class TREE_BAR : public SIZEABLE_TOOLBAR {
   QTreeWidgetItem *Selection() const;
   int SelectionDepth() const;
   bool IsEnabled(int id, QTreeWidgetItem *item, int depth);
-  bool HandleKey(int key, Qt::KeyboardModifiers modifiers);
   void PostDefaultCommand();
 
   // tree_commands.cpp

@@ -14,6 +14,7 @@
 #include "foundation/app_services.h"
 #include "foundation/string_table.h"
 #include "foundation/wformat.h"
+#include "instruments/serialtool_tool_access.h"
 #include "ui/controls/msgbox_styles.h"
 
 namespace {
@@ -28,6 +29,7 @@ constexpr int IDS_CERTIFICATE = 292;
 constexpr int IDS_WORK_ID = 316;
 constexpr int IDS_NONE = 317;
 constexpr int IDS_DELETE_THIS_CERTIFICATE = 327;
+constexpr int IDS_RESET_TOOL_READ_INDEX = 404;
 constexpr int IDS_CERTIFICATE_NOT_FOUND = 446;
 constexpr uint32_t ASK = MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2;
 
@@ -37,6 +39,13 @@ int ShowBox(const QString &text, uint32_t style) {
 }
 
 bool Accepted(QWidget *dialog) { return TreeEntryPoints().RunDialog(dialog) == QDialog::Accepted; }
+
+// In the Wev product a tool changed in the register is identified again by the tools connected,
+// so that each one stores its tests under the tool's present entry.
+void ReidentifySerialTools() {
+  if (!APP::IsWev()) return;
+  if (SERIALTOOL_TOOL_ACCESS *tools = SerialToolAccess()) tools->ReidentifyAllTools();
+}
 
 QString QueryToolText(const QString &sql, int32_t toolId, const QString &tag) {
   POOLED_CONNECTION db;
@@ -107,6 +116,7 @@ void TREE_BAR::OnAddTool(bool edit) {
   const QString label = TREE_HOLDER::ToolLabel(dialog.SerialNumber, dialog.Model);
   if (edit) {
     selection->setText(0, label);
+    ReidentifySerialTools();
     return;
   }
   int32_t recalMonths = 0;
@@ -152,6 +162,7 @@ void TREE_BAR::OnDeleteTool() {
   if (!db->ExecuteRowCount(q, rows, QStringLiteral("TOOLTREE-30")) || rows < 1) return;
   delete item;
   APP::ClearZRigReceivedTools();
+  ReidentifySerialTools();
 }
 
 void TREE_BAR::OnScrapTool() {
@@ -174,6 +185,17 @@ void TREE_BAR::OnScrapTool() {
     TREE_CONTROL_WITH_DRAG::SetItemEnabled(item);
   }
   APP::ClearZRigReceivedTools();
+  ReidentifySerialTools();
+}
+
+void TREE_BAR::OnResetTestDataReadIndex() {
+  QTreeWidgetItem *item = Selection();
+  if (SelectionDepth() != 2) return;
+  if (ShowBox(LoadDeptString(IDS_RESET_TOOL_READ_INDEX), ASK) != IDYES) return;
+  POOLED_CONNECTION db;
+  QUERY_OSTRSTREAM q(db->Dialect());
+  q << "update tools set last_data_id=null where Id=" << TREE_CONTROL::GetItemData(item);
+  db->Execute(q, QStringLiteral("TOOLTREE-35"));
 }
 
 void TREE_BAR::OnRecalibrationPeriod() {

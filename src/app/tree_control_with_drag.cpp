@@ -122,8 +122,7 @@ bool TREE_CONTROL_WITH_DRAG::EditLabel(QTreeWidgetItem *item) {
 
 bool TREE_CONTROL_WITH_DRAG::OfferLabelEdit(const QModelIndex &index, QLineEdit *editor) {
   QTreeWidgetItem *item = itemFromIndex(index);
-  // No label edit while a drag runs.
-  if (!item || Editor || Dragging || (LabelEdit.Begin && !LabelEdit.Begin(item, editor))) return false;
+  if (!item || Editor || (LabelEdit.Begin && !LabelEdit.Begin(item, editor))) return false;
   Editor = editor;
   EditIndex = index;
   HasEditText = false;
@@ -137,6 +136,19 @@ void TREE_CONTROL_WITH_DRAG::commitData(QWidget *editor) {
   EditText = Editor->text();
 }
 
+void TREE_CONTROL_WITH_DRAG::EndLabelEdit(bool cancel) {
+  if (!Editor) return;
+  if (!cancel) commitData(Editor);
+  closeEditor(Editor, cancel ? QAbstractItemDelegate::RevertModelCache : QAbstractItemDelegate::NoHint);
+}
+
+void TREE_CONTROL_WITH_DRAG::ForgetLabelEdit() {
+  Editor = nullptr;
+  EditIndex = QPersistentModelIndex();
+  HasEditText = false;
+  EditText.clear();
+}
+
 void TREE_CONTROL_WITH_DRAG::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) {
   if (!Editor || editor != Editor) {
     TREE_CONTROL::closeEditor(editor, hint);
@@ -146,9 +158,7 @@ void TREE_CONTROL_WITH_DRAG::closeEditor(QWidget *editor, QAbstractItemDelegate:
   const bool delivered = HasEditText && !cancelled;
   const QString text = EditText;
   QTreeWidgetItem *item = EditIndex.isValid() ? itemFromIndex(EditIndex) : nullptr;
-  Editor = nullptr;
-  EditIndex = QPersistentModelIndex();
-  HasEditText = false;
+  ForgetLabelEdit();
   TREE_CONTROL::closeEditor(editor, QAbstractItemDelegate::NoHint);
   if (item) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
   if (item && LabelEdit.End) LabelEdit.End(item, cancelled, delivered ? &text : nullptr);

@@ -13,6 +13,7 @@
 
 #include "ui/controls/tree_ctrl.h"
 
+class QDrag;
 class QLineEdit;
 class QMimeData;
 
@@ -50,6 +51,9 @@ class TREE_CONTROL_WITH_DRAG : public TREE_CONTROL {
   bool EditLabel(QTreeWidgetItem *item);
   // The open label editor, or null.
   QLineEdit *GetEditControl() const { return Editor; }
+  // Ends an open label edit: cancelled, or with the text as it stands (as when the editor loses
+  // the focus). Nothing happens without one.
+  void EndLabelEdit(bool cancel);
   // Called by the delegate when it makes the editor.
   bool OfferLabelEdit(const QModelIndex &index, QLineEdit *editor);
   // Run after a double-click on an entry (depth 4) has had the control's own handling.
@@ -80,6 +84,10 @@ class TREE_CONTROL_WITH_DRAG : public TREE_CONTROL {
   bool IsDragging() const { return Dragging; }
   // Starts the drag of the current tool (the system's drag loop runs inside).
   void StartToolDrag();
+  // How a drag runs: QDrag::exec by default, whose loop delivers what arrives meanwhile (a test
+  // runs its own in its place).
+  using DRAG_RUNNER = std::function<void(QDrag &drag, Qt::DropAction action)>;
+  void SetDragRunner(DRAG_RUNNER runner) { DragRunner = std::move(runner); }
   // One step of the scroll while dragging: the pointer (global) above or below the tree scrolls it
   // one line.
   void ScrollForDrag(const QPoint &globalPointer);
@@ -98,6 +106,7 @@ class TREE_CONTROL_WITH_DRAG : public TREE_CONTROL {
 
  private:
   void InitDragDrop();
+  void ForgetLabelEdit();
   // The tool a drag names when the data is this tree's; null otherwise.
   QTreeWidgetItem *DraggedTool(const QMimeData *data) const;
   // The department item under the point when the point is on the item itself; null otherwise.
@@ -113,6 +122,7 @@ class TREE_CONTROL_WITH_DRAG : public TREE_CONTROL {
   QPersistentModelIndex RestIndex;
   uint64_t RestSince = 0;
 
+  DRAG_RUNNER DragRunner;
   LABEL_EDIT_HANDLER LabelEdit;
   std::function<void()> DefaultCommand;
   QLineEdit *Editor = nullptr;

@@ -169,7 +169,12 @@ void TREE_CONTROL_WITH_DRAG::StartToolDrag() {
   drag->setMimeData(data);
   Dragging = true;
   ScrollTimer.start(SCROLL_INTERVAL_MS, this);
-  drag->exec(MoveAllowed ? Qt::MoveAction : Qt::CopyAction);
+  const Qt::DropAction action = MoveAllowed ? Qt::MoveAction : Qt::CopyAction;
+  if (DragRunner) {
+    DragRunner(*drag, action);
+  } else {
+    drag->exec(action);
+  }
   Dragging = false;
   ScrollTimer.stop();
 }

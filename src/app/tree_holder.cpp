@@ -57,6 +57,9 @@ TIME64 TREE_HOLDER::GetGraphDay(const QTreeWidgetItem *item) {
 }
 
 void TREE_HOLDER::FillTree() {
+  // An open label edit ends first, with its text as it stands (as when the editor loses the
+  // focus): the refill would take the editor away under it.
+  Tree->EndLabelEdit(false);
   HOURGLASS wait;
   // A refill reached from inside a refill (events processed meanwhile) does nothing.
   if (Filling) return;

@@ -1,7 +1,9 @@
 // TREE_HOLDER's label edits: what may be renamed in place, and what a finished edit writes.
+#include <QCoreApplication>
 #include <QLineEdit>
 
 #include "app/app.h"
+#include "app/tree_bar.h"
 #include "app/tree_control_with_drag.h"
 #include "app/tree_holder.h"
 #include "app/tree_keys.h"
@@ -44,10 +46,18 @@ QString ToolModel(DATABASE &db, int32_t toolId) {
 }  // namespace
 
 bool TREE_HOLDER::OnBeginLabelEdit(QTreeWidgetItem *item, QLineEdit *editor) {
+  if (Tree->IsDragging()) return false;
   const int depth = TREE_CONTROL_WITH_DRAG::GetItemDepth(item);
   if (APP::IsWev()) {
     const bool workId = depth == 4 && (TREE_CONTROL::GetItemData(item->parent()) & 0xFFFF) == GROUP_WORK_ID;
     if (depth == 3 || depth > 4 || (depth == 4 && !workId)) return false;
+    // A Wev tool is not renamed in place: its dialog opens instead (the tool's identity lives in
+    // the tool itself, which is asked again after a change).
+    if (depth == 2) {
+      if (APP *app = APP::Get(); app && app->MainFrame)
+        QCoreApplication::postEvent(app->MainFrame.data(), new COMMAND_EVENT(TREE_BAR::ID_CHANGE_TOOL_TEMPLATE));
+      return false;
+    }
   } else if (depth > 2) {
     return false;
   }

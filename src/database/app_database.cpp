@@ -14,9 +14,13 @@
 
 namespace {
 
+// The data source every product defines and uses by default, and the "Database" value its
+// definition carries until the set-up gives it the file.
+const QString kDefaultDsn = QStringLiteral("VornZEP2");
+const QString kDatabasePlaceholder = QStringLiteral("yes probably");
+
 QString &DsnNameStorage() {
-  static QString name = QString::fromLatin1(EDITION::Brand) +
-                        QString::fromLatin1(EDITION::Product).toUpper() + QStringLiteral("2");
+  static QString name = kDefaultDsn;
   return name;
 }
 
@@ -158,10 +162,10 @@ QString DefaultDatabaseFilePath() {
   QString base = qEnvironmentVariable("ZEP_DATA_DIR");
   if (base.isEmpty()) base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   if (base.isEmpty()) return {};
-  return QDir(base).filePath(QString::fromLatin1(EDITION::Brand) + QStringLiteral("/") +
-                             QString::fromLatin1(EDITION::Product).toUpper() +
-                             QStringLiteral(".sqlite"));
+  return QDir(base).filePath(QString::fromLatin1(EDITION::Brand) + QStringLiteral("/ZEP.sqlite"));
 }
+
+QString DefaultDsnName() { return kDefaultDsn; }
 
 void SetDatabaseMessageCallback(DATABASE_MESSAGE_CALLBACK callback) { MessageCallback = callback; }
 
@@ -169,17 +173,24 @@ bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback) {
   if (!dsnName.isEmpty()) DsnNameStorage() = dsnName;
   const QString dsn = DsnNameStorage();
 
-  if (!DataSourceDefined(dsn) && !DefineDataSource()) return false;
+  // The definition (of the program's own data source) is imported only while that data source
+  // is missing: an entry of that name, wherever its file lies, is never rewritten.
+  if (!DataSourceDefined(dsn) && !DataSourceDefined(kDefaultDsn) && !DefineDataSource()) return false;
 
-  const QString path = DefaultDatabaseFilePath();
-  if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath())) {
+  const QString ownFile = DefaultDatabaseFilePath();
+  if (ownFile.isEmpty() || !QDir().mkpath(QFileInfo(ownFile).absolutePath())) {
     ShowMessage(IDS_NO_COMMON_DATA_DIR);
     return false;
   }
-  // Only an SQLite data source gets the file's path: a server data source chosen by name keeps
-  // its own "Database" (the server's database name).
+  // Only an SQLite data source without a file of its own yet gets the program's file: one that
+  // names a file keeps it, and a server data source keeps its "Database" (the server's name).
+  QString path;
   if (ODBC_INI::IsSqliteDataSource(dsn)) {
-    ODBC_INI::WriteString(dsn, QStringLiteral("Database"), path);
+    ODBC_INI::ReadString(dsn, QStringLiteral("Database"), path);
+    if (path.isEmpty() || path == kDatabasePlaceholder) {
+      path = ownFile;
+      ODBC_INI::WriteString(dsn, QStringLiteral("Database"), path);
+    }
   }
 
   DATABASE db;

@@ -49,6 +49,8 @@ class VEXA_DATABASE : public DATABASE {
 
 // The application data-source name ("VornZEP2" unless replaced).
 QString GetDsnName();
+// The data source the program defines and uses by default: "VornZEP2" in every product.
+QString DefaultDsnName();
 // The global application database.
 VEXA_DATABASE &GetAppDatabase();
 // The SQLite file of the program's own data source: the data folder (ZEP_DATA_DIR when set,
@@ -59,7 +61,9 @@ QString DefaultDatabaseFilePath();
 void SetDatabaseMessageCallback(DATABASE_MESSAGE_CALLBACK callback);
 
 // The start-up set-up; true when the database is ready. A non-empty name becomes the
-// application data-source name.
+// application data-source name. The program's data-source definition is imported only while
+// "VornZEP2" is missing; an SQLite data source gets the program's file as its "Database" only
+// while it names none, so a data source pointed at another file keeps it.
 bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback);
 // Deletes the database file of the data source (uninstall): only the program's own SQLite file
 // (DefaultDatabaseFilePath) is ever deleted, and only when it holds an SQLite header. True only

@@ -55,9 +55,9 @@ bool IsQuorin() { return EDITION::IsQuorin(); }
 bool IsZentu() { return EDITION::IsZentu(); }
 bool IsVorn() { return EDITION::IsVorn(); }
 void OverrideBrandForTest(BRAND brand) { EDITION::SetBrand(brand); }
-void ClearBrandOverride() { EDITION::SetBrand(EDITION::BuiltBrand); }
+void ClearBrandOverride() { EDITION::SetBrand(EDITION::ProgramBrand()); }
 void OverrideProductForTest(PRODUCT product) { EDITION::SetProduct(product); }
-void ClearProductOverride() { EDITION::SetProduct(EDITION::BuiltProduct); }
+void ClearProductOverride() { EDITION::SetProduct(EDITION::ProgramProduct()); }
 
 void SetWaitCursorHooks(std::function<void()> begin, std::function<void()> end) {
   WaitBegin = std::move(begin);

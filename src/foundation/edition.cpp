@@ -7,8 +7,19 @@ namespace {
 
 constinit std::atomic<int> CurrentBrandValue{static_cast<int>(BuiltBrand)};
 constinit std::atomic<int> CurrentProductValue{static_cast<int>(BuiltProduct)};
+constinit std::atomic<int> ProgramBrandValue{static_cast<int>(BuiltBrand)};
+constinit std::atomic<int> ProgramProductValue{static_cast<int>(BuiltProduct)};
 
 }  // namespace
+
+BRAND ProgramBrand() { return static_cast<BRAND>(ProgramBrandValue.load()); }
+PRODUCT ProgramProduct() { return static_cast<PRODUCT>(ProgramProductValue.load()); }
+
+void FixProgramEdition(BRAND brand, PRODUCT product) {
+  ProgramBrandValue.store(static_cast<int>(brand));
+  ProgramProductValue.store(static_cast<int>(product));
+  Set(brand, product);
+}
 
 BRAND CurrentBrand() { return static_cast<BRAND>(CurrentBrandValue.load()); }
 PRODUCT CurrentProduct() { return static_cast<PRODUCT>(CurrentProductValue.load()); }
@@ -20,7 +31,7 @@ void Set(BRAND brand, PRODUCT product) {
 
 void SetBrand(BRAND brand) { CurrentBrandValue.store(static_cast<int>(brand)); }
 void SetProduct(PRODUCT product) { CurrentProductValue.store(static_cast<int>(product)); }
-void Reset() { Set(BuiltBrand, BuiltProduct); }
+void Reset() { Set(ProgramBrand(), ProgramProduct()); }
 
 bool IsQuorin() { return CurrentBrand() == BRAND::QUORIN; }
 bool IsZentu() { return CurrentBrand() == BRAND::ZENTU; }

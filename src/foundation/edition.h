@@ -35,13 +35,19 @@ constexpr PRODUCT BuiltProduct = SameText(Product, "Vexa")  ? PRODUCT::VEXA
                                  : SameText(Product, "Wev") ? PRODUCT::WEV
                                                             : PRODUCT::ZEP;
 
-// The current edition (the build's until set).
+// The program's own edition: the build's, unless the program's main fixed another before anything
+// else ran (the build's tests start a program of each product; users get one product per build).
+BRAND ProgramBrand();
+PRODUCT ProgramProduct();
+void FixProgramEdition(BRAND brand, PRODUCT product);
+
+// The current edition (the program's until set).
 BRAND CurrentBrand();
 PRODUCT CurrentProduct();
 void Set(BRAND brand, PRODUCT product);
 void SetBrand(BRAND brand);
 void SetProduct(PRODUCT product);
-// Back to the build's edition.
+// Back to the program's edition.
 void Reset();
 
 bool IsQuorin();

@@ -201,6 +201,54 @@ TEST_F(AppDatabase, UndefinedNameImportsTheDefaultAndFails) {
   EXPECT_FALSE(QFile::exists(File()));
 }
 
+TEST_F(AppDatabase, AnEntryThatNamesAnotherFileKeepsItWhateverIsStarted) {
+  // The user's "VornZEP2" points at a file of their own.
+  const QString other = TEST_ENV::MakeTempDir(QStringLiteral("own")) + QStringLiteral("/lab.sqlite");
+  const QString dsn = QStringLiteral("VornZEP2");
+  ODBC_INI::WriteString(dsn, QStringLiteral("Driver"), QStringLiteral("SQLite3"));
+  ODBC_INI::WriteString(dsn, QStringLiteral("Database"), other);
+  ODBC_INI::WriteString(dsn, QStringLiteral("Timeout"), QStringLiteral("30000"));
+  ODBC_INI::WriteString(dsn, QStringLiteral("StepAPI"), QStringLiteral("0"));
+  const auto entry = [&dsn] {
+    QStringList values;
+    for (const char *name : {"Driver", "Database", "Timeout", "StepAPI", "Description"}) {
+      QString value;
+      values << (ODBC_INI::ReadString(dsn, QString::fromLatin1(name), value) ? value : QStringLiteral("-"));
+    }
+    return values.join(u'|');
+  };
+  const QString before = entry();
+  // The default name, and a name that is not defined (the data source is not imported over it).
+  ASSERT_TRUE(SetUpDatabase(dsn, CollectReport)) << Reports.join(u'\n').toStdString();
+  EXPECT_EQ(entry(), before);
+  EXPECT_FALSE(SetUpDatabase(QStringLiteral("VornVEXA2"), CollectReport));
+  EXPECT_EQ(entry(), before);
+  EXPECT_FALSE(ODBC_INI::HasDataSource(QStringLiteral("VornVEXA2")));
+  ASSERT_TRUE(SetUpDatabase(dsn, CollectReport));
+  EXPECT_EQ(entry(), before);
+  // The program worked on that file; its own file was never made.
+  EXPECT_EQ(Sqlite(other, QStringLiteral("select Value from System_Parameters where Name='dbversion'")), QByteArray("4"));
+  EXPECT_FALSE(QFile::exists(File()));
+  EXPECT_EQ(DefaultDsnName(), dsn);
+}
+
+TEST_F(AppDatabase, AnSqliteEntryWithoutAFileGetsTheProgramsFile) {
+  for (const QString &value : {QString(), QStringLiteral("yes probably")}) {
+    ODBC_INI::WriteString(QStringLiteral("VornZEP2"), QStringLiteral("Driver"), QStringLiteral("SQLite3"));
+    ODBC_INI::WriteString(QStringLiteral("VornZEP2"), QStringLiteral("StepAPI"), QStringLiteral("0"));
+    if (value.isEmpty()) {
+      ODBC_INI::DeleteValue(QStringLiteral("VornZEP2"), QStringLiteral("Database"));
+    } else {
+      ODBC_INI::WriteString(QStringLiteral("VornZEP2"), QStringLiteral("Database"), value);
+    }
+    ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport)) << value.toStdString();
+    QString database;
+    ASSERT_TRUE(ODBC_INI::ReadString(QStringLiteral("VornZEP2"), QStringLiteral("Database"), database));
+    EXPECT_EQ(database, File());
+    EXPECT_TRUE(QFile::exists(File()));
+  }
+}
+
 TEST_F(AppDatabase, DeleteDatabaseFileRemovesOnlyTheSqliteFile) {
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
   ASSERT_TRUE(QFile::exists(File()));
