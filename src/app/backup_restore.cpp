@@ -142,8 +142,8 @@ void DATABASE_BACKUP::OnDatabaseBackup() {
     target = typed;
     if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".backup");
     if (QFileInfo::exists(target) &&
-        Message(WFormat("%s already exists.\nDo you want to replace it?", target), MB_YESNO | MB_ICONEXCLAMATION) !=
-            IDYES)
+        Message(WFormat("%s already exists.\nDo you want to replace it?", target),
+                MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
       target.clear();
   }
   QDir::setCurrent(current);

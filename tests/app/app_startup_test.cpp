@@ -208,7 +208,8 @@ TEST(AppStart, UninstallRefusesWhileAnotherInstanceHoldsTheDatabase) {
   }
   EXPECT_TRUE(QFile::exists(own));
   ASSERT_EQ(boxes.Messages.size(), 1);
-  EXPECT_TRUE(boxes.Messages[0].contains(QStringLiteral("Another copy of the program is using the database")));
+  EXPECT_TRUE(
+      boxes.Messages[0].contains(QStringLiteral("Another copy of the program is using the database")));
   EXPECT_TRUE(AllLogText().contains(QStringLiteral("Uninstall: the database is in use by another copy")));
   // The other instance may start its own shared lock again: nothing was left held.
   ::close(other);

@@ -367,7 +367,8 @@ class FILE_HOLDER {
 
 bool WaitUntilEnded(const THREAD_FOR_MFC &thread) {
   QDeadlineTimer deadline(60000);
-  while (thread.IsRunning() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (thread.IsRunning() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return !thread.IsRunning();
 }
 
@@ -382,7 +383,8 @@ TEST(BackupLinks, AMergeHoldingAConnectionIsWaitedForOrTheBackupIsRefused) {
   const QString folder = TEST_ENV::MakeTempDir(QStringLiteral("files")) + u'/';
   TEMPLATE_PROCESSOR &merge = frame->GetZRigInterface()->GetTemplateProcessor();
   QByteArray list;
-  for (int i = 0; i < 20; ++i) list += "RACE-" + QByteArray::number(i) + ",D,Dial,10,N.m,Y,5,4,4,YNNNNNN,20,100\r\n";
+  for (int i = 0; i < 20; ++i)
+    list += "RACE-" + QByteArray::number(i) + ",D,Dial,10,N.m,Y,5,4,4,YNNNNNN,20,100\r\n";
   FILE_HOLDER holder(live);
 
   // The merge waits for the file and cannot stop in time: the backup is refused.
@@ -391,7 +393,8 @@ TEST(BackupLinks, AMergeHoldingAConnectionIsWaitedForOrTheBackupIsRefused) {
   frame->SetStopTimeout(200);
   EXPECT_FALSE(DATABASE_BACKUP(*frame).Backup(folder + QStringLiteral("refused.backup")));
   ASSERT_FALSE(boxes.Messages.isEmpty());
-  EXPECT_TRUE(boxes.Messages.last().contains(QStringLiteral("device link"))) << qPrintable(boxes.Messages.last());
+  EXPECT_TRUE(boxes.Messages.last().contains(QStringLiteral("device link")))
+      << qPrintable(boxes.Messages.last());
   EXPECT_FALSE(QFile::exists(folder + QStringLiteral("refused.backup")));
   EXPECT_TRUE(frame->IsTimerRunning(1) && frame->IsTimerRunning(2));
   EXPECT_EQ(holder.Say("release\n"), QByteArray("free"));
@@ -408,8 +411,9 @@ TEST(BackupLinks, AMergeHoldingAConnectionIsWaitedForOrTheBackupIsRefused) {
   EXPECT_FALSE(merge.IsRunning());
   EXPECT_TRUE(merge.GetReport().Cancelled);
   EXPECT_EQ(Sqlite(good, QStringLiteral("pragma integrity_check")), QByteArray("ok"));
-  EXPECT_EQ(Sqlite(live, QStringLiteral("select count(*) from tool_templates where model_number like 'RACE-%'")),
-            QByteArray("0"));
+  EXPECT_EQ(
+      Sqlite(live, QStringLiteral("select count(*) from tool_templates where model_number like 'RACE-%'")),
+      QByteArray("0"));
   EXPECT_TRUE(frame->IsTimerRunning(1) && frame->IsTimerRunning(2));
   EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
   app.ExitInstance();

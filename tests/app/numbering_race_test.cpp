@@ -17,6 +17,7 @@
 #include "database/connection_pool.h"
 #include "database/recordset.h"
 #include "support/app_db_fixture.h"
+#include "support/audit_record.h"
 #include "support/tool_fixture.h"
 
 using namespace DB_TEST;
@@ -26,6 +27,11 @@ namespace {
 constexpr int FILES = 12;             // audit files per process, each one transaction
 constexpr int RECORDS_PER_FILE = 15;  // ordinary tests: each takes a calibration id of its own
 constexpr int CALIBRATIONS = FILES;   // certificates per process, one after each file
+// The seeded calibrations hold the lowest ids, which a server's sequence meets first.
+constexpr int SEEDED = 2 * CALIBRATIONS;
+
+const char *const SIDES[2][2] = {{"11111", "RACE-A"}, {"22222", "RACE-B"}};
+
 // The seeded calibrations hold the lowest ids, which a server's sequence meets first.
 constexpr int SEEDED = 2 * CALIBRATIONS;
 
@@ -63,8 +69,9 @@ QList<int32_t> CalibrationTests(int32_t calibration) {
   QList<int32_t> ids;
   POOLED_CONNECTION connection;
   RECORDSET rs(*connection, false);
-  if (!rs.OpenForwardOnly(QStringLiteral("select id from tests where calibration_id=%1 order by id").arg(calibration),
-                          QStringLiteral("RACE-1")))
+  if (!rs.OpenForwardOnly(
+          QStringLiteral("select id from tests where calibration_id=%1 order by id").arg(calibration),
+          QStringLiteral("RACE-1")))
     return ids;
   for (; !rs.IsEOF(); rs.MoveNext()) {
     int32_t id = 0;
@@ -85,7 +92,8 @@ TEST_P(NumberingRace, TwoProcessesImportingAndCalibratingShareNoNumber) {
     for (int side = 0; side < 2; ++side) {
       const QString tool = QString::fromLatin1(SIDES[side][1]);
       TOOL_FIXTURE::AddTool(*db, tool, model, department);
-      for (int i = 0; i < 3; ++i) TOOL_FIXTURE::AddTool(*db, tool + QStringLiteral("-%1").arg(i), model, department);
+      for (int i = 0; i < 3; ++i)
+        TOOL_FIXTURE::AddTool(*db, tool + QStringLiteral("-%1").arg(i), model, department);
       // Calibrations of five tests each, waiting for their certificates.
       for (int c = 0; c < CALIBRATIONS; ++c) {
         for (int t = 0; t < 5; ++t)
@@ -97,9 +105,9 @@ TEST_P(NumberingRace, TwoProcessesImportingAndCalibratingShareNoNumber) {
       }
     }
   }
-  const QString connect =
-      IsPostgres() ? qEnvironmentVariable("ZEP_TEST_PG_CONNECT") + QStringLiteral("Database=") + Pg->DatabaseName()
-                   : Connect;
+  const QString connect = IsPostgres() ? qEnvironmentVariable("ZEP_TEST_PG_CONNECT") +
+                                             QStringLiteral("Database=") + Pg->DatabaseName()
+                                       : Connect;
   const QString go = QDir(TEST_ENV::MakeTempDir(QStringLiteral("race"))).filePath(QStringLiteral("go"));
   std::vector<std::unique_ptr<QProcess>> children;
   for (int side = 0; side < 2; ++side) {
@@ -125,7 +133,8 @@ TEST_P(NumberingRace, TwoProcessesImportingAndCalibratingShareNoNumber) {
   }
 
   const QString imported = QStringLiteral(" from tests where zrig_serial_number in ('11111','22222')");
-  EXPECT_EQ(Oracle(QStringLiteral("select count(*)") + imported), QString::number(2 * FILES * RECORDS_PER_FILE));
+  EXPECT_EQ(Oracle(QStringLiteral("select count(*)") + imported),
+            QString::number(2 * FILES * RECORDS_PER_FILE));
   // Each imported test has a calibration id of its own, and none is a seeded calibration's.
   EXPECT_EQ(Oracle(QStringLiteral("select count(distinct calibration_id)") + imported),
             QString::number(2 * FILES * RECORDS_PER_FILE));
@@ -134,13 +143,15 @@ TEST_P(NumberingRace, TwoProcessesImportingAndCalibratingShareNoNumber) {
             u"0"_qs);
   // Every calibration has a certificate, and every certificate number one tool and one row.
   const QString seeded = QStringLiteral(" from tests where calibration_id<=%1").arg(SEEDED);
-  EXPECT_EQ(Oracle(QStringLiteral("select count(*)") + seeded + QStringLiteral(" and certificate_number is null")),
-            u"0"_qs);
+  EXPECT_EQ(
+      Oracle(QStringLiteral("select count(*)") + seeded + QStringLiteral(" and certificate_number is null")),
+      u"0"_qs);
   EXPECT_EQ(Oracle(u"select count(*), count(distinct certificate_number) from certificate_tests2"_qs),
             QStringLiteral("%1|%1").arg(2 * CALIBRATIONS));
-  EXPECT_EQ(Oracle(QStringLiteral("select count(*) from (select calibration_id") + seeded +
-                   QStringLiteral(" group by calibration_id having count(distinct certificate_number)<>1) x")),
-            u"0"_qs);
+  EXPECT_EQ(
+      Oracle(QStringLiteral("select count(*) from (select calibration_id") + seeded +
+             QStringLiteral(" group by calibration_id having count(distinct certificate_number)<>1) x")),
+      u"0"_qs);
 }
 
 // The half of TwoProcessesImportingAndCalibratingShareNoNumber that runs in each of the two
@@ -155,19 +166,24 @@ TEST(NumberingRaceChild, ImportsAndCalibrates) {
   app.SetUtf8(true);
   app.SetErrorCallback(CollectReport);
   ASSERT_TRUE(app.OpenConnection(connect));
-  const QString audit = QDir(TEST_ENV::MakeTempDir(QStringLiteral("audit"))).filePath(tester + u"Audit.txt"_qs);
+  const QString audit =
+      QDir(TEST_ENV::MakeTempDir(QStringLiteral("audit"))).filePath(tester + u"Audit.txt"_qs);
   for (QDeadlineTimer deadline(60000); !QFile::exists(qEnvironmentVariable("ZEP_RACE_CHILD_GO"));) {
     ASSERT_FALSE(deadline.hasExpired());
     QThread::msleep(2);
   }
+  const QDateTime start(QDate(2025, 2, 1), QTime(0, 0), Qt::UTC);
   for (int f = 0; f < FILES; ++f) {
     {
       QFile file(audit);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      for (int r = 1; r <= RECORDS_PER_FILE; ++r) file.write(AuditRecord(tool, f * RECORDS_PER_FILE + r) + "\r\n");
+      for (int r = 1; r <= RECORDS_PER_FILE; ++r)
+        file.write(AuditTestRecord(f * RECORDS_PER_FILE + r, tool + QStringLiteral("-%1").arg(r % 3), start) +
+                   "\r\n");
     }
     const int result = AUDIT_IMPORT::ImportAuditFile(audit, tester, false);
-    ASSERT_TRUE((result & AUDIT_IMPORT::READ_TO_END) && !(result & AUDIT_IMPORT::FAILED)) << f << ": " << result;
+    ASSERT_TRUE((result & AUDIT_IMPORT::READ_TO_END) && !(result & AUDIT_IMPORT::FAILED))
+        << f << ": " << result;
 
     const int32_t calibration = 1 + side * CALIBRATIONS + f;
     CERT_SAVE_DATA data;

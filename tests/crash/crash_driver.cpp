@@ -28,6 +28,7 @@
 #include "database/connection_pool.h"
 #include "database/recordset.h"
 #include "instruments/zrig_test_receiver.h"
+#include "support/audit_record.h"
 
 namespace {
 
@@ -45,29 +46,8 @@ bool WriteProgress(const QString &path, const QByteArray &text) {
 
 // The ordinary test record of this id: a click wrench of one of 40 tools, a second apart.
 QByteArray TestRecord(int32_t id) {
-  const QDateTime time = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addSecs(id);
-  const QStringList fields{time.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")),
-                           QString::number(id),
-                           QStringLiteral("W%1").arg(id),
-                           QStringLiteral("CT-%1").arg(id % 40),
-                           QStringLiteral("TGT"),
-                           QStringLiteral("N.m"),
-                           QStringLiteral("TR1"),
-                           QStringLiteral("CLICK"),
-                           QStringLiteral("N"),
-                           QStringLiteral("0"),
-                           QString::number(20 + id % 7),
-                           QStringLiteral("CW"),
-                           QStringLiteral("0"),
-                           QStringLiteral("100"),
-                           QStringLiteral("20"),
-                           QStringLiteral("4"),
-                           QStringLiteral("4"),
-                           QStringLiteral("M10"),
-                           QStringLiteral("T"),
-                           QStringLiteral("1"),
-                           QStringLiteral("0")};
-  return fields.join(u',').toLatin1();
+  return AuditTestRecord(id, QStringLiteral("CT-%1").arg(id % 40),
+                         QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC));
 }
 
 int32_t StoredLastTestId() {

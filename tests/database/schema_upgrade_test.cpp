@@ -132,12 +132,12 @@ TEST_P(SchemaUpgrade, CertificateNumbersAreUniqueOnceTheStoredDataAllows) {
       readings << u"Reading_%1"_qs.arg(i);
       zeros << u"0"_qs;
     }
-    const QString sql = u"insert into Certificate_Tests2 (Certificate_Number,Test_Time,Tool_Serial_Number,"
-                        "Tool_Model_Number,Tool_Type,Torque,Test_Units,Inspector,Lower_Percentage_Tolerance,"
-                        "Upper_Percentage_Tolerance,Test_Percentage1,Readings_Per_PC,ExtraResultNo,%1) values "
-                        "(%2,'%3','T-1','M','Click',50,'N.m','I',4,4,20,5,%4,%5)"_qs.arg(
-                            readings.join(u','), QString::number(number), time, QString::number(extra),
-                            zeros.join(u','));
+    const QString sql =
+        u"insert into Certificate_Tests2 (Certificate_Number,Test_Time,Tool_Serial_Number,"
+        "Tool_Model_Number,Tool_Type,Torque,Test_Units,Inspector,Lower_Percentage_Tolerance,"
+        "Upper_Percentage_Tolerance,Test_Percentage1,Readings_Per_PC,ExtraResultNo,%1) values "
+        "(%2,'%3','T-1','M','Click',50,'N.m','I',4,4,20,5,%4,%5)"_qs.arg(
+            readings.join(u','), QString::number(number), time, QString::number(extra), zeros.join(u','));
     int code = 0;
     if (IsPostgres()) {
       Pg->Psql(sql, &code);
@@ -169,8 +169,10 @@ TEST_P(SchemaUpgrade, CertificateNumbersAreUniqueOnceTheStoredDataAllows) {
   EXPECT_EQ(DuplicateCertificateNumbers(), (QStringList{u"5/0"_qs, u"6/0"_qs}));
 
   // The pairs resolved: the next start makes the index.
-  Oracle(u"delete from Certificate_Tests2 where Certificate_Number=6 or (Certificate_Number=5 and ExtraResultNo=0 "
-         "and Id<>(select min(Id) from Certificate_Tests2 where Certificate_Number=5))"_qs);
+  Oracle(
+      u"delete from Certificate_Tests2 where Certificate_Number=6 or (Certificate_Number=5 and "
+      u"ExtraResultNo=0 "
+      "and Id<>(select min(Id) from Certificate_Tests2 where Certificate_Number=5))"_qs);
   Start();
   EXPECT_TRUE(DuplicateCertificateNumbers().isEmpty());
   EXPECT_FALSE(insertByHand(5, 0));
@@ -183,8 +185,9 @@ TEST(BuiltInTestDeviceModels, FollowTheBrand) {
     int Rows;
     const char16_t *First;
   };
-  for (const CASE &c : {CASE{APP_SERVICES::BRAND::QUORIN, 14, u"TX-101"}, CASE{APP_SERVICES::BRAND::ZENTU, 3, u"RV-301"},
-                        CASE{APP_SERVICES::BRAND::VORN, 10, u"KB-201"}}) {
+  for (const CASE &c :
+       {CASE{APP_SERVICES::BRAND::QUORIN, 14, u"TX-101"}, CASE{APP_SERVICES::BRAND::ZENTU, 3, u"RV-301"},
+        CASE{APP_SERVICES::BRAND::VORN, 10, u"KB-201"}}) {
     APP_SERVICES::OverrideBrandForTest(c.Brand);
     const TEST_DEVICE_MODEL *m = GetBuiltInTestDeviceModels();
     ASSERT_NE(m, nullptr);
