@@ -32,38 +32,6 @@ constexpr int SEEDED = 2 * CALIBRATIONS;
 
 const char *const SIDES[2][2] = {{"11111", "RACE-A"}, {"22222", "RACE-B"}};
 
-// The seeded calibrations hold the lowest ids, which a server's sequence meets first.
-constexpr int SEEDED = 2 * CALIBRATIONS;
-
-const char *const SIDES[2][2] = {{"11111", "RACE-A"}, {"22222", "RACE-B"}};
-
-// An ordinary test record of the tester: one of the side's three tools, a second apart.
-QByteArray AuditRecord(const QString &tool, int32_t id) {
-  const QDateTime time = QDateTime(QDate(2025, 2, 1), QTime(0, 0), Qt::UTC).addSecs(id);
-  const QStringList fields{time.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")),
-                           QString::number(id),
-                           QStringLiteral("W%1").arg(id),
-                           tool + QStringLiteral("-%1").arg(id % 3),
-                           QStringLiteral("TGT"),
-                           QStringLiteral("N.m"),
-                           QStringLiteral("TR1"),
-                           QStringLiteral("CLICK"),
-                           QStringLiteral("N"),
-                           QStringLiteral("0"),
-                           QString::number(20 + id % 7),
-                           QStringLiteral("CW"),
-                           QStringLiteral("0"),
-                           QStringLiteral("100"),
-                           QStringLiteral("20"),
-                           QStringLiteral("4"),
-                           QStringLiteral("4"),
-                           QStringLiteral("M10"),
-                           QStringLiteral("T"),
-                           QStringLiteral("1"),
-                           QStringLiteral("0")};
-  return fields.join(u',').toLatin1();
-}
-
 // The seeded calibration's test ids.
 QList<int32_t> CalibrationTests(int32_t calibration) {
   QList<int32_t> ids;

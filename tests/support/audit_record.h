@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QStringList>
+#include <cstdint>
 
 inline QByteArray AuditTestRecord(int32_t id, const QString &tool, const QDateTime &start) {
   const QStringList fields{start.addSecs(id).toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")),
