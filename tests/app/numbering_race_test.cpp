@@ -18,6 +18,7 @@
 #include "database/recordset.h"
 #include "support/app_db_fixture.h"
 #include "support/audit_record.h"
+#include "support/stored_certificate.h"
 #include "support/tool_fixture.h"
 
 using namespace DB_TEST;
@@ -154,19 +155,10 @@ TEST(NumberingRaceChild, ImportsAndCalibrates) {
         << f << ": " << result;
 
     const int32_t calibration = 1 + side * CALIBRATIONS + f;
-    CERT_SAVE_DATA data;
-    data.FromTests = true;
-    data.TestTime = TIME64{1735725600 + calibration};
-    data.ToolSerial = tool;
-    data.Inspector = QStringLiteral("Race");
-    data.RatedTorque = 50;
-    data.Units = QStringLiteral(u"N\u00B7m");
-    data.LowerPercent = data.UpperPercent = 4;
-    data.TargetPercent[0] = 100;
-    data.StoredTestIds = CalibrationTests(calibration);
-    data.ReadingsPerStep = int32_t(data.StoredTestIds.size());
-    ASSERT_EQ(data.ReadingsPerStep, 5);
-    for (int i = 0; i < 5; ++i) data.Main.Readings[size_t(i)] = 49.5 + i * 0.1;
+    const QList<int32_t> tests = CalibrationTests(calibration);
+    ASSERT_EQ(tests.size(), 5);
+    const CERT_SAVE_DATA data =
+        StoredTestsCertificate(tool, tests, TIME64{1735725600 + calibration}, QStringLiteral("Race"));
     const CERT_SAVE_RESULT saved = CERT_SAVER::Save(data);
     ASSERT_TRUE(saved.Saved()) << f;
   }

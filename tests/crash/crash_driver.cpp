@@ -29,6 +29,7 @@
 #include "database/recordset.h"
 #include "instruments/zrig_test_receiver.h"
 #include "support/audit_record.h"
+#include "support/stored_certificate.h"
 
 namespace {
 
@@ -111,18 +112,8 @@ int SaveCertificates(const QString &progress, const QString &tool) {
   QByteArray saved = previous.open(QIODevice::ReadOnly) ? previous.readAll() : QByteArray();
   previous.close();
   for (const auto &[calibration, tests] : OpenCalibrations(tool)) {
-    CERT_SAVE_DATA data;
-    data.FromTests = true;
-    data.TestTime = TIME64{1735689600 + calibration};
-    data.ToolSerial = tool;
-    data.Inspector = QStringLiteral("Crash");
-    data.RatedTorque = 50;
-    data.Units = QStringLiteral(u"N\u00B7m");
-    data.LowerPercent = data.UpperPercent = 4;
-    data.TargetPercent[0] = 100;
-    data.ReadingsPerStep = int32_t(tests.size());
-    for (int i = 0; i < tests.size(); ++i) data.Main.Readings[size_t(i)] = 49.5 + i * 0.1;
-    data.StoredTestIds = tests;
+    const CERT_SAVE_DATA data =
+        StoredTestsCertificate(tool, tests, TIME64{1735689600 + calibration}, QStringLiteral("Crash"));
     POOLED_CONNECTION connection;
     connection->SetErrorCallback([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     const CERT_SAVE_RESULT result = CERT_SAVER::Save(*connection, data);
