@@ -421,6 +421,10 @@ update Certificate_Tests2 set Setting_Value_S2 = cast(Test_Percentage2F as text)
 update Certificate_Tests2 set Setting_Value_S3 = cast(Test_Percentage3F as text) || Setting_Units2 where Setting_Value_S3 is null and Setting_Units2 is not null and Test_Percentage1F is not null
 update Certificate_Tests2 set Setting_Value_S4 = cast(Test_Percentage4F as text) || Setting_Units2 where Setting_Value_S4 is null and Setting_Units2 is not null and Test_Percentage1F is not null
 update Certificate_Tests2 set Setting_Value_S5 = cast(Test_Percentage5F as text) || Setting_Units2 where Setting_Value_S5 is null and Setting_Units2 is not null and Test_Percentage1F is not null
+# A certificate number names one certificate: the database refuses a second row with the same
+# number and extra-result number. On stored data that already holds such a pair the index is
+# not made (the start goes on; the upgrade logs the pairs) until the pair is gone.
+create unique index if not exists Certificate_Tests2_Number_Index on Certificate_Tests2 (Certificate_Number, ExtraResultNo)
 
 create table Test_Device_Models ( \
   Id integer not null primary key autoincrement, \

@@ -338,7 +338,15 @@ void APP::SetThemeYear(int year) {
   NEW_MESSAGEBOX::SetDefaultBackgroundColour(BackgroundColour);
 }
 
-void APP::UpgradeDatabase() { ::UpgradeDatabase(); }
+void APP::UpgradeDatabase() {
+  ::UpgradeDatabase();
+  // Stored certificates that share a number keep the database from refusing the next one: the
+  // program numbers safely all the same, and the log names them until they are resolved.
+  const QStringList duplicates = DuplicateCertificateNumbers();
+  if (!duplicates.isEmpty())
+    MainLog.Printf("Certificate numbers held by more than one row (number/extra result): %s",
+                   duplicates.join(QStringLiteral(", ")));
+}
 
 bool APP::EnableDialogTexture(QWidget *window) const {
   if (IsShadedTheme()) return true;

@@ -1,6 +1,7 @@
 // APP's start-up and shut-down, and its command line.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QSysInfo>
 #include <QThread>
@@ -101,6 +102,30 @@ uint16_t ArchitectureCode() {
   if (cpu.startsWith(u"arm")) return 5;
   if (cpu == u"ia64") return 6;
   return 0xFFFF;
+}
+
+// /Uninstall: deletes the program's own database file, but never while another instance holds
+// the database (it would write on into a deleted file and lose everything at its exit). False
+// when refused (the message has been shown); what happened goes to the main log.
+bool UninstallDatabase(const QString &dsn) {
+  APP *app = APP::Get();
+  QString report;
+  bool refused = false;
+  if (!DATABASE_FILE_LOCK::HoldForDataSource(dsn) || !DATABASE_FILE_LOCK::TryExclusive()) {
+    refused = true;
+    report = QStringLiteral("the database is in use by another copy of the program; nothing was deleted.");
+  } else if (DeleteDatabaseFile(dsn, &report)) {
+    QFile::remove(DATABASE_FILE_LOCK::LockPathFor(DATABASE_FILE_LOCK::HeldFile()));
+  }
+  DATABASE_FILE_LOCK::Release();
+  if (app) {
+    app->MainLog.Printf("Uninstall: %s", report);
+    if (refused)
+      app->DoMessageBox(QStringLiteral("Another copy of the program is using the database, so it was not "
+                                       "deleted. Please close every copy of the program and try again."),
+                        MB_ICONSTOP);
+  }
+  return !refused;
 }
 
 }  // namespace
@@ -284,10 +309,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   InstallSerialToolEntryPoints();
   SetRegkeyInterface(nullptr);
   if (Uninstall) {
-    QString report;
-    DeleteDatabaseFile(DataSourceName, &report);
-    MainLog.Printf("Uninstall: %s", report);
-    ExitCode = 0;
+    ExitCode = UninstallDatabase(DataSourceName) ? 0 : 1;
     return false;
   }
   if (!SecondInstanceAllowed) {
@@ -339,7 +361,10 @@ int APP::ExitInstance() {
   if (Exited) return 0;
   Exited = true;
   SplashWnd.reset();
-  delete MainFrame.data();  // the main window's own shut-down comes first
+  // Views still open (a stop signal, or a close the frame refused) save their layouts as they
+  // close; then the main window's own shut-down.
+  if (MAINFRAME *frame = GetMainFrame()) frame->CloseChildWindows();
+  delete MainFrame.data();
   // Documents go with their last view, later: now, before their templates.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   DocTemplates.clear();

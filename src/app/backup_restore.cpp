@@ -131,14 +131,25 @@ bool DATABASE_BACKUP::IsProgramDatabase(const QString &file, const QString &dsn)
 
 void DATABASE_BACKUP::OnDatabaseBackup() {
   const QString current = QDir::currentPath();
-  const QString target = QFileDialog::getSaveFileName(&Frame, QString(), ReadBackupDir(),
-                                                      MfcFilterToQt(LoadString(IDS_BACKUP_FILTER)));
+  QString typed, target;
+  // A name typed without an extension gets ".backup", so the dialog cannot ask about the file
+  // that will be written: the question comes here, about that file. "No" goes back to the dialog.
+  while (target.isEmpty()) {
+    typed = QFileDialog::getSaveFileName(&Frame, QString(), typed.isEmpty() ? ReadBackupDir() : typed,
+                                         MfcFilterToQt(LoadString(IDS_BACKUP_FILTER)), nullptr,
+                                         QFileDialog::DontConfirmOverwrite);
+    if (typed.isEmpty()) break;
+    target = typed;
+    if (QFileInfo(target).suffix().isEmpty()) target += QStringLiteral(".backup");
+    if (QFileInfo::exists(target) &&
+        Message(WFormat("%s already exists.\nDo you want to replace it?", target),
+                MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+      target.clear();
+  }
   QDir::setCurrent(current);
   if (target.isEmpty()) return;
-  QString path = target;
-  if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".backup");
-  WriteBackupDir(path);
-  Backup(path);
+  WriteBackupDir(target);
+  Backup(target);
 }
 
 void DATABASE_BACKUP::OnDatabaseRestore() {

@@ -3,6 +3,7 @@
 #include "app/frame_notifications.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 #include "app/app.h"
 #include "app/mainframe.h"
@@ -114,15 +115,12 @@ void MAINFRAME::OnNotification(const SERIALTOOL_NOTIFICATION &n) {
       OnDeviceCommandSent(uint8_t(n.WParam));
       break;
     case WM_DOWNLOAD_PROGRESS:
-      if (SyncWindow)
-        SyncWindow->SetText(
-            WFormat(LoadString(IDS_DOWNLOAD_PROGRESS), uint32_t(n.WParam), uint32_t(n.LParam)));
+      SetSyncWindowTexts(WFormat(LoadString(IDS_DOWNLOAD_PROGRESS), uint32_t(n.WParam), uint32_t(n.LParam)));
       break;
     case WM_STORED_TEST_TAKEN:
       // The time travels as 64-bit seconds, so a test after 2038 shows its own date.
-      if (SyncWindow)
-        SyncWindow->SetText(LoadString(IDS_RECEIVING_TEST_DATA) + u'\n' +
-                            TimeToShortDateString(TIME64(int64_t(n.WParam)), true, true));
+      SetSyncWindowTexts(LoadString(IDS_RECEIVING_TEST_DATA) + u'\n' +
+                         TimeToShortDateString(TIME64(int64_t(n.WParam)), true, true));
       break;
     case WM_TOOLS_CHANGED:
       RefreshTree();
@@ -140,31 +138,48 @@ void MAINFRAME::OnDeviceCommandSent(uint8_t letter) {
   if (!SyncWindow) {
     SyncOpening = true;
     RefreshDeferred = false;
+    DeferredPath.clear();
     ShowSyncWindow();
     SyncWindow->setWindowTitle(LoadString(APP::IsWev() ? IDS_SYNCHRONIZING : IDS_USB_SYNCHRONIZING));
     // The window paints before the transfer goes on; what arrives meanwhile is handled now.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     SyncOpening = false;
-    if (RefreshDeferred) {
-      // The transfer ended while the window was being made: it closes again and the letter is
-      // not kept, so the next command opens it anew.
-      RefreshDeferred = false;
-      OnDeviceStateChanged(QString());
-      return;
-    }
+    // The transfer ended while the window was being made: it closes again and the letter is
+    // not kept, so the next command opens it anew.
+    if (RunDeferredStateChange()) return;
   }
-  const QString text = CommandLetterText(letter);
-  if (SyncWindow) {
-    SyncWindow->SetText(text);
-    SyncWindow->SetSubText(LoadString(IDS_DO_NOT_DISCONNECT));
-  }
+  // Kept before the texts change: a state change deferred meanwhile forgets it again.
   LastCommandLetter = letter;
+  SetSyncWindowTexts(CommandLetterText(letter), LoadString(IDS_DO_NOT_DISCONNECT));
+}
+
+void MAINFRAME::SetSyncWindowTexts(const QString &text, const std::optional<QString> &subText) {
+  if (!SyncWindow) return;
+  // Each text paints the window and pumps events, so a queued state change may come in between:
+  // it waits for the lock, and the window never goes while its texts are being set. A newer
+  // text that arrives meanwhile is set at once, under the same lock.
+  const bool outer = !SyncTextLock;
+  SyncTextLock = true;
+  SyncWindow->SetText(text);
+  if (subText && SyncWindow) SyncWindow->SetSubText(*subText);
+  if (!outer) return;
+  SyncTextLock = false;
+  RunDeferredStateChange();
+}
+
+bool MAINFRAME::RunDeferredStateChange() {
+  if (!RefreshDeferred) return false;
+  RefreshDeferred = false;
+  OnDeviceStateChanged(std::exchange(DeferredPath, QString()));
+  return true;
 }
 
 void MAINFRAME::OnDeviceStateChanged(const QString &path) {
   if (APP::IsWev() && IsSerialToolDownloading && IsSerialToolDownloading()) return;
-  if (SyncOpening) {
+  if (SyncOpening || SyncTextLock) {
+    // Done once the window is made or its texts are set; the last path given is selected then.
     RefreshDeferred = true;
+    if (!path.isEmpty()) DeferredPath = path;
     return;
   }
   if (SyncWindow) {

@@ -396,6 +396,8 @@ void MAINFRAME::closeEvent(QCloseEvent *event) {
     return;
   }
   WritePlacement();
+  // The child windows close with the frame, so that every open view keeps its layout.
+  CloseChildWindows();
   event->accept();
   OnDestroy();
 }

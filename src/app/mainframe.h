@@ -10,6 +10,7 @@
 #include <QRect>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/app_menus.h"
 #include "app/command_map.h"
@@ -80,9 +81,9 @@ class MAINFRAME : public QMainWindow {
   // The standard catalogue merged into tool_templates (nothing in Wev).
   virtual void ReloadStandardTemplates();
   virtual void CheckRecalibration();
-  // Whether every device-link thread has ended after StopDeviceLinks (backup and restore touch
-  // the database file only then).
-  virtual bool AreDeviceLinksStopped() const { return true; }
+  // Whether every device-link thread (the serial-tool manager, the bench-tester link and its
+  // merges) has ended after StopDeviceLinks: backup and restore touch the database file only then.
+  virtual bool AreDeviceLinksStopped() const;
   // Backup and restore (mainframe_database.cpp): timers 1 and 2 stopped, then started again
   // with the status shown afresh; status pane 0's text.
   void StopFrameTimers();
@@ -95,6 +96,9 @@ class MAINFRAME : public QMainWindow {
   void OnNotification(const SERIALTOOL_NOTIFICATION &notification);
   void OnDeviceCommandSent(uint8_t letter);
   void OnDeviceStateChanged(const QString &path);
+  // The synchronisation window's lines, set under the text lock (a state change that arrives
+  // meanwhile is done afterwards); nothing without the window.
+  void SetSyncWindowTexts(const QString &text, const std::optional<QString> &subText = std::nullopt);
   void OnResultsSaved(const QString &path);
   // Every GENERAL_VIEW of every template reloads.
   void RefreshGeneralViews();
@@ -133,6 +137,9 @@ class MAINFRAME : public QMainWindow {
   CHILDFRAME *ActiveChildFrame() const;
   // Close All: every document is asked first; one refusal closes nothing.
   void OnCloseAll();
+  // Closes every child window without asking its document; each view saves its layout as it
+  // closes (the program's exit, whichever way it comes).
+  void CloseChildWindows();
 
   // Parts of the frame.
   MDI_BACKGROUND *MdiClient() const { return MdiArea; }
@@ -179,6 +186,8 @@ class MAINFRAME : public QMainWindow {
   bool TranslateAccelerator(QObject *watched, int key, Qt::KeyboardModifiers modifiers);
   void FocusNextPane(bool forward);
   void OnActivate();
+  // Runs a state change that waited for the synchronisation window; false when none waited.
+  bool RunDeferredStateChange();
   void LoadStandardTemplatesIfNone();
 
   std::unique_ptr<FRAME_SERIAL_TOOLS> SerialTools;
@@ -191,8 +200,10 @@ class MAINFRAME : public QMainWindow {
   QPointer<INFO_WND> ProgressWindow;
   QPointer<QWidget> SavedFocus;
   uint8_t LastCommandLetter = 0;
-  bool SyncOpening = false;     // the synchronisation window is being made
-  bool RefreshDeferred = false;  // a state change came while it was being made
+  bool SyncOpening = false;      // the synchronisation window is being made
+  bool SyncTextLock = false;     // its texts are being set (which pumps events)
+  bool RefreshDeferred = false;  // a state change came meanwhile
+  QString DeferredPath;          // and the tree path it named
   FRAME_NOTIFIER *NotifierObject = nullptr;
   bool StandardTemplatesMerged = false;  // the last reload's merge went through
   QString StandardTemplatesFailure;
@@ -205,4 +216,13 @@ class MAINFRAME : public QMainWindow {
   bool HasStartPlacement = false;
   bool Destroyed = false;
   std::unique_ptr<ZRIG_INTERFACE> ZRigLink;
+  bool LinkRestartPending = false;  // StartDeviceLinks waits for a link still ending
+
+ protected:
+  // How long StopDeviceLinks waits for each thread.
+  unsigned LinkStopTimeoutMs = 5000;
+
+ private:
+  static constexpr int LINK_RESTART_POLL_MS = 250;
+  bool IsDeviceLinkEnding() const;
 };

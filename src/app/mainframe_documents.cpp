@@ -74,6 +74,11 @@ void MAINFRAME::OnCloseAll() {
     return;
   }
   for (UI_DOCUMENT *document : AllDocuments()) document->SetModifiedFlag(false);
+  CloseChildWindows();
+}
+
+void MAINFRAME::CloseChildWindows() {
+  if (!MdiArea) return;
   for (QMdiSubWindow *child : MdiArea->subWindowList()) {
     if (auto *frame = dynamic_cast<CHILDFRAME *>(child)) {
       frame->CloseWithoutAsking();

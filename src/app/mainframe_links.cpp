@@ -2,6 +2,7 @@
 // and around backup and restore, its state in the status pane, and the entry points through which
 // the frame's commands and the imports reach it. UI thread.
 #include <QApplication>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/app.h"
@@ -36,6 +37,18 @@ ZRIG_LINK_SETTINGS ReadLinkSettings() {
 }  // namespace
 
 void MAINFRAME::StartDeviceLinks() {
+  // A link that did not stop in time (a backup then refused) still ends at its next step: it is
+  // started again once it has.
+  if (IsDeviceLinkEnding()) {
+    if (!LinkRestartPending) {
+      LinkRestartPending = true;
+      QTimer::singleShot(LINK_RESTART_POLL_MS, this, [this] {
+        LinkRestartPending = false;
+        if (!Destroyed) StartDeviceLinks();
+      });
+    }
+    return;
+  }
   // The serial tools run in the Wev product only.
   if (APP::IsWev()) {
     if (!SerialTools) SerialTools = std::make_unique<FRAME_SERIAL_TOOLS>();
@@ -61,8 +74,32 @@ void MAINFRAME::StartDeviceLinks() {
 }
 
 void MAINFRAME::StopDeviceLinks() {
+  // The serial-tool manager (its port threads end with it), the bench-tester link, then the
+  // link's merges, which hold a connection of their own while they run; each is waited for,
+  // with events pumped so that a worker reporting to this thread can finish.
   if (SerialTools) SerialTools->Stop();
-  if (ZRigLink) ZRigLink->Stop(5000, true);
+  if (!ZRigLink) return;
+  ZRigLink->Stop(LinkStopTimeoutMs, true);
+  for (const auto kind : {ZRIG_INTERFACE::TEMPLATES, ZRIG_INTERFACE::TARGETS, ZRIG_INTERFACE::TOOLS})
+    ZRigLink->Processor(kind).Stop(LinkStopTimeoutMs, true);
+}
+
+bool MAINFRAME::AreDeviceLinksStopped() const {
+  if (SerialTools && SerialTools->Manager().IsRunning()) return false;
+  if (!ZRigLink) return true;
+  if (ZRigLink->IsRunning()) return false;
+  for (const auto kind : {ZRIG_INTERFACE::TEMPLATES, ZRIG_INTERFACE::TARGETS, ZRIG_INTERFACE::TOOLS}) {
+    const DATA_PROCESSOR &merge = ZRigLink->Processor(kind);
+    if (merge.IsRunning() || merge.IsStarting()) return false;
+  }
+  return true;
+}
+
+bool MAINFRAME::IsDeviceLinkEnding() const {
+  const auto ending = [](const THREAD_FOR_MFC *thread) {
+    return thread && thread->IsRunning() && thread->IsStopRequested();
+  };
+  return ending(SerialTools ? &SerialTools->Manager() : nullptr) || ending(ZRigLink.get());
 }
 
 SERIALTOOL_MANAGER *MAINFRAME::SerialToolManager() const {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "database/connection_pool.h"
+#include "database/numbering.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "database/sql_dialect.h"
@@ -128,6 +129,8 @@ bool CERT_SAVER::CertificateExists(DATABASE &db, int32_t number, bool &exists) {
 }
 
 int32_t CERT_SAVER::GetNextCertificateNumber(DATABASE &db) {
+  // NextCert's row stays locked until the certificate is stored: PCs saving at once take turns.
+  if (!LockSystemParameterRow(db, QStringLiteral("NextCert"))) return 0;
   int32_t n = 0;
   if (!GetSystemParameterLong(db, QStringLiteral("NextCert"), n) || n <= 0) n = 1;
   // The used numbers from n upwards, in order: the first gap is the number.

@@ -148,3 +148,20 @@ void UpgradeDatabase() {
   }
   CheckTestDeviceModels();
 }
+
+QStringList DuplicateCertificateNumbers() {
+  QStringList pairs;
+  POOLED_CONNECTION db;
+  RECORDSET rs(*db, false);
+  if (!rs.OpenForwardOnly(u"select Certificate_Number,ExtraResultNo from Certificate_Tests2 group by "
+                          "Certificate_Number,ExtraResultNo having count(*)>1 order by 1,2"_qs,
+                          QStringLiteral("APP-24")))
+    return pairs;
+  for (; !rs.IsEOF(); rs.MoveNext()) {
+    QString number, extra;
+    rs.ReadRow(0, &number, &extra);
+    pairs << number + u'/' + extra;
+  }
+  rs.Close();
+  return pairs;
+}

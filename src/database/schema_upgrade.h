@@ -4,6 +4,7 @@
 // models. Run by the application on its main thread while no worker uses the database (start-up,
 // after a restore), on pooled connections.
 #include <QString>
+#include <QStringList>
 
 // One built-in tester model; a table ends with a row whose name is null.
 struct TEST_DEVICE_MODEL {
@@ -18,6 +19,11 @@ const TEST_DEVICE_MODEL *GetBuiltInTestDeviceModels();
 
 // Brings the stored data up to version 4 and fills the tester-model table when it was not yet.
 void UpgradeDatabase();
+// The certificate numbers that more than one row holds with the same extra-result number, as
+// "number/extra-result number" texts (an empty extra-result number for none). The schema script
+// cannot make the unique index on the pair while any remain; the start goes on without it.
+// Empty when there are none (or the query failed: it is reported).
+QStringList DuplicateCertificateNumbers();
 // Rewrites every value of a text column that older versions stored as code page 1252 bytes as
 // proper text. Table and column names are the program's own.
 void ConvertAnsiColumn(const QString &table, const QString &column, const QString &keyColumn);

@@ -6,6 +6,7 @@
 
 #include "database/connection_pool.h"
 #include "database/department_helper.h"
+#include "database/numbering.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "database/sql_dialect.h"
@@ -425,13 +426,9 @@ bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
   RUN run(*this);
   DATABASE &db = Db();
   if (calibrationId == 0) {
-    RECORDSET rs(db, false);
-    if (!rs.OpenForwardOnly(QStringLiteral("select max(calibration_id) from tests"),
-                            QStringLiteral("ZRIGINT-41")))
-      return false;
-    int32_t largest = 0;
-    if (!rs.IsEOF()) rs.GetFieldLong(0, largest);
-    calibrationId = largest + 1;
+    // Several PCs may store tests in one server database at once: none is given an id twice.
+    calibrationId = TakeCalibrationId(db, QStringLiteral("ZRIGINT-41"));
+    if (calibrationId <= 0) return false;
   }
   int16_t angleDirection = 0;
   std::array<double, 3> angleLimits{};

@@ -1,17 +1,25 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QMdiSubWindow>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "app/app.h"
 #include "app/app_main.h"
+#include "app/mainframe.h"
+#include "app/mdi_background.h"
 #include "app_test_support.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
+#include "database/database_file_lock.h"
 #include "database/odbc_ini.h"
 #include "support/pg_test_db.h"
 #include "database/query_ostrstream.h"
@@ -21,6 +29,8 @@
 #include "foundation/version_info.h"
 #include "support/test_env.h"
 #include "ui/controls/dialog_with_clear.h"
+#include "ui/lists/general_list.h"
+#include "ui/lists/general_view.h"
 
 namespace {
 
@@ -176,6 +186,77 @@ TEST(AppStart, UninstallDeletesOnlyTheProgramsOwnFile) {
                            QStringLiteral(" is not the program's database file; it was left.")))
       << log.toStdString();
   EXPECT_TRUE(log.contains(QStringLiteral("Uninstall: ") + own + QStringLiteral(" deleted.")));
+}
+
+// Another instance holds the database (its shared lock beside the file): /Uninstall refuses,
+// with a message, and deletes nothing; once that instance is gone it deletes the file.
+TEST(AppStart, UninstallRefusesWhileAnotherInstanceHoldsTheDatabase) {
+  RECORDED_BOXES boxes;
+  {
+    APP app;
+    ASSERT_TRUE(app.InitInstance({}));
+    app.ExitInstance();
+  }
+  const QString own = DefaultDatabaseFilePath();
+  const QString lock = DATABASE_FILE_LOCK::LockPathFor(own);
+  const int other = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_SH), 0);
+  {
+    APP app;
+    EXPECT_EQ(RunApp(app, {QStringLiteral("/Uninstall")}), 1);
+  }
+  EXPECT_TRUE(QFile::exists(own));
+  ASSERT_EQ(boxes.Messages.size(), 1);
+  EXPECT_TRUE(
+      boxes.Messages[0].contains(QStringLiteral("Another copy of the program is using the database")));
+  EXPECT_TRUE(AllLogText().contains(QStringLiteral("Uninstall: the database is in use by another copy")));
+  // The other instance may start its own shared lock again: nothing was left held.
+  ::close(other);
+  {
+    APP app;
+    EXPECT_EQ(RunApp(app, {QStringLiteral("/Uninstall")}), 0);
+  }
+  EXPECT_FALSE(QFile::exists(own));
+  EXPECT_FALSE(QFile::exists(lock));
+  EXPECT_EQ(boxes.Messages.size(), 1);
+}
+
+// The layout of a list window that is open when the program ends is kept, whichever way it ends:
+// the frame closed (the Exit command, the window manager), a stop signal while a progress window
+// keeps the frame open, or an exit without any close.
+TEST(AppStart, OpenListWindowsKeepTheirLayoutsOnEveryWayOut) {
+  RECORDED_BOXES boxes;
+  enum WAY { CLOSE, STOP_SIGNAL, EXIT_ONLY };
+  for (const WAY way : {CLOSE, STOP_SIGNAL, EXIT_ONLY}) {
+    const int width = 131 + int(way);
+    QString key;
+    {
+      APP app;
+      ASSERT_TRUE(app.InitInstance({}));
+      MAINFRAME *frame = app.GetMainFrame();
+      ASSERT_TRUE(frame->RouteCommand(33981));  // Tool Templates
+      QMdiSubWindow *child = frame->MdiClient()->activeSubWindow();
+      auto *view = child ? child->findChild<GENERAL_VIEW *>() : nullptr;
+      ASSERT_TRUE(view && view->GetList() && view->GetList()->GetItemCount() > 0) << way;
+      GENERAL_LIST *list = view->GetList();
+      key = list->GetSettingsKey();
+      list->SetColumnWidth(0, width);
+      ASSERT_EQ(list->GetColumnWidth(0), width);
+      if (way == CLOSE) {
+        EXPECT_TRUE(frame->close()) << way;
+      } else if (way == STOP_SIGNAL) {
+        frame->ShowProgressWindow(QStringLiteral("Working"));
+        app.Stopping = true;
+        QApplication::closeAllWindows();
+        EXPECT_TRUE(frame->isVisible()) << way;  // the frame refused: the program ends all the same
+      }
+      app.ExitInstance();
+    }
+    QString widths;
+    ASSERT_TRUE(REGKEY(HKEY_CURRENT_USER, key).ReadString(QStringLiteral("Column Widths"), widths)) << way;
+    EXPECT_EQ(widths.split(u',').value(0), QString::number(width)) << way;
+  }
 }
 
 TEST(AppStart, CommunicationsLogIsTheApplicationsOutsideTheWevProduct) {

@@ -9,9 +9,14 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMdiSubWindow>
+#include <QProcess>
+#include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <cerrno>
 
@@ -26,6 +31,7 @@
 #include "database/database_file_lock.h"
 #include "database/odbc_ini.h"
 #include "foundation/chunked_copy.h"
+#include "instruments/zrig_list_interface.h"
 #include "started_app_fixture.h"
 #include "support/test_env.h"
 #include "ui/controls/msgbox_styles.h"
@@ -253,6 +259,164 @@ TEST_F(BackupRestore, ServerDataSourceAndBusyLinkAreRefused) {
   EXPECT_EQ(boxes.Messages[1], boxes.Messages[0]);
   EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("server.backup")));
   EXPECT_EQ(Cmp(Live, before), 0);
+}
+
+// A name typed without the extension is asked about as the file that will be written: "No" goes
+// back to the dialog (cancelled here) and keeps the older backup, "Yes" replaces it.
+TEST_F(BackupRestore, TheReplaceQuestionNamesTheFileThatIsWritten) {
+  const QString older = Folder + QStringLiteral("zep.backup");
+  {
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("an older backup");
+  }
+  QStringList questions;
+  QList<int> answers{IDNO, IDYES};
+  APP::SetMessageBoxHook([&](const QString &text, const QString &, uint32_t) {
+    questions << text;
+    return answers.isEmpty() ? IDOK : answers.takeFirst();
+  });
+  // What each file dialog gets, in turn: a name to accept, or nothing to cancel.
+  QStringList typed{Folder + QStringLiteral("zep"), QString(), Folder + QStringLiteral("zep")};
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible() || typed.isEmpty()) return;
+    const QString name = typed.takeFirst();
+    if (name.isEmpty()) {
+      dialog->reject();
+    } else {
+      dialog->selectFile(name);
+      static_cast<QDialog *>(dialog)->accept();
+    }
+  });
+  driver.start(10);
+  const QString question = older + QStringLiteral(" already exists.\nDo you want to replace it?");
+  Backup().OnDatabaseBackup();
+  EXPECT_EQ(questions, QStringList{question});
+  EXPECT_TRUE(typed.size() == 1);
+  {
+    QFile f(older);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("an older backup"));
+  }
+  Backup().OnDatabaseBackup();
+  driver.stop();
+  APP::SetMessageBoxHook(nullptr);
+  ASSERT_EQ(questions.size(), 3);
+  EXPECT_EQ(questions[1], question);
+  EXPECT_TRUE(questions[2].startsWith(QStringLiteral("The database has been backed up to file \"") + older));
+  EXPECT_EQ(Counts(older), Counts(Live));
+  EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("zep")));
+}
+
+// The program's own device links, with a list merge that holds a database connection: backup
+// waits for the merge to end, and is refused (nothing written, everything running again) when
+// it does not end in time.
+class SHORT_STOP_FRAME : public MAINFRAME {
+ public:
+  void SetStopTimeout(unsigned ms) { LinkStopTimeoutMs = ms; }
+};
+
+class SHORT_STOP_APP : public APP {
+ public:
+  MAINFRAME *CreateMainFrame() override { return new SHORT_STOP_FRAME; }
+};
+
+// Another program that holds the database file exclusively (python3's sqlite3) until told to let
+// go, or for 20 seconds at most.
+class FILE_HOLDER {
+ public:
+  explicit FILE_HOLDER(const QString &file) {
+    Python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-u"), QStringLiteral("-c"),
+                  QStringLiteral("import os, select, sqlite3, sys\n"
+                                 "db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)\n"
+                                 "held = False\n"
+                                 "while True:\n"
+                                 "    ready = select.select([0], [], [], 20 if held else None)[0]\n"
+                                 "    data = os.read(0, 64) if ready else b'release'\n"
+                                 "    if not data: break\n"
+                                 "    if data.startswith(b'lock'):\n"
+                                 "        db.execute('begin exclusive'); held = True\n"
+                                 "    elif held:\n"
+                                 "        db.execute('rollback'); held = False\n"
+                                 "    print('held' if held else 'free')\n"),
+                  file});
+  }
+  ~FILE_HOLDER() {
+    Python.closeWriteChannel();
+    Python.waitForFinished(30000);
+  }
+  bool Lock() { return Say("lock\n") == "held"; }
+  void ReleaseLater() {
+    Python.write("release\n");
+    Python.waitForBytesWritten(5000);
+  }
+  QByteArray Say(const QByteArray &command) {
+    Python.write(command);
+    Python.waitForBytesWritten(5000);
+    while (!Python.canReadLine() && Python.waitForReadyRead(30000)) {
+    }
+    return Python.readLine().trimmed();
+  }
+
+ private:
+  QProcess Python;
+};
+
+bool WaitUntilEnded(const THREAD_FOR_MFC &thread) {
+  QDeadlineTimer deadline(60000);
+  while (thread.IsRunning() && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return !thread.IsRunning();
+}
+
+TEST(BackupLinks, AMergeHoldingAConnectionIsWaitedForOrTheBackupIsRefused) {
+  RECORDED_BOXES boxes(IDYES);
+  SHORT_STOP_APP app;
+  ASSERT_TRUE(app.InitInstance({}));
+  auto *frame = static_cast<SHORT_STOP_FRAME *>(app.GetMainFrame());
+  // The start-up's own queued work (the recalibration check reads the database) is done first.
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  const QString live = DefaultDatabaseFilePath();
+  const QString folder = TEST_ENV::MakeTempDir(QStringLiteral("files")) + u'/';
+  TEMPLATE_PROCESSOR &merge = frame->GetZRigInterface()->GetTemplateProcessor();
+  QByteArray list;
+  for (int i = 0; i < 20; ++i)
+    list += "RACE-" + QByteArray::number(i) + ",D,Dial,10,N.m,Y,5,4,4,YNNNNNN,20,100\r\n";
+  FILE_HOLDER holder(live);
+
+  // The merge waits for the file and cannot stop in time: the backup is refused.
+  ASSERT_TRUE(holder.Lock());
+  ASSERT_TRUE(merge.Start(list, {}));
+  frame->SetStopTimeout(200);
+  EXPECT_FALSE(DATABASE_BACKUP(*frame).Backup(folder + QStringLiteral("refused.backup")));
+  ASSERT_FALSE(boxes.Messages.isEmpty());
+  EXPECT_TRUE(boxes.Messages.last().contains(QStringLiteral("device link")))
+      << qPrintable(boxes.Messages.last());
+  EXPECT_FALSE(QFile::exists(folder + QStringLiteral("refused.backup")));
+  EXPECT_TRUE(frame->IsTimerRunning(1) && frame->IsTimerRunning(2));
+  EXPECT_EQ(holder.Say("release\n"), QByteArray("free"));
+  ASSERT_TRUE(WaitUntilEnded(merge));
+  EXPECT_TRUE(merge.GetReport().Cancelled);
+
+  // The file is let go while the backup waits for the merge: the merge ends, then the copy is made.
+  ASSERT_TRUE(holder.Lock());
+  ASSERT_TRUE(merge.Start(list, {}));
+  frame->SetStopTimeout(30000);
+  QTimer::singleShot(100, [&holder] { holder.ReleaseLater(); });
+  const QString good = folder + QStringLiteral("good.backup");
+  EXPECT_TRUE(DATABASE_BACKUP(*frame).Backup(good));
+  EXPECT_FALSE(merge.IsRunning());
+  EXPECT_TRUE(merge.GetReport().Cancelled);
+  EXPECT_EQ(Sqlite(good, QStringLiteral("pragma integrity_check")), QByteArray("ok"));
+  EXPECT_EQ(
+      Sqlite(live, QStringLiteral("select count(*) from tool_templates where model_number like 'RACE-%'")),
+      QByteArray("0"));
+  EXPECT_TRUE(frame->IsTimerRunning(1) && frame->IsTimerRunning(2));
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
+  app.ExitInstance();
 }
 
 }  // namespace

@@ -239,6 +239,27 @@ TEST_F(FrameCommands, SynchronisationWindowFollowsTheLettersAndClosesOnAStateCha
   EXPECT_TRUE(Frame->GetSyncWindow());
 }
 
+// Setting the window's texts pumps events: a state change queued before a letter's texts change
+// closes the window only after both lines are set, once, with its path.
+TEST_F(FrameCommands, StateChangeWhileTheWindowTextsChangeClosesItAfterwards) {
+  const int refreshes = Frame->Refreshes;
+  Frame->OnDeviceCommandSent('T');
+  ASSERT_TRUE(Frame->GetSyncWindow());
+  for (const uint8_t letter : {'R', 'L'}) {
+    Frame->Notifier()->Post(WM_DEVICE_STATE_CHANGED, 0, 0, u"Departments"_qs);
+    Frame->OnDeviceCommandSent(letter);
+    EXPECT_FALSE(Frame->GetSyncWindow()) << letter;
+    Frame->OnDeviceCommandSent('T');  // the letter was forgotten: the window opens again
+    ASSERT_TRUE(Frame->GetSyncWindow()) << letter;
+  }
+  // A progress line behaves the same.
+  Frame->Notifier()->Post(WM_DEVICE_STATE_CHANGED);
+  Frame->OnNotification(SERIALTOOL_NOTIFICATION{WM_DOWNLOAD_PROGRESS, 1, 2, QString()});
+  EXPECT_FALSE(Frame->GetSyncWindow());
+  EXPECT_EQ(Frame->Refreshes, refreshes + 3);
+  EXPECT_EQ(Frame->Selected, QStringList({u"Departments"_qs, u"Departments"_qs}));
+}
+
 TEST_F(FrameCommands, OtherNotifications) {
   FRAME_NOTIFIER *notifier = Frame->Notifier();
   const int refreshes = Frame->Refreshes;

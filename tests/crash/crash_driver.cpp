@@ -28,6 +28,8 @@
 #include "database/connection_pool.h"
 #include "database/recordset.h"
 #include "instruments/zrig_test_receiver.h"
+#include "support/audit_record.h"
+#include "support/stored_certificate.h"
 
 namespace {
 
@@ -45,29 +47,8 @@ bool WriteProgress(const QString &path, const QByteArray &text) {
 
 // The ordinary test record of this id: a click wrench of one of 40 tools, a second apart.
 QByteArray TestRecord(int32_t id) {
-  const QDateTime time = QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC).addSecs(id);
-  const QStringList fields{time.toString(QStringLiteral("MM/dd/yyyy HH:mm:ss")),
-                           QString::number(id),
-                           QStringLiteral("W%1").arg(id),
-                           QStringLiteral("CT-%1").arg(id % 40),
-                           QStringLiteral("TGT"),
-                           QStringLiteral("N.m"),
-                           QStringLiteral("TR1"),
-                           QStringLiteral("CLICK"),
-                           QStringLiteral("N"),
-                           QStringLiteral("0"),
-                           QString::number(20 + id % 7),
-                           QStringLiteral("CW"),
-                           QStringLiteral("0"),
-                           QStringLiteral("100"),
-                           QStringLiteral("20"),
-                           QStringLiteral("4"),
-                           QStringLiteral("4"),
-                           QStringLiteral("M10"),
-                           QStringLiteral("T"),
-                           QStringLiteral("1"),
-                           QStringLiteral("0")};
-  return fields.join(u',').toLatin1();
+  return AuditTestRecord(id, QStringLiteral("CT-%1").arg(id % 40),
+                         QDateTime(QDate(2025, 1, 1), QTime(0, 0), Qt::UTC));
 }
 
 int32_t StoredLastTestId() {
@@ -131,18 +112,8 @@ int SaveCertificates(const QString &progress, const QString &tool) {
   QByteArray saved = previous.open(QIODevice::ReadOnly) ? previous.readAll() : QByteArray();
   previous.close();
   for (const auto &[calibration, tests] : OpenCalibrations(tool)) {
-    CERT_SAVE_DATA data;
-    data.FromTests = true;
-    data.TestTime = TIME64{1735689600 + calibration};
-    data.ToolSerial = tool;
-    data.Inspector = QStringLiteral("Crash");
-    data.RatedTorque = 50;
-    data.Units = QStringLiteral(u"N\u00B7m");
-    data.LowerPercent = data.UpperPercent = 4;
-    data.TargetPercent[0] = 100;
-    data.ReadingsPerStep = int32_t(tests.size());
-    for (int i = 0; i < tests.size(); ++i) data.Main.Readings[size_t(i)] = 49.5 + i * 0.1;
-    data.StoredTestIds = tests;
+    const CERT_SAVE_DATA data =
+        StoredTestsCertificate(tool, tests, TIME64{1735689600 + calibration}, QStringLiteral("Crash"));
     POOLED_CONNECTION connection;
     connection->SetErrorCallback([](const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
     const CERT_SAVE_RESULT result = CERT_SAVER::Save(*connection, data);

@@ -3,6 +3,7 @@
 #include "database/schema_upgrade.h"
 
 #include "support/app_db_fixture.h"
+#include "support/tool_fixture.h"
 #include "database/system_parameters.h"
 #include "foundation/app_services.h"
 
@@ -120,14 +121,73 @@ TEST_P(SchemaUpgrade, NewDatabaseGetsTheBuiltInModelsOnce) {
   EXPECT_TRUE(TakeReports().empty());
 }
 
+// The database itself refuses a second row with a used certificate number and extra-result
+// number. Stored data that already holds such a pair does not stop the start: the index waits,
+// the pair is named, and the index comes with the first start after the pair is gone.
+TEST_P(SchemaUpgrade, CertificateNumbersAreUniqueOnceTheStoredDataAllows) {
+  const QString time = u"2024-05-06 07:08:09"_qs;
+  const auto insertByHand = [&](int number, int extra) {
+    QStringList readings, zeros;
+    for (int i = 1; i <= 50; ++i) {
+      readings << u"Reading_%1"_qs.arg(i);
+      zeros << u"0"_qs;
+    }
+    const QString sql =
+        u"insert into Certificate_Tests2 (Certificate_Number,Test_Time,Tool_Serial_Number,"
+        "Tool_Model_Number,Tool_Type,Torque,Test_Units,Inspector,Lower_Percentage_Tolerance,"
+        "Upper_Percentage_Tolerance,Test_Percentage1,Readings_Per_PC,ExtraResultNo,%1) values "
+        "(%2,'%3','T-1','M','Click',50,'N.m','I',4,4,20,5,%4,%5)"_qs.arg(
+            readings.join(u','), QString::number(number), time, QString::number(extra), zeros.join(u','));
+    int code = 0;
+    if (IsPostgres()) {
+      Pg->Psql(sql, &code);
+    } else {
+      TEST_ENV::RunTool(u"sqlite3"_qs, {File, sql}, &code);
+    }
+    return code == 0;
+  };
+  {
+    POOLED_CONNECTION db;
+    TOOL_FIXTURE::AddCertificate(*db, 5, u"T-1"_qs, time, 0);
+    TOOL_FIXTURE::AddCertificate(*db, 5, u"T-1"_qs, time, 1);
+  }
+  EXPECT_FALSE(insertByHand(5, 0));
+  EXPECT_FALSE(insertByHand(5, 1));
+  EXPECT_TRUE(insertByHand(6, 0));
+  EXPECT_TRUE(DuplicateCertificateNumbers().isEmpty());
+
+  // Data from before the index (made here by dropping it) that holds a pair twice.
+  {
+    POOLED_CONNECTION db;
+    ASSERT_TRUE(db->Execute(u"drop index Certificate_Tests2_Number_Index"_qs, u"TEST"_qs));
+  }
+  ASSERT_TRUE(insertByHand(5, 0));
+  Start();
+  EXPECT_TRUE(TakeReports().empty());
+  EXPECT_EQ(DuplicateCertificateNumbers(), QStringList{u"5/0"_qs});
+  EXPECT_TRUE(insertByHand(6, 0));  // no index yet
+  EXPECT_EQ(DuplicateCertificateNumbers(), (QStringList{u"5/0"_qs, u"6/0"_qs}));
+
+  // The pairs resolved: the next start makes the index.
+  Oracle(
+      u"delete from Certificate_Tests2 where Certificate_Number=6 or (Certificate_Number=5 and "
+      u"ExtraResultNo=0 "
+      "and Id<>(select min(Id) from Certificate_Tests2 where Certificate_Number=5))"_qs);
+  Start();
+  EXPECT_TRUE(DuplicateCertificateNumbers().isEmpty());
+  EXPECT_FALSE(insertByHand(5, 0));
+  EXPECT_TRUE(TakeReports().empty());
+}
+
 TEST(BuiltInTestDeviceModels, FollowTheBrand) {
   struct CASE {
     APP_SERVICES::BRAND Brand;
     int Rows;
     const char16_t *First;
   };
-  for (const CASE &c : {CASE{APP_SERVICES::BRAND::QUORIN, 14, u"TX-101"}, CASE{APP_SERVICES::BRAND::ZENTU, 3, u"RV-301"},
-                        CASE{APP_SERVICES::BRAND::VORN, 10, u"KB-201"}}) {
+  for (const CASE &c :
+       {CASE{APP_SERVICES::BRAND::QUORIN, 14, u"TX-101"}, CASE{APP_SERVICES::BRAND::ZENTU, 3, u"RV-301"},
+        CASE{APP_SERVICES::BRAND::VORN, 10, u"KB-201"}}) {
     APP_SERVICES::OverrideBrandForTest(c.Brand);
     const TEST_DEVICE_MODEL *m = GetBuiltInTestDeviceModels();
     ASSERT_NE(m, nullptr);
