@@ -77,8 +77,10 @@ CERT_SAVE_STATUS CERT_SAVER::WriteRows(DATABASE &db, const CERT_SAVE_DATA &data,
   QString qualityManager;
   GetSystemParameter(db, QStringLiteral("QualityManager"), qualityManager);
   const int16_t hide = GetPreviousHideSetMinMax(db, data.ToolSerial) ? 1 : 0;
-  if (!InsertRow(db, data, data.Main, qualityManager, number, 0, hide, QStringLiteral("CALIBRATE-19")))
-    return CERT_SAVE_STATUS::FAILED;
+  if (const CERT_SAVE_STATUS main =
+          InsertRow(db, data, data.Main, qualityManager, number, 0, hide, QStringLiteral("CALIBRATE-19"));
+      main != CERT_SAVE_STATUS::SAVED)
+    return main;
   for (int i = 0; i < data.ExtraCalibrationIds.size(); ++i) {
     const uint32_t id = data.ExtraCalibrationIds[i];
     CERT_ROW_VALUES extra;
@@ -86,22 +88,34 @@ CERT_SAVE_STATUS CERT_SAVER::WriteRows(DATABASE &db, const CERT_SAVE_DATA &data,
     if (!ReadExtraResult(db, id, data, extra)) return CERT_SAVE_STATUS::FAILED;
     const int16_t extraNo = int16_t(i + 1);
     // Extra rows keep the column's default for HideSetMinMax (the view's toggle sets them all).
-    if (!InsertRow(db, data, extra, qualityManager, number, extraNo, -1, QStringLiteral("CALIBRATE-20")) ||
-        !MarkTestsCertified(db, id, number, extraNo))
-      return CERT_SAVE_STATUS::FAILED;
+    if (const CERT_SAVE_STATUS row =
+            InsertRow(db, data, extra, qualityManager, number, extraNo, -1, QStringLiteral("CALIBRATE-20"));
+        row != CERT_SAVE_STATUS::SAVED)
+      return row;
+    if (!MarkTestsCertified(db, id, number, extraNo)) return CERT_SAVE_STATUS::FAILED;
   }
   if (!MarkStoredTests(db, data.StoredTestIds, number)) return CERT_SAVE_STATUS::FAILED;
   return CERT_SAVE_STATUS::SAVED;
 }
 
-bool CERT_SAVER::InsertRow(DATABASE &db, const CERT_SAVE_DATA &data, const CERT_ROW_VALUES &row,
-                           const QString &qualityManager, int32_t number, int16_t extraResultNo, int16_t hide,
-                           const QString &tag) {
+CERT_SAVE_STATUS CERT_SAVER::InsertRow(DATABASE &db, const CERT_SAVE_DATA &data, const CERT_ROW_VALUES &row,
+                                       const QString &qualityManager, int32_t number, int16_t extraResultNo,
+                                       int16_t hide, const QString &tag) {
   QUERY_OSTRSTREAM q(db.Dialect());
   InsertCertificateRecords(q, data, row, qualityManager, number, extraResultNo, hide);
   int32_t rows = 0;
+  if (!db.ExecuteRowCount(q, rows, tag)) return CERT_SAVE_STATUS::FAILED;
+  if (rows == 1) return CERT_SAVE_STATUS::SAVED;
   // No row means the tool or its template is gone: that is no certificate.
-  return db.ExecuteRowCount(q, rows, tag) && rows == 1;
+  return rows == 0 ? WhyNoRow(db, data.ToolSerial) : CERT_SAVE_STATUS::FAILED;
+}
+
+CERT_SAVE_STATUS CERT_SAVER::WhyNoRow(DATABASE &db, const QString &serial) {
+  QUERY_OSTRSTREAM q(db.Dialect());
+  q << "select count(*) from tools where serial_number=" << serial;
+  int32_t tools = 0;
+  if (!db.QueryLong(q, tools, QStringLiteral("CALIBRATE-19c"))) return CERT_SAVE_STATUS::FAILED;
+  return tools == 0 ? CERT_SAVE_STATUS::TOOL_MISSING : CERT_SAVE_STATUS::NO_TEMPLATE;
 }
 
 bool CERT_SAVER::CertificateExists(DATABASE &db, int32_t number, bool &exists) {
