@@ -4,6 +4,9 @@
 #   ./zep run     build and start the program (embedded SQLite database by default);
 #                 ZEP_PRODUCT=Vexa or Wev builds and starts that product in a build folder of its own
 #   ./zep test    build and run every test (ZEP_SANITIZE=1 for the sanitizer build)
+#   ./zep tsan    build the threaded test suites with ThreadSanitizer and run them
+#   ./zep stress [runs]  run the concurrency and thread tests that many times (30) in a row, every
+#                 test process pinned to one core (ZEP_STRESS_CPUS)
 #   ./zep deps    only install the missing packages
 #   ./zep fuzz [seconds]  build the fuzz targets with clang and libFuzzer and run each that long
 #   ./zep bench   build every benchmark (Release), run each in full and write docs/PERFORMANCE.md
@@ -37,11 +40,36 @@ install_missing() {
 
 njobs() { echo "${ZEP_JOBS:-$(nproc 2>/dev/null || echo 2)}"; }
 
+# build <dir> [cmake options] [-- targets]
 build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(njobs)"
+  local options=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && targets=(--target "$@")
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
+  cmake --build "$dir" -j "$(njobs)" "${targets[@]}"
 }
+
+# run_tests <build dir> [ctest options]: the services the tests need, then CTest (started through
+# TEST_RUNNER when set). A failed test is never run again: a fault that shows once in two runs is
+# a fault. Sets rc.
+TEST_RUNNER=()
+run_tests() {
+  local dir=$1; shift
+  source tests/support/services.sh
+  services_start "$PWD/$dir"
+  trap 'services_stop' EXIT
+  set +e
+  (cd "$dir" && "${TEST_RUNNER[@]}" ctest --output-on-failure -j "$(njobs)" --timeout 600 "$@")
+  rc=$?
+  set -e
+}
+
+# The tests of code that runs threads or processes against one database: the pool, transactions,
+# record-set locks, the thread base and the instrument links.
+STRESS_TESTS='ConnectionPool\.|TransactionScope|SystemParameters|RecordsetTest\.(LockFlag|ReportsWait)|DataSourceStepping'
+STRESS_TESTS+='|ThreadForMfc|LogTest\.ManyThreads|FileUtils\.(TempFilesAreExclusive|MakeTempFilePathTakes)'
+STRESS_TESTS+='|SerialToolPort|SerialToolManager|SerialToolDownload|ZRigLink|ZRigSocket|ListMergeTest|ReceiveResults'
 
 cmd=${1:-}
 case "$cmd" in
@@ -76,17 +104,39 @@ case "$cmd" in
       build "$dir" -DZEP_BUILD_BENCH=ON
     fi
     t1=$(date +%s)
-    source tests/support/services.sh
-    services_start "$PWD/$dir"
-    trap 'services_stop' EXIT
-    set +e
-    # A test that fails runs once more: LeakSanitizer's exit-time scan can crash on a loaded
-    # machine ("Tracer caught signal 11") although the test passed; a real fault fails twice.
-    (cd "$dir" && ctest --output-on-failure -j "$(njobs)" --timeout 600 --repeat until-pass:2 "$@")
-    rc=$?
-    set -e
+    run_tests "$dir" "$@"
     t2=$(date +%s)
     echo "Build took $((t1 - t0)) s, tests took $((t2 - t1)) s (wall clock, $(njobs) jobs)."
+    exit $rc
+    ;;
+  tsan)
+    shift
+    install_missing
+    t0=$(date +%s)
+    # Only the libraries and the suites whose code starts threads are built (tests/CMakeLists.txt).
+    build build-tsan -DZEP_TSAN=ON -DZEP_BUILD_BENCH=OFF -- foundation_tests database_tests instruments_tests
+    t1=$(date +%s)
+    # Any report fails its test (exit code 66); tests/tsan.supp names what is Qt's own.
+    export TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$PWD/tests/tsan.supp:second_deadlock_stack=1:history_size=4}
+    run_tests build-tsan "$@"
+    t2=$(date +%s)
+    echo "Build took $((t1 - t0)) s, tests took $((t2 - t1)) s (wall clock, $(njobs) jobs)."
+    exit $rc
+    ;;
+  stress)
+    shift
+    install_missing
+    runs=${1:-30}
+    [ $# -gt 0 ] && shift
+    build build -DZEP_BUILD_BENCH=ON -- foundation_tests database_tests instruments_tests
+    # Each test runs again at once until it has passed `runs` times in a row or failed once; the
+    # parallel jobs share the pinned cores, so threads are preempted at every turn.
+    cpus=${ZEP_STRESS_CPUS:-0}
+    echo "Running the concurrency and thread tests $runs times each on CPU(s) $cpus, $(njobs) at a time."
+    t0=$(date +%s)
+    TEST_RUNNER=(taskset -c "$cpus")
+    run_tests build -R "$STRESS_TESTS" --repeat "until-fail:$runs" "$@"
+    echo "Stress run took $(($(date +%s) - t0)) s."
     exit $rc
     ;;
   fuzz)
@@ -141,7 +191,7 @@ case "$cmd" in
     exit $rc
     ;;
   *)
-    echo "usage: ./zep run | test [ctest options] | deps | fuzz [seconds] | bench" >&2
+    echo "usage: ./zep run | test [ctest options] | tsan [ctest options] | stress [runs] | deps | fuzz [seconds] | bench" >&2
     exit 2
     ;;
 esac

@@ -127,6 +127,8 @@ BENCHMARK(BM_Sqlite3SameRows)->UseManualTime()->Unit(benchmark::kMillisecond)->I
 }  // namespace
 
 int main(int argc, char **argv) {
+  const PRIVATE_HOME home;
+  if (!home.IsValid()) return 1;
   QTemporaryDir data;
   qputenv("ZEP_DATA_DIR", data.path().toUtf8());
   QCoreApplication app(argc, argv);

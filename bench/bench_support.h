@@ -1,8 +1,13 @@
 #pragma once
-// What the benchmark programs share: the smoke switch CTest sets (ZEP_BENCH_SMOKE=1: each case
-// once at a tiny size) and the best iteration of each case, kept for the ratio tables printed at
-// the end (the machine may be shared; the shortest run is the least disturbed one).
+// What the benchmark programs share: the private home every main makes first (PRIVATE_HOME,
+// tests/support/private_home.h: its own HOME, XDG folders, TMPDIR, data folder and data sources,
+// so that a benchmark never touches the user's "VornZEP2" data source or files), the smoke switch
+// CTest sets (ZEP_BENCH_SMOKE=1: each case once at a tiny size) and the best iteration of each
+// case, kept for the ratio tables printed at the end (the machine may be shared; the shortest run
+// is the least disturbed one).
 #include <benchmark/benchmark.h>
+
+#include "support/private_home.h"
 
 #include <chrono>
 #include <cstdio>

@@ -684,6 +684,8 @@ void Register() {
 
 int main(int argc, char **argv) {
   if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) return PeakChild(argv[2], argv[3]);
+  const PRIVATE_HOME home;
+  if (!home.IsValid()) return 1;
   MakeDatabase();
   Register();
   benchmark::Initialize(&argc, argv);

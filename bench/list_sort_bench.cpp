@@ -125,6 +125,8 @@ BENCHMARK(BM_PlainSort)->DenseRange(0, COLUMNS - 1)->Unit(benchmark::kMillisecon
 }  // namespace
 
 int main(int argc, char **argv) {
+  const PRIVATE_HOME home;
+  if (!home.IsValid()) return 1;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QLocale english(QStringLiteral("en_GB"));

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include "app/app.h"
@@ -82,15 +81,9 @@ BENCHMARK(BM_Sqlite3TreeQueries)->UseManualTime()->Unit(benchmark::kMillisecond)
 }  // namespace
 
 int main(int argc, char **argv) {
+  const PRIVATE_HOME home;
+  if (!home.IsValid()) return 1;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  // The program's files, its data source and settings stay in a folder of this run.
-  QTemporaryDir home;
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-  qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-  qputenv("ZEP_DATA_DIR", (home.path() + "/data").toUtf8());
-  qputenv("ODBCSYSINI", home.path().toUtf8());
-  QFile::copy(QStringLiteral("/etc/odbcinst.ini"), home.path() + QStringLiteral("/odbcinst.ini"));
   QApplication qapp(argc, argv);
   APP::SetMessageBoxHook([](const QString &, const QString &, uint32_t) { return 1; });
   APP::SetDatabaseErrorBoxHook([](const QString &text) { fprintf(stderr, "%s\n", qPrintable(text)); });

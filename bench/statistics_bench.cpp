@@ -75,6 +75,8 @@ BENCHMARK(BM_TorqueHistogram)->UseManualTime()->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char **argv) {
+  const PRIVATE_HOME home;
+  if (!home.IsValid()) return 1;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const QLocale english(QStringLiteral("en_GB"));

@@ -249,6 +249,8 @@ void BM_PlainTable(benchmark::State &state) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  const PRIVATE_HOME home;
+  if (!home.IsValid()) return 1;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   QTemporaryDir folder;

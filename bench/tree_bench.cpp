@@ -138,6 +138,8 @@ BENCHMARK(BM_Sqlite3SameQueries)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char **argv) {
+  const PRIVATE_HOME home;
+  if (!home.IsValid()) return 1;
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // tree.dat and everything else the program writes stay in a folder of this run.
   QTemporaryDir data;

@@ -104,6 +104,8 @@ BENCHMARK(BM_PlainDrawTextToPdf)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char **argv) {
+  const PRIVATE_HOME home;
+  if (!home.IsValid()) return 1;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);

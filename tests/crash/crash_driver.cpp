@@ -11,6 +11,8 @@
 //   crash_driver restore <progress file> <source file>
 // starts the program (its data source and database under ZEP_DATA_DIR and HOME) and restores the
 // source file over its database.
+// It always runs in a private home (tests/support/private_home.h), the crash test's when the test
+// started it.
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
@@ -29,6 +31,7 @@
 #include "database/recordset.h"
 #include "instruments/zrig_test_receiver.h"
 #include "support/audit_record.h"
+#include "support/private_home.h"
 #include "support/stored_certificate.h"
 
 namespace {
@@ -145,6 +148,10 @@ int Restore(const QString &progress, const QString &source) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Started by a crash test it shares the test's private home (the restore reads the data source
+  // the test prepared there); started by hand it makes its own.
+  const PRIVATE_HOME home(PRIVATE_HOME::KEEP_INHERITED);
+  if (!home.IsValid()) return 2;
   const bool gui = argc > 1 && QByteArrayView(argv[1]) == "restore";
   if (gui) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::unique_ptr<QCoreApplication> qapp(gui ? new QApplication(argc, argv)

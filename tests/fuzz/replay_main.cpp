@@ -11,6 +11,8 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+// fuzz_home.cpp: the private home of the run, as libFuzzer would make it before the first input.
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv);
 
 namespace {
 
@@ -29,6 +31,7 @@ int RunFile(const std::filesystem::path &path) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (LLVMFuzzerInitialize(&argc, &argv) != 0) return 2;
   int failures = 0, count = 0;
   for (int i = 1; i < argc; ++i) {
     const std::filesystem::path arg(argv[i]);
