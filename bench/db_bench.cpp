@@ -27,6 +27,7 @@
 
 #include "database/bulk_reads.h"
 #include "database/database.h"
+#include "database/prepared_statement.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "foundation/dates.h"
@@ -115,9 +116,11 @@ QString ConnectString() {
 
 void Report(const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 
+// As the program's own connections: UTF-8, no query time-out.
 bool Open(DATABASE &db, const QString &connect = ConnectString()) {
   db.SetErrorCallback(Report);
   db.SetUtf8(true);
+  db.SetQueryTimeout(0);
   return db.OpenConnection(connect);
 }
 
@@ -456,15 +459,15 @@ void BM_Insert_Prepared(benchmark::State &state, TARGET target) {
     state.ResumeTiming();
     const auto start = CLOCK_TYPE::now();
     db.BeginTransaction(QStringLiteral("B-3"));
-    RECORDSET insert(db, false);
+    PREPARED_STATEMENT insert(db);
     if (!insert.Prepare(QStringLiteral("insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) "
                                        "values (?,?,?,?,?,?,?)"),
                         QStringLiteral("B-9")))
       return state.SkipWithError("prepare failed");
     const int n = InsertRows();
     for (int i = 1; i <= n; ++i) {
-      if (!insert.OpenPrepared({QStringLiteral("SN-%1").arg(100000 + i), QStringLiteral("Model %1").arg(i % 23),
-                                12.5 + i * 0.001, 90.25 + i * 0.01, TIME64(1672531200 + 60 * i), unit, note}))
+      if (!insert.Run({QStringLiteral("SN-%1").arg(100000 + i), QStringLiteral("Model %1").arg(i % 23),
+                       12.5 + i * 0.001, 90.25 + i * 0.01, TIME64(1672531200 + 60 * i), unit, note}))
         return state.SkipWithError("insert failed");
     }
     insert.Close();

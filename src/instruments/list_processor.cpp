@@ -90,6 +90,10 @@ bool DATA_PROCESSOR::Run() {
 }
 
 bool DATA_PROCESSOR::MergeAll(DATABASE &db, LIST_MERGE_REPORT &report) {
+  struct ENDED {
+    DATA_PROCESSOR &Processor;
+    ~ENDED() { Processor.MergeEnded(); }
+  } ended{*this};
   Reset();
   if (!Load(db)) {
     report.FailedTag = FailTag;
