@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 
 #include <list>
+#include <optional>
 
 namespace {
 
@@ -49,12 +50,20 @@ struct CONNECTION_TEMPLATE {
   }
 };
 
-// The pool lock guards the list and every record's InUse and LastUse. A record in use belongs
-// to its holder, who alone touches its connection.
+// The pool lock guards the list, every record's InUse and LastUse, and the settings every
+// pooled connection is opened with. A record in use belongs to its holder, who alone touches its
+// connection: the settings are never read from a pooled connection (it may be in use on another
+// thread, or not yet open).
 QMutex PoolLock;
 std::list<std::unique_ptr<CONNECTION_DATA>> &Pool() {
   static std::list<std::unique_ptr<CONNECTION_DATA>> pool;
   return pool;
+}
+// Taken from the application database when the first connection of an empty pool is made, and
+// forgotten when the pool is emptied (the application database may then open another source).
+std::optional<CONNECTION_TEMPLATE> &PoolSettings() {
+  static std::optional<CONNECTION_TEMPLATE> settings;
+  return settings;
 }
 
 }  // namespace
@@ -62,7 +71,6 @@ std::list<std::unique_ptr<CONNECTION_DATA>> &Pool() {
 VEXA_DATABASE *GetPooledConnection() {
   CONNECTION_DATA *record = nullptr;
   CONNECTION_TEMPLATE source;
-  bool fresh = false;
   {
     QMutexLocker lock(&PoolLock);
     auto &pool = Pool();
@@ -72,23 +80,18 @@ VEXA_DATABASE *GetPooledConnection() {
         break;
       }
     }
-    if (record) {
-      record->InUse = true;
-    } else {
-      source = CONNECTION_TEMPLATE::Of(pool.empty() ? GetAppDatabase() : pool.front()->Connection);
+    if (!record) {
       pool.push_back(std::make_unique<CONNECTION_DATA>());
       record = pool.back().get();
-      record->InUse = true;
-      fresh = true;
     }
+    record->InUse = true;
+    auto &settings = PoolSettings();
+    if (!settings) settings = CONNECTION_TEMPLATE::Of(GetAppDatabase());
+    source = *settings;
   }
-  // Opening (and reporting a failure, which may wait on the user) happens with the pool free.
-  if (fresh) {
-    source.OpenCopy(record->Connection);
-  } else if (!record->Connection.IsOpen() && !record->Connection.GetConnect().isEmpty()) {
-    // A free connection that was closed (or never opened) is opened again before use.
-    record->Connection.OpenConnection(record->Connection.GetConnect());
-  }
+  // Opening (and reporting a failure, which may wait on the user) happens with the pool free. A
+  // free connection that is closed (its open failed) is opened again, with every setting.
+  if (!record->Connection.IsOpen()) source.OpenCopy(record->Connection);
   return &record->Connection;
 }
 
@@ -112,6 +115,7 @@ std::list<std::unique_ptr<CONNECTION_DATA>> TakeRecords(const VEXA_DATABASE *kee
   std::list<std::unique_ptr<CONNECTION_DATA>> taken;
   QMutexLocker lock(&PoolLock);
   auto &pool = Pool();
+  if (!keep) PoolSettings().reset();
   for (auto it = pool.begin(); it != pool.end();) {
     if (&(*it)->Connection == keep) {
       ++it;

@@ -1,8 +1,10 @@
 #pragma once
 // The connection pool: every database user takes a connection of its own for one operation and
 // gives it back (POOLED_CONNECTION on the stack does both). Free connections are reused; a new
-// one is a copy of the first pooled connection, or of the global application database when the
-// pool is empty. Any thread; one pool lock guards the list, never held while a connection opens.
+// one opens with the settings the pool took from the global application database when its first
+// connection was made (kept until the pool is emptied), never read from a connection another
+// thread may be using. Any thread; one pool lock guards the list and the settings, never held
+// while a connection opens.
 #include "database/app_database.h"
 #include "foundation/win_types.h"
 

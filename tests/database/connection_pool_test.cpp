@@ -131,6 +131,38 @@ TEST_F(ConnectionPool, ClosedFreeConnectionIsReopenedBeforeUse) {
   EXPECT_EQ(value, 1);
 }
 
+// A new or reopened connection opens with the settings the pool took from the application
+// database, never with those of a pooled connection that another holder uses (and may be
+// changing, or still opening).
+TEST_F(ConnectionPool, NewAndReopenedConnectionsOpenWithThePoolsSettings) {
+  CloseAllPooledConnections();
+  VEXA_DATABASE &app = GetAppDatabase();
+  ASSERT_TRUE(app.OpenDsn(QString()));
+  ASSERT_TRUE(app.SetLockTimeout(4321, false));
+  const auto busyTimeout = [](VEXA_DATABASE &db) {
+    int32_t ms = -1;
+    EXPECT_TRUE(db.QueryLong(QStringLiteral("pragma busy_timeout"), ms, QStringLiteral("TEST-5")));
+    return ms;
+  };
+  POOLED_CONNECTION held;
+  app.Disconnect();
+  EXPECT_EQ(busyTimeout(*held), 4321);
+  ASSERT_TRUE(held->SetLockTimeout(7, false));  // the holder's own business
+  VEXA_DATABASE *second = nullptr;
+  {
+    POOLED_CONNECTION c;
+    second = c.Get();
+    EXPECT_EQ(busyTimeout(*c), 4321);
+    EXPECT_EQ(c->GetLockTimeout(), 4321);
+    c->Disconnect();
+  }
+  POOLED_CONNECTION reopened;
+  ASSERT_EQ(reopened.Get(), second);
+  ASSERT_TRUE(reopened->IsOpen());
+  EXPECT_EQ(busyTimeout(*reopened), 4321);
+  EXPECT_EQ(ReportCount, 0) << LastReport.toStdString();
+}
+
 TEST_F(ConnectionPool, UnreachableDataSourceStillGivesAConnection) {
   ODBC_INI::WriteString(QStringLiteral("ZepGone"), QStringLiteral("Driver"), QStringLiteral("PostgreSQL Unicode"));
   ODBC_INI::WriteString(QStringLiteral("ZepGone"), QStringLiteral("Servername"), QStringLiteral("127.0.0.1"));

@@ -151,8 +151,14 @@ TEST(ZRigLinkThread, ATakenPortLeavesStateOneAndALogLine) {
   link.SetLinkSettings(s);
   link.SetMainLog(&log);
   link.SetPresenceProbe(std::make_unique<FIXED_PRESENCE_PROBE>(true));
-  EXPECT_FALSE(link.Start());
+  // Start answers as soon as the thread runs, which may be before its initialisation has
+  // failed; the thread then ends by itself.
+  link.Start();
+  QElapsedTimer waited;
+  waited.start();
+  while (link.IsRunning() && waited.elapsed() < 20000) QThread::msleep(2);
   EXPECT_FALSE(link.IsRunning());
+  EXPECT_TRUE(link.IsFailed());
   EXPECT_EQ(link.GetState(), 1);
   log.Close(false);
   QFile f(logFile);
