@@ -3,7 +3,9 @@
 // end a table gives each operation's best time as a ratio to its baseline's, and the peak memory of a
 // full read (each measured in a process of its own). With a PostgreSQL server named by
 // ZEP_TEST_PG_CONNECT and ZEP_TEST_PG_PORT (./zep bench starts one) the same operations run on a
-// copy of the table there, through ODBC. ZEP_BENCH_SMOKE=1 runs every case once at a tiny size.
+// copy of the table there, through ODBC. Last, the start-up's integrity check on the program's
+// schema with 200,000 tests, beside the sqlite3 tool's. ZEP_BENCH_SMOKE=1 runs every case once at
+// a tiny size.
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@
 
 #include <QProcess>
 
+#include "bench_database.h"
 #include "database/bulk_reads.h"
 #include "database/database.h"
 #include "database/prepared_statement.h"
@@ -718,6 +721,50 @@ long RunPeakChild(const char *self, const char *kind) {
   return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atol(text) : -1;
 }
 
+// ---- the start-up integrity check on the program's schema with 2,000 tools and 200,000 tests ----
+
+std::string CheckFile;  // empty: the database could not be made
+
+void MakeCheckDatabase() {
+  CheckFile = Folder + "/program.sqlite";
+  BENCH::DATABASE_SIZE size;
+  if (Smoke()) size = BENCH::DATABASE_SIZE{40, 4, 2000};
+  DATABASE db;
+  if (!Open(db, QStringLiteral("DRIVER=SQLite3;Database=") + QString::fromStdString(CheckFile) +
+                    QLatin1Char(';')) ||
+      BENCH::GenerateDatabase(db, QString::fromStdString(CheckFile), size) < size.Tests / 2) {
+    std::fprintf(stderr, "the program's database could not be made\n");
+    CheckFile.clear();
+  }
+}
+
+// The check as the start-up runs it (its one row read through RECORDSET), or the sqlite3 tool's.
+void BM_IntegrityCheck(benchmark::State &state, bool tool) {
+  if (CheckFile.empty()) return state.SkipWithError("no database");
+  const char *name = tool ? "integrity check: sqlite3 tool" : "integrity check: RECORDSET";
+  DATABASE db;
+  if (!tool && !Open(db, QStringLiteral("DRIVER=SQLite3;Database=") + QString::fromStdString(CheckFile) +
+                             QLatin1Char(';')))
+    return state.SkipWithError("open failed");
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    QString answer;
+    if (tool) {
+      answer =
+          QString::fromUtf8(BENCH::RunSqlite3(QString::fromStdString(CheckFile), "pragma integrity_check;"))
+              .trimmed();
+    } else {
+      RECORDSET rs(db, false);
+      if (rs.OpenForwardOnly(QStringLiteral("pragma integrity_check"), QStringLiteral("BENCH-9")) &&
+          !rs.IsEOF())
+        rs.GetFieldText(0, answer, true);
+      rs.Close();
+    }
+    Record(state, name, start);
+    if (answer != QLatin1String("ok")) return state.SkipWithError("the check did not answer ok");
+  }
+}
+
 void BM_PeakMemory(benchmark::State &state) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -787,6 +834,7 @@ void PrintRatios() {
       {"PostgreSQL: lookups: RECORDSET, prepared", "lookups: C API, prepared", "(no goal)"},
       {"PostgreSQL: lookups: plain ODBC, prepared", "lookups: C API, prepared", "(driver)"},
       {"PostgreSQL: lookups: RECORDSET, statement text", "lookups: C API, prepared", "(no goal)"},
+      {"integrity check: RECORDSET", "integrity check: sqlite3 tool", "(start-up)"},
   };
   std::printf("\n%-46s %-30s %9s %9s %6s  %s\n", "operation", "baseline", "ours ms", "base ms", "ratio", "goal");
   for (const ROW &r : rows) {
@@ -843,6 +891,8 @@ void Register() {
     add("PostgreSQL/Lookup/RECORDSET_text", lookups, BM_Lookup_RecordsetText, Postgres());
     add("PostgreSQL/Lookup/RECORDSET_prepared", lookups, BM_Lookup_RecordsetPrepared, Postgres());
   }
+  add("IntegrityCheck/sqlite3_tool", smoke ? 1 : 3, BM_IntegrityCheck, true);
+  add("IntegrityCheck/RECORDSET", smoke ? 1 : 3, BM_IntegrityCheck, false);
   benchmark::RegisterBenchmark("PeakMemory", BM_PeakMemory)->Iterations(1);
 }
 
@@ -852,6 +902,7 @@ int main(int argc, char **argv) {
   if (argc == 5 && std::strcmp(argv[1], "--peak-child") == 0) return PeakChild(argv[2], argv[3], argv[4]);
   MakeDatabase();
   MakePostgresCopy();
+  MakeCheckDatabase();
   Register();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
@@ -859,6 +910,7 @@ int main(int argc, char **argv) {
   PrintRatios();
   DropPostgresCopy();
   std::remove(File.c_str());
+  for (const char *suffix : {"", "-wal", "-shm"}) std::remove((CheckFile + suffix).c_str());
   rmdir(Folder.c_str());
   return 0;
 }

@@ -82,14 +82,14 @@ class ODBC_CURSOR final : public DB_CURSOR {
     return true;
   }
 
-  DB_STEP Run(const std::vector<SQL_VALUE> &values) override {
+  DB_STEP Run(std::vector<SQL_VALUE> values) override {
     if (!Prepared) {
       LastFailure = DB_FAILURE::Of(QStringLiteral("The statement was not prepared"));
       return DB_STEP::FAILED;
     }
     // The previous result ends here; the prepared statement stays.
     ODBC::Api().FreeStmt(Statement, SQL_CLOSE);
-    SQLRETURN rc = BindValues(values);
+    SQLRETURN rc = BindValues(std::move(values));
     if (ODBC::Succeeded(rc)) rc = ODBC::Api().Execute(Statement);
     if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
     if (Check(rc)) {
@@ -244,10 +244,10 @@ class ODBC_CURSOR final : public DB_CURSOR {
     return true;
   }
 
-  SQLRETURN BindValues(const std::vector<SQL_VALUE> &values) {
+  SQLRETURN BindValues(std::vector<SQL_VALUE> values) {
     if (RebindsNothing(values)) return SQL_SUCCESS;
     Bound = false;
-    Values = values;
+    Values = std::move(values);
     Stamps.assign(Values.size(), SQL_TIMESTAMP_STRUCT{});
     Indicators.assign(Values.size(), 0);
     static char empty = 0;

@@ -27,7 +27,7 @@ bool PREPARED_STATEMENT::Prepare(const QString &statement, const QString &tag) {
   return true;
 }
 
-bool PREPARED_STATEMENT::Run(const std::vector<SQL_VALUE> &values, int32_t *rowCount) {
+bool PREPARED_STATEMENT::Run(std::vector<SQL_VALUE> values, int32_t *rowCount) {
   if (rowCount) *rowCount = 0;
   Db.LastStatement = Statement;
   if (!Cursor) {
@@ -35,7 +35,7 @@ bool PREPARED_STATEMENT::Run(const std::vector<SQL_VALUE> &values, int32_t *rowC
     return false;
   }
   Db.Lock();
-  const DB_STEP step = Cursor->Run(values);
+  const DB_STEP step = Cursor->Run(std::move(values));
   const bool ok = step != DB_STEP::FAILED;
   if (ok && rowCount) *rowCount = int32_t(Cursor->ChangedRows());
   const DB_FAILURE failure = ok ? DB_FAILURE() : Cursor->Failure();

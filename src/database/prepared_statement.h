@@ -25,7 +25,7 @@ class PREPARED_STATEMENT {
   bool IsPrepared() const { return Cursor != nullptr; }
   // Runs the statement with the values bound in order; false when it failed (reported). The rows
   // it changed go to rowCount when given (0 on failure).
-  bool Run(const std::vector<SQL_VALUE> &values, int32_t *rowCount = nullptr);
+  bool Run(std::vector<SQL_VALUE> values, int32_t *rowCount = nullptr);
   // Ends the statement (the destructor does it too).
   void Close();
 

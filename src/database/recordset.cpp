@@ -116,14 +116,14 @@ bool RECORDSET::Prepare(const QString &statement, const QString &tag) {
   return true;
 }
 
-bool RECORDSET::OpenPrepared(const std::vector<SQL_VALUE> &values) {
+bool RECORDSET::OpenPrepared(std::vector<SQL_VALUE> values) {
   NextColumn = 0;
   AtEnd = true;
   if (!Prepared) {
     Db.ReportError(DB_FAILURE::Of(QStringLiteral("The statement was not prepared")), CallerTag);
     return false;
   }
-  return Opened(Cursor->Run(values));
+  return Opened(Cursor->Run(std::move(values)));
 }
 
 bool RECORDSET::Close() {

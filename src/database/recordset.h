@@ -64,7 +64,7 @@ class RECORDSET {
   // Prepare to Close. A failure is reported under the tag given to Prepare.
   bool Prepare(const QString &statement, const QString &tag);
   bool Prepare(const QUERY_OSTRSTREAM &statement, const QString &tag);
-  bool OpenPrepared(const std::vector<SQL_VALUE> &values);
+  bool OpenPrepared(std::vector<SQL_VALUE> values);
   bool IsPrepared() const { return Prepared; }
   // Ends the result (and a prepared statement) and releases the lock (in every case).
   bool Close();

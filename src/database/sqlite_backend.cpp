@@ -245,9 +245,21 @@ QByteArray BlobText(const char *data, int size) {
 
 // "YYYY-MM-DD HH:MM:SS", the text the SQL builder writes for a time (the driver's own text of a
 // bound time adds a fraction, which compares unequal to it).
-int TimeText(const DATE_RECORD &t, char (&text)[32]) {
-  return std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour,
-                       t.minute, t.second);
+QByteArray TimeText(const DATE_RECORD &t) {
+  char text[19];
+  const auto put = [&text](int at, unsigned value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
+  };
+  put(0, unsigned(t.year < 0 ? 0 : t.year) % 10000, 4);
+  put(5, t.month % 100, 2);
+  put(8, t.day % 100, 2);
+  put(11, t.hour % 100, 2);
+  put(14, t.minute % 100, 2);
+  put(17, t.second % 100, 2);
+  text[4] = text[7] = '-';
+  text[10] = ' ';
+  text[13] = text[16] = ':';
+  return QByteArray(text, sizeof text);
 }
 
 // Binds a value that the cursor keeps until its next run (a time gets its text in Bytes): SQLite
@@ -258,11 +270,9 @@ int BindValue(sqlite3_stmt *st, int index, SQL_VALUE &v) {
     case SQL_VALUE::NULL_VALUE: return lite.bind_null(st, index);
     case SQL_VALUE::INTEGER: return lite.bind_int64(st, index, v.Integer);
     case SQL_VALUE::DOUBLE: return lite.bind_double(st, index, v.Double);
-    case SQL_VALUE::TIME: {
-      char text[32];
-      v.Bytes = QByteArray(text, TimeText(v.Time, text));
+    case SQL_VALUE::TIME:
+      v.Bytes = TimeText(v.Time);
       [[fallthrough]];
-    }
     case SQL_VALUE::TEXT: return lite.bind_text(st, index, v.Bytes.constData(), int(v.Bytes.size()), SQLITE_STATIC);
     case SQL_VALUE::BINARY:
       return lite.bind_blob(st, index, v.Bytes.isEmpty() ? "" : v.Bytes.constData(), int(v.Bytes.size()),
@@ -375,14 +385,14 @@ class SQLITE_CURSOR final : public DB_CURSOR {
     return true;
   }
 
-  DB_STEP Run(const std::vector<SQL_VALUE> &values) override {
+  DB_STEP Run(std::vector<SQL_VALUE> values) override {
     if (!Stmt) {
       Fail(Invalid("HY010", "The statement was not prepared"));
       return DB_STEP::FAILED;
     }
     End();
-    // The values' bytes are shared, not copied, and stay until the next run.
-    Values = values;
+    // The values stay with the cursor until its next run: SQLite reads their bytes where they are.
+    Values = std::move(values);
     const int parameters = Lite().bind_parameter_count(Stmt);
     for (int i = 0; i < parameters; ++i) {
       const int rc = size_t(i) < Values.size() ? BindValue(Stmt, i + 1, Values[size_t(i)]) : Lite().bind_null(Stmt, i + 1);

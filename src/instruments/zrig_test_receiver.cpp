@@ -322,7 +322,7 @@ bool ZRIG_TEST_RECEIVER::IsDuplicate(const STRING_ARRAY &fields, TIME64 testTime
   std::vector<SQL_VALUE> values{id, SQL_VALUE::TextOrNull(TesterSerial), testTime,
                                 SQL_VALUE::TextOrNull(fields[3])};
   if (!comment.isEmpty()) values.emplace_back(comment);
-  if (!rs.OpenPrepared(values)) return false;
+  if (!rs.OpenPrepared(std::move(values))) return false;
   duplicate = !rs.IsEOF();
   return true;
 }
