@@ -69,8 +69,9 @@ std::string NoteText(int i) {
 
 // The tests-like table, filled through the C API in one transaction (the same for every run).
 void MakeDatabase() {
-  char pattern[] = "/tmp/zep-db-bench-XXXXXX";
-  Folder = mkdtemp(pattern);
+  const char *tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zep-db-bench-XXXXXX";
+  Folder = mkdtemp(pattern.data());
   File = Folder + "/bench.sqlite";
   sqlite3 *db = nullptr;
   Check(sqlite3_open(File.c_str(), &db), db, "open");
@@ -909,8 +910,10 @@ int main(int argc, char **argv) {
   benchmark::Shutdown();
   PrintRatios();
   DropPostgresCopy();
-  std::remove(File.c_str());
-  for (const char *suffix : {"", "-wal", "-shm"}) std::remove((CheckFile + suffix).c_str());
+  for (const char *suffix : {"", "-wal", "-shm"}) {
+    std::remove((File + suffix).c_str());
+    if (!CheckFile.empty()) std::remove((CheckFile + suffix).c_str());
+  }
   rmdir(Folder.c_str());
   return 0;
 }
