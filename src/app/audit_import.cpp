@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include "app/app.h"
 #include "app/frame_dialogs.h"
@@ -24,6 +25,7 @@
 #include "foundation/locale_numbers.h"
 #include "foundation/string_table.h"
 #include "foundation/wformat.h"
+#include "instruments/serialtool_records.h"
 #include "instruments/zrig_test_receiver.h"
 #include "ui/controls/msgbox_styles.h"
 
@@ -75,19 +77,31 @@ QString AUDIT_IMPORT::LoadAllSerial(const QString &fileName) {
 }
 
 int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bool fromStart,
-                                  const PROGRESS &progress) {
+                                  const PROGRESS &progress, QList<REFUSAL> *refused) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return 0;
+  // The database keeps 20 characters (and PostgreSQL refuses more): every record would fail.
+  if (serial.size() > MAX_SERIAL_LENGTH) return BAD_SERIAL;
   const int32_t startId = fromStart ? 0 : StoredLastTestId(serial);
   ZRIG_TEST_RECEIVER receiver;
   receiver.SetTesterSerial(serial);
+  // A record that fails fails at every import: it is passed over and reported instead.
+  receiver.SetPassOverFailures(true);
   ZRIG_TEST_RECEIVER::RUN run(receiver, true);
   // The tester gets its row (inside the run, so a cancel takes it back too).
   receiver.StoreLastTestId(0);
   int32_t offered = 0;
+  int lineNumber = 0;
+  QHash<int32_t, int> lineOfId;  // the line of each record offered (a group's records are stored later)
+  QList<REFUSAL> notStored;
+  const auto takeRefusals = [&](int currentLine, int32_t currentId) {
+    for (const ZRIG_TEST_RECEIVER::REFUSAL &r : receiver.TakeRefusals())
+      notStored.append({r.Id == currentId ? currentLine : lineOfId.value(r.Id), r.Id, r.Reason});
+  };
   bool taken = false, goOn = true;
   while (goOn && !file.atEnd()) {
     QByteArray line = file.readLine();
+    ++lineNumber;
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     STRING_ARRAY fields;
     SplitNarrowText(line, line.contains('\xff') ? QChar(0xFF) : QChar(u','), fields, false, false);
@@ -102,16 +116,27 @@ int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bo
       return CANCELLED;
     }
     ++offered;
-    if (receiver.OnTestRecordReceived(line.constData(), int32_t(line.size())) == ZRIG_RECORD_RESULT::TAKEN) {
+    lineOfId.insert(id, lineNumber);
+    const ZRIG_RECORD_RESULT result = receiver.OnTestRecordReceived(line.constData(), int32_t(line.size()));
+    takeRefusals(lineNumber, id);
+    if (result == ZRIG_RECORD_RESULT::TAKEN)
       taken = true;
-    } else {
+    else if (result != ZRIG_RECORD_RESULT::REFUSED)
       goOn = false;
-    }
   }
   receiver.OnTestRecordReceived(nullptr, 0);
   receiver.SaveGraphTest();
+  takeRefusals(0, 0);
   if (!run.End()) return FAILED;
-  return (taken ? TAKEN : 0) | (goOn ? READ_TO_END : 0);
+  if (refused) *refused = notStored;
+  return (taken ? TAKEN : 0) | (goOn ? READ_TO_END : 0) | (notStored.isEmpty() ? 0 : REFUSED);
+}
+
+QString AUDIT_IMPORT::RefusedText(const QString &path, const QList<REFUSAL> &refused) {
+  QStringList lines;
+  for (const REFUSAL &r : refused) lines << WFormat("line %d (test %d): %s", r.Line, r.Id, r.Reason);
+  return ListedText(WFormat("These records of %s could not be stored and were passed over:", path), lines,
+                    QStringLiteral("The main log lists them all."));
 }
 
 // ---- with the main frame ----
@@ -138,7 +163,8 @@ int AUDIT_IMPORT::ImportWithProgress(const QString &path, const QString &serial,
   INFO_WND *window = Frame.ShowProgressWindow(WFormat(LoadString(IDS_LOADING_FILE), path));
   window->ShowCancel();
   int64_t lastShown = -1;
-  const int result = ImportAuditFile(path, serial, fromStart, [&](int32_t offered, TIME64 testTime) {
+  QList<REFUSAL> refused;
+  const auto progress = [&](int32_t offered, TIME64 testTime) {
     const int64_t now = CLOCK::TickMs();
     if (lastShown < 0 || now - lastShown >= 200) {
       window->SetText(WFormat(LoadString(IDS_PROCESSING), TimeToShortDateString(testTime, true, true)));
@@ -148,9 +174,25 @@ int AUDIT_IMPORT::ImportWithProgress(const QString &path, const QString &serial,
     }
     QCoreApplication::processEvents();
     return !window->IsCancelled();
-  });
+  };
+  const int result = ImportAuditFile(path, serial, fromStart, progress, &refused);
   Frame.CloseProgressWindow();
   if (result & (TAKEN | READ_TO_END)) RefreshAfterImport();
+  APP *app = APP::Get();
+  if (!app) return result;
+  if (result & BAD_SERIAL) {
+    const QString text =
+        WFormat("The tester serial number %s is longer than %d characters: the file %s was not loaded.",
+                serial, int(MAX_SERIAL_LENGTH), path);
+    app->MainLog.Write(text, LOG_PLAIN);
+    app->DoMessageBox(text, MB_ICONSTOP);
+  }
+  if (!refused.isEmpty()) {
+    for (const REFUSAL &r : refused)
+      app->MainLog.Write(WFormat("%s: line %d (test %d) not saved: %s", path, r.Line, r.Id, r.Reason),
+                         LOG_PLAIN);
+    app->DoMessageBox(RefusedText(path, refused), MB_ICONEXCLAMATION);
+  }
   return result;
 }
 

@@ -5,6 +5,7 @@
 // neither tests nor a moved last test id. Lines below the tester's stored last test id are not
 // offered unless the file is read from its start. The main frame's Load Audit File (34023) and
 // the audit step of Load All Files; UI thread only (the file import itself needs no window).
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -21,13 +22,27 @@ class AUDIT_IMPORT {
     READ_TO_END = 2,  // the receiver never asked to stop
     CANCELLED = 4,    // the progress said stop: everything rolled back
     FAILED = 8,       // the run's transaction could not be committed
+    REFUSED = 16,     // some records could not be stored and were passed over (see REFUSAL)
+    BAD_SERIAL = 32,  // the tester serial number is longer than the database keeps: nothing read
   };
+  // A record of the file that was not stored: its line (1-based), its test id and why.
+  struct REFUSAL {
+    int Line = 0;
+    int32_t Id = 0;
+    QString Reason;
+  };
+  // The longest tester serial number the database keeps.
+  static constexpr int MAX_SERIAL_LENGTH = 20;
   // Called before each record offered (count so far, the record's time); false cancels.
   using PROGRESS = std::function<bool(int32_t offered, TIME64 testTime)>;
 
-  // Imports one file as the tester `serial`; 0 when the file cannot be opened.
+  // Imports one file as the tester `serial`; 0 when the file cannot be opened. A record the
+  // database cannot take is passed over and noted in `refused` (when given), so that the records
+  // after it are still stored and the next import does not meet it again.
   static int ImportAuditFile(const QString &path, const QString &serial, bool fromStart,
-                             const PROGRESS &progress = {});
+                             const PROGRESS &progress = {}, QList<REFUSAL> *refused = nullptr);
+  // The user's text for the records of a file that were passed over.
+  static QString RefusedText(const QString &path, const QList<REFUSAL> &refused);
   // The single-file command's serial: the base name without "Audit" when it has at least six
   // characters and ends in "audit" (any case); empty otherwise.
   static QString SerialFromFileName(const QString &path);
@@ -37,7 +52,8 @@ class AUDIT_IMPORT {
 
   explicit AUDIT_IMPORT(MAINFRAME &frame);
   void OnLoadAuditFile();
-  // The single-file command after its dialogs; the result bits.
+  // The single-file command after its dialogs; the result bits. Records passed over, and a
+  // serial number too long to keep, are logged and shown here (also for Load All Files).
   int ImportWithProgress(const QString &path, const QString &serial, bool fromStart);
   // Load All Files' audit step: the folder's "*Audit.txt" files that begin with five digits.
   void ImportFolder(const QString &folder);

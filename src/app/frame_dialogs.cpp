@@ -1,5 +1,7 @@
 #include "app/frame_dialogs.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -56,16 +58,25 @@ SERIAL_NUMBER_DIALOG::SERIAL_NUMBER_DIALOG(QWidget *parent) : DIALOG_WITH_CLEAR(
 bool SERIAL_NUMBER_DIALOG::DoDataExchange(bool saving) {
   REGKEY key(HKEY_CURRENT_USER, GetRegistryKey());
   if (!saving) {
-    Serial->setMaxLength(10);
+    // A serial the user types is at most 10 characters; a fixed one (from the file name, or
+    // Load All Files' list of them) is shown whole.
+    Serial->setMaxLength(DisableSerial ? 32767 : 10);
     if (SerialNumber.isEmpty()) key.ReadString(QStringLiteral("LastLoadSerialNumber"), SerialNumber);
     Serial->setText(SerialNumber);
     Serial->selectAll();
+    if (DisableSerial) {
+      // The whole list shows from its start; the field (and the dialog with it) widens to it.
+      Serial->setMinimumWidth(std::min(Serial->fontMetrics().horizontalAdvance(SerialNumber) + 16, 600));
+      Serial->setCursorPosition(0);
+      adjustSize();
+    }
     Serial->setEnabled(!DisableSerial);
     FromStart->setChecked(ReadFromStart);
     return DIALOG_WITH_CLEAR::DoDataExchange(saving);
   }
   SerialNumber = TrimTrailing(Serial->text());
-  key.WriteString(QStringLiteral("LastLoadSerialNumber"), SerialNumber);
+  // Only a typed serial is offered again next time.
+  if (!DisableSerial) key.WriteString(QStringLiteral("LastLoadSerialNumber"), SerialNumber);
   if (SerialNumber.isEmpty()) SerialNumber = QStringLiteral("DUMMY");
   ReadFromStart = FromStart->isChecked();
   return true;

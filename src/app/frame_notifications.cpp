@@ -127,6 +127,9 @@ void MAINFRAME::OnNotification(const SERIALTOOL_NOTIFICATION &n) {
     case WM_TOOLS_CHANGED:
       RefreshTree();
       break;
+    case WM_TESTS_NOT_SAVED:
+      Message(n.Path, MB_ICONEXCLAMATION);
+      break;
     default:
       break;
   }

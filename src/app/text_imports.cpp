@@ -22,6 +22,7 @@
 #include "foundation/regkey.h"
 #include "foundation/string_table.h"
 #include "foundation/wformat.h"
+#include "instruments/serialtool_records.h"
 #include "instruments/tester_list_records.h"
 #include "ui/controls/msgbox_styles.h"
 
@@ -173,6 +174,7 @@ IMPORT_OUTCOME TEXT_IMPORT::WaitForMerge(ZRIG_INTERFACE::LIST_KIND kind, const Q
   const LIST_MERGE_REPORT report = processor.GetReport();
   for (int line : report.SkippedLines)
     Log(WFormat("%s: line %d was not loaded (fields missing).", path, line));
+  if (report.Ok && kind == ZRIG_INTERFACE::TOOLS) ReportUnknownModels(path);
   if (report.Cancelled) return IMPORT_OUTCOME::CANCELLED;
   if (!report.Ok) {
     const QString where =
@@ -185,6 +187,18 @@ IMPORT_OUTCOME TEXT_IMPORT::WaitForMerge(ZRIG_INTERFACE::LIST_KIND kind, const Q
     return IMPORT_OUTCOME::FAILED;
   }
   return IMPORT_OUTCOME::DONE;
+}
+
+void TEXT_IMPORT::ReportUnknownModels(const QString &path) {
+  QStringList lines;
+  for (const TOOL_PROCESSOR::UNKNOWN_MODEL &u : Link.GetToolProcessor().GetUnknownModels()) {
+    Log(WFormat("%s: line %d names the model %s, which is no tool template.", path, u.Line, u.Model));
+    lines << WFormat("line %d: %s", u.Line, u.Model);
+  }
+  if (lines.isEmpty()) return;
+  Message(ListedText(WFormat("These lines of %s name a model that is no tool template:", path), lines,
+                     QStringLiteral("Their tools keep the template they had; a new tool has none.")),
+          MB_ICONEXCLAMATION);
 }
 
 void TEXT_IMPORT::Refresh(ZRIG_INTERFACE::LIST_KIND kind) {

@@ -54,6 +54,8 @@ class TEXT_IMPORT {
   void ImportAndReport(ZRIG_INTERFACE::LIST_KIND kind, int titleId, const QString &valueName);
   IMPORT_OUTCOME WaitForMerge(ZRIG_INTERFACE::LIST_KIND kind, const QString &path);
   void Refresh(ZRIG_INTERFACE::LIST_KIND kind);
+  // Logs and shows the lines of a tools file whose model is no tool template.
+  void ReportUnknownModels(const QString &path);
   int Message(const QString &text, unsigned style) const;
 
   MAINFRAME &Frame;

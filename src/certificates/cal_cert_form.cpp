@@ -53,6 +53,13 @@ void CAL_CERT_FORM::Fail(const QString &message) {
   if (!ToPrinter && message == LastShown) return;
   LastShown = message;
   qWarning("%s", qUtf8Printable(message));
+  if (MessagesHeld)
+    HeldMessage = message;
+  else
+    ShowMessage(message);
+}
+
+void CAL_CERT_FORM::ShowMessage(const QString &message) {
   if (Services().Messages) Services().Messages(message);
 }
 
@@ -117,6 +124,14 @@ int32_t CAL_CERT_FORM::ClampPage(int32_t page) const {
 }
 
 bool CAL_CERT_FORM::Output(bool choosePrinter, QString &printerName, FORM_DEVICE *device) {
+  if (InOutput) return false;
+  InOutput = true;
+  const bool output = OutputOnce(choosePrinter, printerName, device);
+  InOutput = false;
+  return output;
+}
+
+bool CAL_CERT_FORM::OutputOnce(bool choosePrinter, QString &printerName, FORM_DEVICE *device) {
   TemplatePath = CERT_FILES::TemplatePath();
   if (!device && printerName.compare(u"NONE", Qt::CaseInsensitive) == 0) return true;
   // Only number 0 may show sample data: a certificate that is missing or unreadable (already
@@ -140,7 +155,10 @@ bool CAL_CERT_FORM::Output(bool choosePrinter, QString &printerName, FORM_DEVICE
     return true;
   }
   if (!CloseOutput(true)) {
-    Fail(WFormat("Certificate %ld was not printed on %s.", CertificateNumber, printerName));
+    if (HadJobWithoutPage())
+      Fail(WFormat("Certificate %ld has no page in the range chosen: nothing was printed.", CertificateNumber));
+    else
+      Fail(WFormat("Certificate %ld was not printed on %s.", CertificateNumber, printerName));
     return false;
   }
   StampPrintTime();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "certificates/cert_test_data.h"
 #include "certificates/form.h"
@@ -46,7 +47,8 @@ class CAL_CERT_FORM : public FORM {
   // then holds the printer used. Printer "NONE" prints nothing and answers true. False when
   // nothing (or not all) was output: the certificate is missing or unreadable, the template
   // cannot run, the dialog was cancelled or a job was not handed over; the print time is stamped
-  // only after every job was handed over.
+  // only after every job was handed over. An output asked for while one is under way (a window
+  // repainting behind the print dialog) does nothing and answers false.
   bool Output(bool choosePrinter, QString &printerName, FORM_DEVICE *device);
   void SetPageToShow(int32_t page) { PageToShow = page; }
   // The page, or the last page once the pages are counted.
@@ -64,6 +66,12 @@ class CAL_CERT_FORM : public FORM {
   const QString &GetLogoFileName() const { return LogoFileName; }
   // Why the last load or output failed (empty after a success).
   const QString &GetLastError() const { return LastError; }
+  // While held, what the form has to say goes nowhere but here: a window drawing the form in its
+  // paint event takes it afterwards and has it shown once the paint is over (ShowMessage).
+  void HoldMessages(bool hold) { MessagesHeld = hold; }
+  QString TakeHeldMessage() { return std::exchange(HeldMessage, QString()); }
+  // Shows a message of the form through the installed handler.
+  static void ShowMessage(const QString &message);
 
   // ---- FORM hooks ----
   void Restart(bool run) override;
@@ -75,6 +83,7 @@ class CAL_CERT_FORM : public FORM {
 
  private:
   void ReadOptions();
+  bool OutputOnce(bool choosePrinter, QString &printerName, FORM_DEVICE *device);
   bool RunTemplate(bool choosePrinter, QString &printerName, FORM_DEVICE *device, bool counting);
   bool StartDocument(bool choosePrinter, QString &printerName, FORM_DEVICE *device);
   void RunBlocks();
@@ -129,4 +138,9 @@ class CAL_CERT_FORM : public FORM {
   QString Language;
   QString LastError;
   QString LastShown;
+  bool MessagesHeld = false;
+  QString HeldMessage;
+  // An output is under way: a paint that comes in meanwhile (from a dialog or message box the
+  // output opened) draws nothing through the form.
+  bool InOutput = false;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/cp1252.h"
+#include "foundation/serial.h"
 
 void CAL_LINE_ASSEMBLER::Append(QByteArrayView bytes) {
   for (const char byte : bytes) {
@@ -77,4 +78,11 @@ CAL_LINE_READING ParseCalibrationLine(QStringView line, QStringView units) {
   result.Kind = CAL_LINE_READING::READING;
   result.Value = std::fabs(value);
   return result;
+}
+
+bool OpenTesterPort(SERIAL &serial, const QString &port, const QString &baudRate) {
+  // Only the line settings go through the parser, its port field left empty; the port follows.
+  serial.ParseSettings(u':' + baudRate + QStringLiteral(",N,8,1"));
+  serial.SetPort(port);
+  return serial.Open(1024, 1024);
 }

@@ -2,13 +2,15 @@
 // CAL_LINE_ASSEMBLER: the calibration tester's bytes in, its complete text lines out. Bytes after
 // the last line end wait for the next read; CR, LF, CR LF and runs of them end lines; empty lines
 // are skipped; a line longer than 255 characters is dropped whole, however many reads it spans.
-// ParseCalibrationLine reads one line's value and units. Owned by the calibration dialog; one
-// thread at a time.
+// ParseCalibrationLine reads one line's value and units; OpenTesterPort opens the tester's port.
+// Owned by the calibration dialog; one thread at a time.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+
+class SERIAL;
 
 class CAL_LINE_ASSEMBLER {
  public:
@@ -49,3 +51,8 @@ struct CAL_LINE_READING {
 CAL_LINE_READING ParseCalibrationLine(QStringView line, QStringView units);
 // The value rule alone; false leaves `value` as it was.
 bool ParseReadingValue(QStringView text, double &value);
+
+// Opens the tester's port as the options name it (a COM name or any device path, whatever
+// characters it holds) at the baud rate, no parity, 8 data bits, 1 stop bit, with 1,024-byte
+// queues. The port is set apart from the settings text, whose parser cuts at ':' and ','.
+bool OpenTesterPort(SERIAL &serial, const QString &port, const QString &baudRate);

@@ -79,7 +79,9 @@ CERT_SAVE_STATUS CERT_SAVER::WriteRows(DATABASE &db, const CERT_SAVE_DATA &data,
   GetSystemParameter(db, QStringLiteral("QualityManager"), qualityManager);
   const int16_t hide = GetPreviousHideSetMinMax(db, data.ToolSerial) ? 1 : 0;
   PREPARED_STATEMENT insert(db, InsertCertificateStatement(), QStringLiteral("CALIBRATE-19"));
-  if (!InsertRow(insert, data, data.Main, qualityManager, number, 0, hide)) return CERT_SAVE_STATUS::FAILED;
+  if (const CERT_SAVE_STATUS main = InsertRow(db, insert, data, data.Main, qualityManager, number, 0, hide);
+      main != CERT_SAVE_STATUS::SAVED)
+    return main;
   PREPARED_STATEMENT insertExtra(db);
   for (int i = 0; i < data.ExtraCalibrationIds.size(); ++i) {
     const uint32_t id = data.ExtraCalibrationIds[i];
@@ -89,20 +91,33 @@ CERT_SAVE_STATUS CERT_SAVER::WriteRows(DATABASE &db, const CERT_SAVE_DATA &data,
     const int16_t extraNo = int16_t(i + 1);
     if (i == 0) insertExtra.Prepare(InsertCertificateStatement(), QStringLiteral("CALIBRATE-20"));
     // Extra rows keep the column's default for HideSetMinMax (the view's toggle sets them all).
-    if (!InsertRow(insertExtra, data, extra, qualityManager, number, extraNo, -1) ||
-        !MarkTestsCertified(db, id, number, extraNo))
-      return CERT_SAVE_STATUS::FAILED;
+    if (const CERT_SAVE_STATUS saved =
+            InsertRow(db, insertExtra, data, extra, qualityManager, number, extraNo, -1);
+        saved != CERT_SAVE_STATUS::SAVED)
+      return saved;
+    if (!MarkTestsCertified(db, id, number, extraNo)) return CERT_SAVE_STATUS::FAILED;
   }
   if (!MarkStoredTests(db, data.StoredTestIds, number)) return CERT_SAVE_STATUS::FAILED;
   return CERT_SAVE_STATUS::SAVED;
 }
 
-bool CERT_SAVER::InsertRow(PREPARED_STATEMENT &insert, const CERT_SAVE_DATA &data, const CERT_ROW_VALUES &row,
-                           const QString &qualityManager, int32_t number, int16_t extraResultNo, int16_t hide) {
+CERT_SAVE_STATUS CERT_SAVER::InsertRow(DATABASE &db, PREPARED_STATEMENT &insert, const CERT_SAVE_DATA &data,
+                                       const CERT_ROW_VALUES &row, const QString &qualityManager,
+                                       int32_t number, int16_t extraResultNo, int16_t hide) {
   int32_t rows = 0;
+  if (!insert.Run(CertificateRowValues(data, row, qualityManager, number, extraResultNo, hide), &rows))
+    return CERT_SAVE_STATUS::FAILED;
+  if (rows == 1) return CERT_SAVE_STATUS::SAVED;
   // No row means the tool or its template is gone: that is no certificate.
-  return insert.Run(CertificateRowValues(data, row, qualityManager, number, extraResultNo, hide), &rows) &&
-         rows == 1;
+  return rows == 0 ? WhyNoRow(db, data.ToolSerial) : CERT_SAVE_STATUS::FAILED;
+}
+
+CERT_SAVE_STATUS CERT_SAVER::WhyNoRow(DATABASE &db, const QString &serial) {
+  QUERY_OSTRSTREAM q(db.Dialect());
+  q << "select count(*) from tools where serial_number=" << serial;
+  int32_t tools = 0;
+  if (!db.QueryLong(q, tools, QStringLiteral("CALIBRATE-19c"))) return CERT_SAVE_STATUS::FAILED;
+  return tools == 0 ? CERT_SAVE_STATUS::TOOL_MISSING : CERT_SAVE_STATUS::NO_TEMPLATE;
 }
 
 bool CERT_SAVER::CertificateExists(DATABASE &db, int32_t number, bool &exists) {

@@ -57,7 +57,9 @@ struct CERT_SAVE_DATA {
   QList<int32_t> StoredTestIds;  // stored-tests mode: the caller's tests, marked with the number
 };
 
-enum class CERT_SAVE_STATUS { SAVED, FAILED, NUMBER_TAKEN };
+// TOOL_MISSING and NO_TEMPLATE: the run's tool is gone, or has no tool template any more (deleted
+// or renamed since the run started), so no row could be written.
+enum class CERT_SAVE_STATUS { SAVED, FAILED, NUMBER_TAKEN, TOOL_MISSING, NO_TEMPLATE };
 
 struct CERT_SAVE_RESULT {
   CERT_SAVE_STATUS Status = CERT_SAVE_STATUS::FAILED;
@@ -67,8 +69,8 @@ struct CERT_SAVE_RESULT {
 
 class CERT_SAVER {
  public:
-  // Saves the certificate on a pooled connection (or on `db`). Failures are reported by the
-  // data-access layer; nothing of a failed save stays in the database.
+  // Saves the certificate on a pooled connection (or on `db`). Database failures are reported by
+  // the data-access layer; nothing of a failed save stays in the database.
   static CERT_SAVE_RESULT Save(const CERT_SAVE_DATA &data);
   static CERT_SAVE_RESULT Save(DATABASE &db, const CERT_SAVE_DATA &data);
 
@@ -94,7 +96,10 @@ class CERT_SAVER {
 
  private:
   static CERT_SAVE_STATUS WriteRows(DATABASE &db, const CERT_SAVE_DATA &data, int32_t &number);
-  static bool InsertRow(PREPARED_STATEMENT &insert, const CERT_SAVE_DATA &data, const CERT_ROW_VALUES &row,
-                        const QString &qualityManager, int32_t number, int16_t extraResultNo, int16_t hide);
+  static CERT_SAVE_STATUS InsertRow(DATABASE &db, PREPARED_STATEMENT &insert, const CERT_SAVE_DATA &data,
+                                    const CERT_ROW_VALUES &row, const QString &qualityManager, int32_t number,
+                                    int16_t extraResultNo, int16_t hide);
+  // Why an insert found no tool row to take its template columns from.
+  static CERT_SAVE_STATUS WhyNoRow(DATABASE &db, const QString &serial);
   static bool MarkStoredTests(DATABASE &db, const QList<int32_t> &ids, int32_t number);
 };

@@ -101,7 +101,7 @@ void FORM::Run() {
       // Without a page filter the owner sees each text as a stop and the next run passes it.
       if (!UsesPageFilter()) return;
       ExpandVariables(TextBuffer);
-      if (IsPageVisible()) DrawTextStatement(TextBuffer);
+      if (!Stopped && IsPageVisible()) DrawTextStatement(TextBuffer);
     } else {
       stop = ExecuteStatement();
     }
@@ -197,6 +197,7 @@ void FORM::ResetLayout() {
   Orientation = 2;
   PageCount = 1;
   StatementCount = 0;
+  ExpansionCount = 0;
   Stopped = false;
   JobsStarted = false;
 }
@@ -272,13 +273,17 @@ void FORM::EnsurePageStarted() {
 
 bool FORM::CloseOutput(bool finish) {
   bool finished = true;
+  JobWithoutPage = false;
   for (FORM_DEVICE *device : Devices) {
     if (PenChanged) device->SelectPen(FORM_PEN());
     if (FontChanged) device->SelectFont(nullptr);
     if (PrinterFlag && JobsStarted) {
       if (PageStarted) device->EndPage();
       if (finish) {
-        if (!device->EndDoc()) finished = false;
+        if (!device->EndDoc()) {
+          finished = false;
+          if (device->HadNoPage()) JobWithoutPage = true;
+        }
       } else {
         device->AbortDoc();
         finished = false;

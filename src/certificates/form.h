@@ -47,6 +47,13 @@ class FORM : public CONFIGFILE {
   // Statements read in one document before it is taken as never ending (a loop that nobody
   // finishes). A certificate needs a few ten thousand.
   static constexpr int64_t DEFAULT_STATEMENT_BUDGET = 1'000'000;
+  // A variable never grows past this many characters: an append beyond it stops the document.
+  // A certificate's variables hold a line or two.
+  static constexpr qsizetype MAX_VARIABLE_TEXT = 65'536;
+  // Characters the variable references of one document may expand to (each reference counts
+  // its own length and the value put in its place) before the document is stopped. A
+  // certificate expands about ten thousand.
+  static constexpr int64_t DEFAULT_EXPANSION_BUDGET = 4'000'000;
 
   FORM();
   // Closes the output (finishing the jobs). A preview device must still exist then.
@@ -87,6 +94,7 @@ class FORM : public CONFIGFILE {
   void SetLog(LOG *log) { Log = log; }
   void SetPreviewMapMode(int mode) { PreviewMapMode = mode; }
   void SetStatementBudget(int64_t budget) { StatementBudget = budget; }
+  void SetExpansionBudget(int64_t budget) { ExpansionBudget = budget; }
   const QString &GetTemplatePath() const { return TemplatePath; }
 
   // ---- Documents, devices and pages ----
@@ -113,6 +121,8 @@ class FORM : public CONFIGFILE {
   // Ends the document: finishes the jobs or (finish false) abandons them. True when every job
   // was finished (nothing to finish counts as finished); an abandoned job never is.
   bool CloseOutput(bool finish);
+  // After a CloseOutput that answered false: a job had no page in the range the user chose.
+  bool HadJobWithoutPage() const { return JobWithoutPage; }
   bool AbortOutput() { return CloseOutput(false); }
   void EnsurePageStarted();
   int32_t ToDeviceY(int32_t y) const;
@@ -124,7 +134,9 @@ class FORM : public CONFIGFILE {
   void SetVariableText(const QString &name, const QString &text, bool keep);
   void SetVariable(const QString &name, int32_t value, bool keep);
   int32_t GetVariableInt(const QString &name) const;
-  // Replaces %name~ references (the owner's variables first, then the form's) and "%%".
+  // Replaces %name~ references (the owner's variables first, then the form's) and "%%"; the
+  // result is cut to the text buffer. Nothing past the buffer is expanded, and a document whose
+  // references expand past its budget is stopped.
   void ExpandVariables(QString &text);
 
   // ---- Fonts, texts and pictures ----
@@ -269,11 +281,14 @@ class FORM : public CONFIGFILE {
   int PreviewMapMode = FORM_MM_LOMETRIC;
   bool DrawingAllowed = true;
   bool JobsStarted = false;
+  bool JobWithoutPage = false;
   // Guards against templates and owners that never end.
   QString TemplatePath;
   int32_t PageCount = 0;
   int64_t StatementCount = 0;
   int64_t StatementBudget = DEFAULT_STATEMENT_BUDGET;
+  int64_t ExpansionCount = 0;
+  int64_t ExpansionBudget = DEFAULT_EXPANSION_BUDGET;
   bool Stopped = false;
 };
 

@@ -77,6 +77,9 @@ class FORM_DEVICE {
   // job was finished (handed to the spooler, the file written).
   virtual bool StartDoc(const QString &title) = 0;
   virtual bool EndDoc() = 0;
+  // After an EndDoc that answered false: the job had no page to print (every page lay outside
+  // the range the user chose), so nothing went to the printer.
+  virtual bool HadNoPage() const { return false; }
   virtual void AbortDoc() = 0;
   virtual void StartPage() = 0;
   virtual void EndPage() = 0;

@@ -1,4 +1,5 @@
 // FORM: expressions, variables, conditions, conditional blocks and loops.
+#include <algorithm>
 #include <cstdlib>
 
 #include "certificates/form.h"
@@ -63,27 +64,48 @@ void FORM::StoreVarValue(const QString &name, const QString &value) {
 }
 
 void FORM::ExpandVariables(QString &text) {
+  // Built afresh, left to right: nothing past the buffer is expanded, and no value is put in
+  // longer than the room left, so the work stays within the buffer whatever the values hold.
+  constexpr qsizetype room = CONFIGFILE_MAX_STATEMENT;
+  QString expanded;
+  expanded.reserve(std::min(text.size(), room));
   qsizetype from = 0;
-  for (;;) {
+  while (from < text.size() && expanded.size() < room) {
     const qsizetype percent = text.indexOf(u'%', from);
-    if (percent < 0) break;
-    if (percent + 1 < text.size() && text[percent + 1] == u'%') {
-      text.remove(percent, 1);
-      from = percent + 1;
+    const qsizetype tilde = percent < 0 ? -1 : text.indexOf(u'~', percent + 1);
+    const bool doubled = percent >= 0 && percent + 1 < text.size() && text[percent + 1] == u'%';
+    if (percent < 0 || (tilde < 0 && !doubled)) {
+      // A '%' with no '~' after it ends the scan; the rest stays as it is.
+      expanded += QStringView(text).mid(from);
+      break;
+    }
+    expanded += QStringView(text).mid(from, percent - from);
+    if (doubled) {
+      expanded += u'%';
+      from = percent + 2;
       continue;
     }
-    const qsizetype tilde = text.indexOf(u'~', percent + 1);
-    if (tilde < 0) break;
     const QString name = text.mid(percent + 1, tilde - percent - 1);
     QString value;
     if (!LookupVariable(name, value)) {
       const auto it = Variables.constFind(CRT::FoldCase(name));
       if (it != Variables.constEnd()) value = it->Value;
     }
-    text.replace(percent, tilde - percent + 1, value);
+    value.truncate(std::max<qsizetype>(0, room - expanded.size()));
+    ExpansionCount += tilde - percent + 1 + value.size();
+    if (ExpansionCount > ExpansionBudget) {
+      if (!Stopped)
+        StopDocument(WFormat("Form template %s stopped: its variable references expanded to more than "
+                             "%I64d characters.",
+                             TemplatePath, ExpansionBudget));
+      expanded += QStringView(text).mid(percent);
+      break;
+    }
     // The inserted value is never expanded again.
-    from = percent + value.size();
+    expanded += value;
+    from = tilde + 1;
   }
+  text = std::move(expanded);
   CutToBuffer(text);
 }
 
@@ -313,7 +335,13 @@ bool FORM::DoAppend(const FORM_ARGS &args) {
   TextBuffer = comma < 0 ? QString() : value.mid(comma + 1);
   CutToBuffer(TextBuffer);
   if (UsesPageFilter()) ExpandVariables(TextBuffer);
-  Variables[CRT::FoldCase(args[0])].Value += TextBuffer;
+  QString &variable = Variables[CRT::FoldCase(args[0])].Value;
+  if (variable.size() + TextBuffer.size() > MAX_VARIABLE_TEXT) {
+    StopDocument(WFormat("Form template %s stopped: variable %s would grow past %d characters.", TemplatePath,
+                         args[0], int(MAX_VARIABLE_TEXT)));
+    return true;
+  }
+  variable += TextBuffer;
   return false;
 }
 

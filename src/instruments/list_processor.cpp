@@ -82,11 +82,27 @@ bool DATA_PROCESSOR::Run() {
   }
   if (report.Ok) {
     SendBack.store(AnyUnseen());
+    // Every tester is to take the changed list again, except the one it came from: the marks are
+    // cleared first, then the sender is stamped.
     if (report.Changed) ClearReceivedMarks(GetListReceivedMarks());
+    StampSender();
   }
   QMutexLocker lock(&Lock);
   Report = report;
   return false;
+}
+
+void DATA_PROCESSOR::StampSender() {
+  const QString request = GetRequest();
+  if (request.isEmpty()) return;
+  POOLED_CONNECTION connection;
+  DATABASE &db = *connection;
+  QUERY_OSTRSTREAM stamp(db.Dialect());
+  stamp << "update test_devices set " << SqlText(StampColumn()) << "=" << SqlText(Now(db))
+        << " where serial_number=" << Quote << request << " and model="
+        << SqlText(IsExtendedForm() ? QStringLiteral("'Z-RigXL'") : QStringLiteral("'Z-Rig'"));
+  // A stamp that fails leaves the list to be fetched again; the merge itself stands.
+  db.Execute(stamp, StampTag());
 }
 
 bool DATA_PROCESSOR::MergeAll(DATABASE &db, LIST_MERGE_REPORT &report) {
@@ -117,11 +133,5 @@ bool DATA_PROCESSOR::MergeAll(DATABASE &db, LIST_MERGE_REPORT &report) {
         break;
     }
   }
-  const QString request = GetRequest();
-  if (request.isEmpty()) return true;
-  QUERY_OSTRSTREAM stamp(db.Dialect());
-  stamp << "update test_devices set " << SqlText(StampColumn()) << "=" << SqlText(Now(db))
-        << " where serial_number=" << Quote << request << " and model="
-        << SqlText(IsExtendedForm() ? QStringLiteral("'Z-RigXL'") : QStringLiteral("'Z-Rig'"));
-  return Exec(db, stamp, StampTag());
+  return true;
 }

@@ -80,6 +80,8 @@ class DATA_PROCESSOR : public THREAD_FOR_MFC {
 
  private:
   bool MergeAll(DATABASE &db, LIST_MERGE_REPORT &report);
+  // After a committed merge: the sending tester's received stamp (none for an import).
+  void StampSender();
 
   QString Text;
   QString Request;

@@ -1,5 +1,6 @@
 #include "instruments/serialtool_download.h"
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
@@ -254,6 +255,7 @@ void SERIALTOOL_DOWNLOAD::OnStoredDataReply(SERIALTOOL_INTERFACE &port, uint8_t 
   const QByteArray p = payload.left(SIZE), r = two ? payload.mid(SIZE, SIZE) : p;
   const KIND kindP = Kind(p), kindR = Kind(r);
   if (kindP == END_OF_DATA && !step.Verify) {
+    ReportNotSaved(step.Serial);
     const QString path = step.WorkId.isEmpty() ? QString() : TreePath(step.Serial, step.WorkId);
     Notify(WM_DEVICE_STATE_CHANGED, path.isEmpty() ? 0 : 1, 0, path);
     step.ApplyTo(port, false);
@@ -263,6 +265,7 @@ void SERIALTOOL_DOWNLOAD::OnStoredDataReply(SERIALTOOL_INTERFACE &port, uint8_t 
   const int ringSize = step.Last >= RING_START_ID ? step.Last - RING_START_ID + 1 : 1;
   if (++step.Visited > ringSize + 2) {
     Log(WFormat("Node %u: Ending data retrieval after %d records", unsigned(node), step.Visited - 1));
+    ReportNotSaved(step.Serial);
     Notify(WM_DATA_RETRIEVAL_FAILED);
     step.ApplyTo(port, false);
     return;
@@ -292,9 +295,21 @@ void SERIALTOOL_DOWNLOAD::OnStoredDataReply(SERIALTOOL_INTERFACE &port, uint8_t 
       known = true;
       Log(WFormat("Node %u: Data for last data id = %hd, time = %s", unsigned(node), step.Next,
                   TimeToShortDateString(step.Test.Time, true, false)));
-      const bool ok = step.Verify ? VerifyTest(step) : StoreTest(step);
+      const bool readable = std::isfinite(step.Test.Torque) && std::isfinite(step.Test.Target);
+      bool ok = true;
+      if (!readable && step.Verify) {
+        // The record passed over last time (no row holds it) is still there.
+        step.Advance();
+        step.FirstRequest = true;
+        step.Verify = false;
+      } else if (!readable) {
+        ok = PassOver(step);
+      } else {
+        ok = step.Verify ? VerifyTest(step) : StoreTest(step);
+      }
       if (!ok) {
         // last_data_id stays where it was; the next synchronisation takes it up from there.
+        ReportNotSaved(step.Serial);
         Notify(WM_DATA_RETRIEVAL_FAILED);
         step.ApplyTo(port, false);
         return;
@@ -378,13 +393,46 @@ bool SERIALTOOL_DOWNLOAD::StoreTest(STEP &step) {
            << int32_t(step.Next) << "," << int32_t(step.AngleUpper) << "," << int32_t(step.AngleLower) << ")";
     if (!db.Execute(insert, QStringLiteral("SERIALTOOL-33"))) return false;
   }
-  QUERY_OSTRSTREAM update(db.Dialect());
-  update << "update tools set last_data_id=" << int32_t(step.Next) << " where serial_number=" << Quote
-         << step.Serial;
-  if (!db.Execute(update, QStringLiteral("SERIALTOOL-35")) || !unit.Commit()) return false;
+  if (!MoveLastDataId(db, step) || !unit.Commit()) return false;
   step.Advance();
   step.FirstRequest = false;
   return true;
+}
+
+bool SERIALTOOL_DOWNLOAD::MoveLastDataId(DATABASE &db, const STEP &step) {
+  QUERY_OSTRSTREAM update(db.Dialect());
+  update << "update tools set last_data_id=" << int32_t(step.Next) << " where serial_number=" << Quote
+         << step.Serial;
+  return db.Execute(update, QStringLiteral("SERIALTOOL-35"));
+}
+
+// A test whose torque or target is no number has no row to become: it is logged and kept for the
+// user's report, and last_data_id moves past it, so that it never holds up the newer tests.
+bool SERIALTOOL_DOWNLOAD::PassOver(STEP &step) {
+  const QString reason = std::isfinite(step.Test.Torque) ? QStringLiteral("its target is not a number")
+                                                         : QStringLiteral("its torque is not a number");
+  const QString time = TimeToShortDateString(step.Test.Time, true, true);
+  Log(WFormat("Test data not saved; id=%hd, tool=%s, time=%s: %s", step.Next, step.Serial, time, reason));
+  POOLED_CONNECTION connection;
+  if (connection.Get() == nullptr || !MoveLastDataId(*connection, step)) return false;
+  {
+    std::lock_guard<std::mutex> guard(NotSavedLock);
+    NotSaved[step.Serial] << QStringLiteral("Test %1 of %2: %3").arg(step.Next).arg(time, reason);
+  }
+  step.Advance();
+  step.FirstRequest = false;
+  return true;
+}
+
+void SERIALTOOL_DOWNLOAD::ReportNotSaved(const QString &serialNumber) {
+  QStringList tests;
+  {
+    std::lock_guard<std::mutex> guard(NotSavedLock);
+    tests = NotSaved.take(serialNumber);
+  }
+  if (!tests.isEmpty())
+    Notify(WM_TESTS_NOT_SAVED, 0, 0,
+           TestsNotSavedText(QStringLiteral("the tool %1").arg(serialNumber), tests));
 }
 
 QString SERIALTOOL_DOWNLOAD::TreePath(const QString &serialNumber, const QString &workId) {

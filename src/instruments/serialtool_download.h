@@ -7,13 +7,16 @@
 // under the lock, SQL runs outside it on a pooled connection, and the outcome is applied under
 // the lock again.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <mutex>
 
 #include "foundation/win_types.h"
 #include "instruments/serialtool_services.h"
 
+class DATABASE;
 class SERIALTOOL_INTERFACE;
 
 // The stored-test records of a tool's ring, as the 'F' reply carries them.
@@ -57,6 +60,10 @@ class SERIALTOOL_DOWNLOAD : public SERIALTOOL_IDENTITY_HANDLER {
   struct STEP;
   bool StoreTest(STEP &step);
   bool VerifyTest(STEP &step);
+  bool PassOver(STEP &step);
+  static bool MoveLastDataId(DATABASE &db, const STEP &step);
+  // Tells the main window about the tool's tests this run passed over, if any.
+  void ReportNotSaved(const QString &serialNumber);
   QString TreePath(const QString &serialNumber, const QString &workId);
   void Notify(unsigned message, uint64_t wParam = 0, int64_t lParam = 0, const QString &path = {});
   void Log(const QString &text);
@@ -64,4 +71,7 @@ class SERIALTOOL_DOWNLOAD : public SERIALTOOL_IDENTITY_HANDLER {
   const SERIALTOOL_SETTINGS &Settings;
   // Tools identified on two ports at once must not both add the unassigned department.
   std::mutex RegisterLock;
+  // Per tool serial, the tests of its current run that were passed over.
+  std::mutex NotSavedLock;
+  QHash<QString, QStringList> NotSaved;
 };

@@ -23,6 +23,20 @@ bool SERIALTOOL_COMMAND_DATA::AppendFloat(float value) {
   return Append(bytes, 4);
 }
 
+QString ListedText(const QString &heading, const QStringList &lines, const QString &ending) {
+  constexpr int SHOWN = 20;
+  QString text = heading + u'\n';
+  for (int i = 0; i < lines.size() && i < SHOWN; ++i) text += lines[i] + u'\n';
+  if (lines.size() > SHOWN) text += QStringLiteral("... and %1 more\n").arg(lines.size() - SHOWN);
+  return text + ending;
+}
+
+QString TestsNotSavedText(const QString &instrument, const QStringList &tests) {
+  return ListedText(
+      QStringLiteral("These tests from %1 could not be saved and were passed over:").arg(instrument), tests,
+      QStringLiteral("The main log holds their details."));
+}
+
 QByteArray SERIALTOOL_COMMAND_DATA::Payload() const {
   const int n = Length < 0 ? 0 : (Length > SERIALTOOL_MAX_PAYLOAD ? SERIALTOOL_MAX_PAYLOAD : Length);
   return QByteArray(reinterpret_cast<const char *>(Data.data()), n);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -22,6 +23,9 @@ constexpr unsigned WM_DEVICE_COMMAND_SENT = 0x807c;
 constexpr unsigned WM_DOWNLOAD_PROGRESS = 0x807d;
 constexpr unsigned WM_STORED_TEST_TAKEN = 0x807e;
 constexpr unsigned WM_TOOLS_CHANGED = 0x807f;
+// Tests an instrument holds that could not be saved and were passed over (the notification's
+// Path is the text for the user; TestsNotSavedText makes it).
+constexpr unsigned WM_TESTS_NOT_SAVED = 0x8080;
 
 constexpr int SERIALTOOL_MAX_PAYLOAD = 256;  // what one outgoing command carries at most
 constexpr uint8_t SERIALTOOL_NO_NODE = 255;  // "no current node"
@@ -92,6 +96,13 @@ class SERIALTOOL_REPLY_EVENT : public QEvent {
   char Letter;
   std::optional<SERIALTOOL_REPLY> Reply;
 };
+
+// A report for the user: the heading, at most 20 of the lines (then how many more) and the
+// ending, each on a line of its own.
+QString ListedText(const QString &heading, const QStringList &lines, const QString &ending);
+// The user's text of WM_TESTS_NOT_SAVED: the instrument, then one line per test ("Test 12: its
+// torque is not a number").
+QString TestsNotSavedText(const QString &instrument, const QStringList &tests);
 
 // Queues a reply for a window living on the application's main thread; any thread may call it.
 // The window is looked at again on the main thread just before delivery, so a window closed in

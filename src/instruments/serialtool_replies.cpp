@@ -137,6 +137,8 @@ void SERIALTOOL_PROTOCOL::HandleReading(const SERIALTOOL_FRAME &frame) {
   ack.Node = frame.Node;
   PushWrite(ack, frame.Sequence, false);
   LastReadingSequence = frame.Sequence;
+  // The acknowledgement is the last frame sent: the next command's number follows its number.
+  SequenceCounter = frame.Sequence;
 }
 
 void SERIALTOOL_PROTOCOL::HandleNodeList(const QByteArray &payload) {

@@ -21,7 +21,11 @@ class TEMPLATE_PROCESSOR : public DATA_PROCESSOR {
   void ClearReceivedMarks(const LIST_RECEIVED_MARKS &marks) const override {
     if (marks.ClearTemplates) marks.ClearTemplates();
   }
-  void Reset() override { Templates.clear(); }
+  // Each merge starts in the plain form; a line of the extended form switches to it.
+  void Reset() override {
+    Templates.clear();
+    LineExtended = false;
+  }
 
  private:
   bool UpdateSetPoints(DATABASE &db, const QString &model, const QStringList &points);

@@ -21,9 +21,9 @@ QString ExactColumns(SQL_DIALECT d, std::initializer_list<const char *> columns)
 
 // ---- tools
 
-QList<int> TOOL_PROCESSOR::GetUnknownModelLines() const {
+QList<TOOL_PROCESSOR::UNKNOWN_MODEL> TOOL_PROCESSOR::GetUnknownModels() const {
   QMutexLocker lock(&UnknownLock);
-  return UnknownModelLines;
+  return UnknownModels;
 }
 
 void TOOL_PROCESSOR::Reset() { Tools.clear(); }
@@ -31,7 +31,7 @@ void TOOL_PROCESSOR::Reset() { Tools.clear(); }
 bool TOOL_PROCESSOR::Load(DATABASE &db) {
   {
     QMutexLocker lock(&UnknownLock);
-    UnknownModelLines.clear();
+    UnknownModels.clear();
   }
   RECORDSET rs(db, true);
   if (!rs.OpenForwardOnly(
@@ -98,9 +98,9 @@ DATA_PROCESSOR::LINE_RESULT TOOL_PROCESSOR::MergeLine(DATABASE &db, int lineNumb
     if (!rs.IsEOF()) rs.ReadRow(1, &templateId);
   }
   const bool knownModel = templateId > 0;
-  if (!knownModel) {
+  if (!knownModel && !f[1].isEmpty()) {
     QMutexLocker lock(&UnknownLock);
-    UnknownModelLines.append(lineNumber);
+    UnknownModels.append({lineNumber, f[1]});
   }
 
   TOOL_DATA *tool = nullptr;

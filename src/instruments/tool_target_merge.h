@@ -17,8 +17,14 @@ class TOOL_PROCESSOR : public DATA_PROCESSOR {
   // while no merge runs.
   void SetDepartmentRequest(const QString &request) { DepartmentRequest = request; }
   QString GetDepartmentRequest() const { return DepartmentRequest; }
-  // Lines whose template model was empty or unknown (the tool kept its stored template).
-  QList<int> GetUnknownModelLines() const;
+  // A line that names a model no tool template has (the tool kept its stored template, or a new
+  // one got none).
+  struct UNKNOWN_MODEL {
+    int Line = 0;
+    QString Model;
+    bool operator==(const UNKNOWN_MODEL &) const = default;
+  };
+  QList<UNKNOWN_MODEL> GetUnknownModels() const;
 
  protected:
   bool Load(DATABASE &db) override;
@@ -40,7 +46,7 @@ class TOOL_PROCESSOR : public DATA_PROCESSOR {
   // The template of a model number, prepared once per merge.
   std::unique_ptr<RECORDSET> TemplateLookup;
   mutable QMutex UnknownLock;
-  QList<int> UnknownModelLines;
+  QList<UNKNOWN_MODEL> UnknownModels;
 };
 
 class TARGET_PROCESSOR : public DATA_PROCESSOR {

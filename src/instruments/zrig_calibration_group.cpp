@@ -77,13 +77,13 @@ bool ZRIG_TEST_RECEIVER::StoreCalibrationGroup(const RECORD_LIST &records, bool 
   if (!Group.IsOpen()) return true;
   RUN run(*this);
   bool ok = false;
+  // The group's own records take the last test id past them; a split-off leaves it before the
+  // open group, whose records are not stored yet.
+  const int32_t lastId = records.empty() || splitOff ? 0 : CRT::WToI(records.back()[1]);
   {
     UNIT unit(*this);
     ok = unit.Started();
-    // The group's own records take the last test id past them; a split-off leaves it before the
-    // open group, whose records are not stored yet.
-    const int32_t lastId = records.empty() ? 0 : CRT::WToI(records.back()[1]);
-    if (ok && !splitOff && lastId > 0) ok = StoreLastTestId(lastId);
+    if (ok && lastId > 0) ok = StoreLastTestId(lastId);
     int32_t calibrationId = 0;
     QString units;
     for (size_t i = 0; ok && i < records.size(); ++i) {
@@ -98,6 +98,11 @@ bool ZRIG_TEST_RECEIVER::StoreCalibrationGroup(const RECORD_LIST &records, bool 
       ok = SaveTest(fields, calibrationId);
     }
     ok = ok && unit.Commit();
+  }
+  if (!ok) {
+    std::vector<int32_t> ids;
+    for (const STRING_ARRAY &record : records) ids.push_back(CRT::WToI(record[1]));
+    ok = NotStored(ids, lastId);
   }
   // A group that could not be stored is dropped: its records are asked for again next time.
   if (!ok || !splitOff) Group = CALIBRATION_GROUP();

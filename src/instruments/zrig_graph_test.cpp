@@ -52,6 +52,7 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::HandleGraphRecord(const STRING_ARRAY &fie
     Pending.FirstId = id;
     GraphPending = true;
   }
+  Pending.RecordIds.push_back(id);
   GRAPH_VALUE point;
   for (qsizetype i = 8; i < fields.GetSize(); ++i) {
     const QString &field = fields[i];
@@ -84,7 +85,7 @@ bool ZRIG_TEST_RECEIVER::SaveGraphTest() {
   if (GraphPending) {
     RUN run(*this);
     if (!Pending.Points.empty())
-      ok = InsertGraphTest();
+      ok = InsertGraphTest() || NotStored(Pending.RecordIds, Pending.LastId);
     else if (Pending.LastId > 0)
       ok = StoreLastTestId(Pending.LastId);  // records without points: nothing to store
   }

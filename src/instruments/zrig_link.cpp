@@ -3,6 +3,7 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 
 #include "database/connection_pool.h"
 #include "database/query_ostrstream.h"
@@ -59,6 +60,7 @@ bool ZRIG_INTERFACE::InitInstance() {
 }
 
 void ZRIG_INTERFACE::ExitInstance() {
+  ReportNotSaved();
   TemplateProcessor.Stop(3000, false);
   if (Listener) {
     Listener->ForceDisconnect();
@@ -113,6 +115,8 @@ void ZRIG_INTERFACE::Scan() {
   if (Probe && Probe->IsPresent())
     state = Listener->IsConnected() ? ZRIG_EXCHANGE::STATE_CONNECTED : ZRIG_EXCHANGE::STATE_DETECTED;
   Exchange.SetState(state);
+  // An upload cut short still tells what it passed over.
+  if (state != ZRIG_EXCHANGE::STATE_CONNECTED) ReportNotSaved();
   if (state == ZRIG_EXCHANGE::STATE_CONNECTED &&
       (PreviousState == ZRIG_EXCHANGE::STATE_NOT_PRESENT || PreviousState == ZRIG_EXCHANGE::STATE_DETECTED)) {
     NotifyStateChanged();
@@ -239,13 +243,21 @@ int32_t ZRIG_INTERFACE::NextTestId(const QByteArray &serial, bool xl) {
     int32_t last = 0;
     if (!db->QueryLong(q, last, QStringLiteral("ZRIGINT-1E"))) last = 0;
     id = last + 1;
+    // A pending curve moves the last test id only once it is stored whole: its next record is
+    // the one after the last it has.
+    if (Receiver.IsGraphPending()) id = std::max(id, Receiver.GetPendingTest().LastId + 1);
   }
   Receiver.SetRequestedTestId(id);
   return id;
 }
 
 bool ZRIG_INTERFACE::OnTestRecord(const char *data, int32_t length) {
-  return Receiver.OnTestRecordReceived(data, length) == ZRIG_RECORD_RESULT::TAKEN;
+  const ZRIG_RECORD_RESULT result = Receiver.OnTestRecordReceived(data, length);
+  for (const ZRIG_TEST_RECEIVER::REFUSAL &r : Receiver.TakeRefusals())
+    NotSaved << QStringLiteral("Test %1: %2").arg(r.Id).arg(r.Reason);
+  const bool goOn = result == ZRIG_RECORD_RESULT::TAKEN || result == ZRIG_RECORD_RESULT::REFUSED;
+  if (!goOn) ReportNotSaved();
+  return goOn;
 }
 
 void ZRIG_INTERFACE::EndOfUpload() {
@@ -253,6 +265,14 @@ void ZRIG_INTERFACE::EndOfUpload() {
     Receiver.SaveGraphTest();
   else
     Receiver.OnTestRecordReceived(nullptr, 0);
+  ReportNotSaved();
+}
+
+void ZRIG_INTERFACE::ReportNotSaved() {
+  if (NotSaved.isEmpty()) return;
+  const QString instrument = QStringLiteral("the bench tester %1").arg(Receiver.GetTesterSerial());
+  if (Notifier) Notifier->Notify({WM_TESTS_NOT_SAVED, 0, 0, TestsNotSavedText(instrument, NotSaved)});
+  NotSaved.clear();
 }
 
 void ZRIG_INTERFACE::StampReceived(char letter, const QByteArray &serial, bool xl) {

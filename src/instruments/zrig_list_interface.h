@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -149,6 +150,8 @@ class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
   }
 
   void Scan();
+  // Tells the main window about the tests this upload passed over, once per upload.
+  void ReportNotSaved();
 
   bool Receive(LIST_KIND kind, const char *data, int32_t length, bool &done, int32_t mode,
                const QByteArray &request);
@@ -175,6 +178,7 @@ class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
   // The link.
   ZRIG_EXCHANGE Exchange{*this};
   ZRIG_TEST_RECEIVER Receiver;
+  QStringList NotSaved;  // "Test 12: ..." lines of this upload's refused records
   ZRIG_LINK_SETTINGS Settings;
   std::unique_ptr<LISTENING_SOCKET> Listener;
   std::unique_ptr<ZRIG_PRESENCE_PROBE> Probe;

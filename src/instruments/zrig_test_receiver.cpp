@@ -246,8 +246,18 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnTestRecordReceived(const char *record, 
   if (length == 0) return EndOfRun();
   ZRIG_PARSED_RECORD parsed;
   if (!ParseRecord(record, length, parsed)) return ZRIG_RECORD_RESULT::TAKEN;
-  if (GraphPending && !parsed.IsGraph && !SaveGraphTest()) return ZRIG_RECORD_RESULT::SAVE_FAILED;
-  if (!parsed.DateRead) return ZRIG_RECORD_RESULT::BAD_DATE;
+  // A record that is no part of the pending curve ends it; so does one that cannot be read.
+  if (GraphPending && (!parsed.IsGraph || !parsed.DateRead) && !SaveGraphTest())
+    return ZRIG_RECORD_RESULT::SAVE_FAILED;
+  if (!parsed.DateRead) {
+    const QString reason = WFormat("the date \"%s\" cannot be read", parsed.Fields[0]);
+    // Asked for again at every upload, it would hold up every test after it: it is passed over,
+    // unless its id gives no place to go on from.
+    if (parsed.Id > 0 && (RequestedId <= 0 || parsed.Id >= RequestedId))
+      return Refuse(parsed.Id, reason, parsed.Fields);
+    Log(WFormat("Test data without a valid id ends the upload; zrigid=%d: %s", parsed.Id, reason));
+    return ZRIG_RECORD_RESULT::BAD_DATE;
+  }
   if (const auto notice = Services().StoredTestTaken) notice(parsed.TestTime);
   return HandleRecord(parsed.Fields, parsed.IsGraph, parsed.TestTime, parsed.Id);
 }
@@ -298,6 +308,10 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::HandleRecord(STRING_ARRAY &fields, bool i
     return ok ? ZRIG_RECORD_RESULT::TAKEN : ZRIG_RECORD_RESULT::SAVE_FAILED;
   }
   fields.SetAt(3, fields[3].isEmpty() ? QStringLiteral("No Tool") : fields[3].left(TOOL_SERIAL_LENGTH));
+  if (!isGraph) {
+    const QString problem = ValueProblem(fields);
+    if (!problem.isEmpty()) return Refuse(id, problem, fields);
+  }
   if (!isGraph || QStringView(fields[8]).startsWith(u"GT0")) DuplicateCurve = false;
   bool duplicate = false;
   if (!IsDuplicate(fields, testTime, id, duplicate)) return ZRIG_RECORD_RESULT::SAVE_FAILED;
@@ -312,6 +326,43 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::HandleRecord(STRING_ARRAY &fields, bool i
   Pad(fields, FIELD_COUNT);
   return HandleCalibrationRecord(fields, id, tool) ? ZRIG_RECORD_RESULT::TAKEN
                                                    : ZRIG_RECORD_RESULT::SAVE_FAILED;
+}
+
+QString ZRIG_TEST_RECEIVER::ValueProblem(const STRING_ARRAY &fields) {
+  // Mode is a column that may not be empty, on every back end.
+  if (fields.GetSize() > 7 && fields[7].isEmpty()) return QStringLiteral("it has no mode");
+  // Work_Test_Id is a 16-bit column; a larger value is no repetition number the tester counts.
+  if (fields.GetSize() > 19) {
+    const int32_t workId = CRT::WToI(fields[19]);
+    if (workId < INT16_MIN || workId > INT16_MAX)
+      return WFormat("its work test id %s is outside %d to %d", fields[19], int(INT16_MIN), int(INT16_MAX));
+  }
+  return QString();
+}
+
+ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::Refuse(int32_t id, const QString &reason, const STRING_ARRAY &fields) {
+  QString text;
+  for (qsizetype i = 0; i < fields.GetSize(); ++i) {
+    if (i) text += QChar(0x00FF);
+    text += fields[i];
+  }
+  Log(WFormat("Test data not saved; zrigid=%d, tool=%s: %s", id, fields.GetSize() > 3 ? fields[3] : QString(),
+              reason));
+  Log(WFormat("Test data not saved: %s", text));
+  // Told only once it is passed: a record that is met again next time is told then.
+  if (!StoreOpenGroup() || !PassRecord(id)) return ZRIG_RECORD_RESULT::SAVE_FAILED;
+  Refusals.push_back({id, reason});
+  return ZRIG_RECORD_RESULT::REFUSED;
+}
+
+bool ZRIG_TEST_RECEIVER::NotStored(const std::vector<int32_t> &ids, int32_t passId) {
+  if (!PassOverFailures) return false;
+  const QString reason = QStringLiteral("the database did not take it");
+  for (const int32_t id : ids) {
+    Log(WFormat("Test data not saved; zrigid=%d: %s", id, reason));
+    Refusals.push_back({id, reason});
+  }
+  return passId <= 0 || StoreLastTestId(passId);
 }
 
 bool ZRIG_TEST_RECEIVER::IsDuplicate(const STRING_ARRAY &fields, TIME64 testTime, int32_t id,
@@ -392,11 +443,15 @@ bool ZRIG_TEST_RECEIVER::StoreLastTestId(int32_t testId) {
 }
 
 bool ZRIG_TEST_RECEIVER::SaveTestWithId(STRING_ARRAY &fields, int32_t id) {
-  UNIT unit(*this);
-  int32_t calibrationId = 0;
-  // The id's move comes first: the unit's first statement is a write, which takes SQLite's write
-  // lock before the largest calibration id is read.
-  return unit.Started() && StoreLastTestId(id) && SaveTest(fields, calibrationId) && unit.Commit();
+  {
+    UNIT unit(*this);
+    int32_t calibrationId = 0;
+    // The id's move comes first: the unit's first statement is a write, which takes SQLite's write
+    // lock before the largest calibration id is read.
+    if (unit.Started() && StoreLastTestId(id) && SaveTest(fields, calibrationId) && unit.Commit())
+      return true;
+  }
+  return NotStored({id}, id);
 }
 
 bool ZRIG_TEST_RECEIVER::ReadAngleLimits(const QString &target, int16_t &direction,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "database/database.h"
@@ -47,11 +48,13 @@ struct ZRIG_RECEIVER_SERVICES {
 };
 void SetZRigReceiverServices(const ZRIG_RECEIVER_SERVICES &services);
 
-// What became of a record; anything but TAKEN ends the run (the link ends its upload, an import
-// stops reading), and the tester's last test id has not moved past the record.
+// What became of a record; anything but TAKEN and REFUSED ends the run (the link ends its upload,
+// an import stops reading), and the tester's last test id has not moved past the record.
 enum class ZRIG_RECORD_RESULT {
   TAKEN,           // handled (stored, grouped, skipped or a duplicate): the next record may follow
-  BAD_DATE,        // the date in field 0 could not be read
+  REFUSED,         // cannot be stored as it stands (see TakeRefusals): logged with the record's text,
+                   // the last test id moved past it; the next record may follow
+  BAD_DATE,        // the date in field 0 could not be read and the id gives no place to go on from
   BAD_TEST_ID,     // the test id is 0 or below, or below the id asked for
   SAVE_FAILED,     // a test, calibration group or curve could not be stored: retried next time
   CURVE_TOO_LONG,  // a curve grew past MAX_GRAPH_POINTS; nothing of it was stored
@@ -84,6 +87,7 @@ class ZRIG_TEST_RECEIVER {
     QString TransducerSerialNumber;
     int32_t FirstId = 0;
     int32_t LastId = 0;
+    std::vector<int32_t> RecordIds;
     std::vector<GRAPH_VALUE> Points;
     void Reset() { *this = PENDING_TEST(); }
   };
@@ -123,6 +127,14 @@ class ZRIG_TEST_RECEIVER {
     ZRIG_TEST_RECEIVER &Receiver;
     VEXA_DATABASE *Connection = nullptr;
     bool Owner = false;
+  };
+
+  // A record that was not stored although the run went on past it: refused for its contents
+  // (an unreadable date, a value its column cannot hold), or, when failures are passed over, one
+  // whose test, calibration or curve the database did not take.
+  struct REFUSAL {
+    int32_t Id = 0;
+    QString Reason;
   };
 
   // Points a pending curve may hold; a peer that never ends a curve cannot grow memory further.
@@ -173,6 +185,12 @@ class ZRIG_TEST_RECEIVER {
   // The test id the caller asked for (an upload's F, an import's start id); a record with a lower
   // id ends the run. 0: none.
   void SetRequestedTestId(int32_t id) { RequestedId = id; }
+  // Whether a test, calibration or curve that the database does not take ends the run (the link:
+  // it is asked for again next time) or is reported as refused while the run goes on past it
+  // (an import, where it would fail again at every retry).
+  void SetPassOverFailures(bool pass) { PassOverFailures = pass; }
+  // The records refused since the last call, oldest first.
+  std::vector<REFUSAL> TakeRefusals() { return std::exchange(Refusals, {}); }
   // A smaller cap than MAX_GRAPH_POINTS (tests).
   void SetGraphPointLimit(int32_t points) { GraphPointLimit = points; }
 
@@ -203,6 +221,13 @@ class ZRIG_TEST_RECEIVER {
   bool PassRecord(int32_t id);
   bool SaveTestWithId(STRING_ARRAY &fields, int32_t id);
   bool ReadAngleLimits(const QString &target, int16_t &direction, std::array<double, 3> &limits);
+  // Why the record's values cannot be stored as a Tests row (empty when they can).
+  static QString ValueProblem(const STRING_ARRAY &fields);
+  // Logs and notes a refused record, then moves the last test id past it.
+  ZRIG_RECORD_RESULT Refuse(int32_t id, const QString &reason, const STRING_ARRAY &fields);
+  // A test, calibration or curve the database did not take: false (the run ends) unless failures
+  // are passed over; then its records are refused and the id moves to passId (none when 0).
+  bool NotStored(const std::vector<int32_t> &ids, int32_t passId);
   // Calibration groups (zrig_calibration_group.cpp).
   bool StoreOpenGroup();
   bool HandleCalibrationRecord(STRING_ARRAY &fields, int32_t id, const TOOL_INFO &tool);
@@ -215,6 +240,8 @@ class ZRIG_TEST_RECEIVER {
   QString TesterSerial;
   bool Xl = false;
   int32_t RequestedId = 0;
+  bool PassOverFailures = false;
+  std::vector<REFUSAL> Refusals;
   int32_t GraphPointLimit = MAX_GRAPH_POINTS;
   bool GraphPending = false;
   PENDING_TEST Pending;

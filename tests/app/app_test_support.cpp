@@ -52,7 +52,9 @@ QStringList ReadLogWithPython(const QString &path) {
 
 QByteArray Sqlite(const QString &file, const QString &sql) {
   int rc = -1;
-  const QByteArray out = TEST_ENV::RunTool(QStringLiteral("sqlite3"), {file, sql}, &rc);
+  // The program may hold the write lock for a moment (a test that polls while it works): wait.
+  const QByteArray out = TEST_ENV::RunTool(
+      QStringLiteral("sqlite3"), {QStringLiteral("-cmd"), QStringLiteral(".timeout 10000"), file, sql}, &rc);
   EXPECT_EQ(rc, 0) << sql.toStdString();
   return out.trimmed();
 }

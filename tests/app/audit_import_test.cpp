@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "started_app_fixture.h"
+#include "support/app_db_fixture.h"
 #include "ui/controls/msgbox_styles.h"
 
 namespace {
@@ -38,6 +41,59 @@ class AuditImport : public StartedAppTest {
     });
   }
 };
+
+// The import's own work on both back ends, without the program around it.
+class AuditImportBackends : public DB_TEST::AppDbTest {
+ protected:
+  QString WriteFile(const QByteArray &bytes) {
+    const QString path = TEST_ENV::MakeTempDir(u"audit"_qs) + u"/12345Audit.txt"_qs;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+  static QStringList Lines(const QList<AUDIT_IMPORT::REFUSAL> &refused) {
+    QStringList lines;
+    for (const AUDIT_IMPORT::REFUSAL &r : refused)
+      lines << u"%1 %2 %3"_qs.arg(r.Line).arg(r.Id).arg(r.Reason);
+    return lines;
+  }
+};
+ZEP_BACKENDS(AuditImportBackends);
+
+// A record neither back end can store (no mode, a work test id past 16 bits) is refused with its
+// line, the same on both; the import goes on with the next record, and the next import does not
+// meet it again. A tester serial longer than the database keeps reads nothing.
+TEST_P(AuditImportBackends, RecordsTheDatabaseCannotTakeAreReportedOnceWithTheirLines) {
+  QByteArray noMode = Record(102);
+  noMode.replace(",CLICK,", ",,");
+  QByteArray bigWorkId = Record(103);
+  bigWorkId.replace(",T,1,0", ",T,40000,0");
+  const QString path =
+      WriteFile(Record(101) + "\r\n" + noMode + "\r\n" + bigWorkId + "\r\n" + Record(104) + "\r\n");
+  QList<AUDIT_IMPORT::REFUSAL> refused;
+  EXPECT_EQ(AUDIT_IMPORT::ImportAuditFile(path, u"12345"_qs, false, {}, &refused),
+            AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END | AUDIT_IMPORT::REFUSED);
+  EXPECT_EQ(Lines(refused), (QStringList{u"2 102 it has no mode"_qs,
+                                         u"3 103 its work test id 40000 is outside -32768 to 32767"_qs}));
+  EXPECT_EQ(Oracle(u"select zrig_id from tests order by zrig_id"_qs), u"101\n104"_qs);
+  EXPECT_EQ(Oracle(u"select last_test_id from test_devices where serial_number='12345'"_qs), u"104"_qs);
+  EXPECT_TRUE(DB_TEST::TakeReports().empty());
+  const QString text = AUDIT_IMPORT::RefusedText(path, refused);
+  EXPECT_TRUE(text.contains(u"line 3 (test 103): its work test id 40000"_qs)) << text.toStdString();
+
+  refused.clear();
+  const int again = AUDIT_IMPORT::ImportAuditFile(path, u"12345"_qs, false, {}, &refused);
+  EXPECT_EQ(again & (AUDIT_IMPORT::READ_TO_END | AUDIT_IMPORT::REFUSED), AUDIT_IMPORT::READ_TO_END);
+  EXPECT_TRUE(refused.isEmpty());
+  EXPECT_EQ(Oracle(u"select count(*) from tests"_qs), u"2"_qs);
+
+  const QString longSerial(21, u'7');
+  EXPECT_EQ(AUDIT_IMPORT::ImportAuditFile(path, longSerial, false, {}, &refused), AUDIT_IMPORT::BAD_SERIAL);
+  EXPECT_EQ(Oracle(u"select count(*) from test_devices"_qs), u"1"_qs);
+  EXPECT_EQ(Oracle(u"select count(*) from tests"_qs), u"2"_qs);
+  EXPECT_TRUE(DB_TEST::TakeReports().empty());
+}
 
 TEST(AuditImportNames, SerialNumbersFromFileNames) {
   struct CASE {
@@ -157,6 +213,39 @@ TEST_F(AuditImport, LoadAllFilesTakesTheFilesThatBeginWithFiveDigits) {
   WriteFile("all/12345Audit.txt", Records(1, 4));
   AUDIT_IMPORT(Frame()).ImportFolder(Folder + "all/");
   EXPECT_EQ(Sql("select count(*) from tests"), QByteArray("5"));
+}
+
+// Load All Files meets a record the database cannot take: the user is told once, with the file's
+// line, the main log holds it, and the records after it and the next file are still loaded. A
+// second run finds nothing new to tell.
+TEST_F(AuditImport, LoadAllFilesReportsARecordItPassesOverAndGoesOn) {
+  RECORDED_BOXES boxes(IDOK);
+  QByteArray noMode = Record(2);
+  noMode.replace(",CLICK,", ",,");
+  const QString first =
+      WriteFile("skip/11111Audit.txt", Record(1) + "\r\n" + noMode + "\r\n" + Record(3) + "\r\n");
+  WriteFile("skip/22222Audit.txt", Records(5, 6));
+  AUDIT_IMPORT::SetSerialDialogHook([](QString &, bool, bool &fromStart) {
+    fromStart = false;
+    return true;
+  });
+  AUDIT_IMPORT(Frame()).ImportFolder(Folder + "skip/");
+  EXPECT_EQ(Sql("select zrig_serial_number, zrig_id from tests order by 1, 2"),
+            QByteArray("11111|1\n11111|3\n22222|5\n22222|6"));
+  const QStringList told = boxes.Messages.filter(u"could not be stored"_qs);
+  ASSERT_EQ(told.size(), 1) << boxes.Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(told[0].contains(first + u" could not be stored"_qs) &&
+              told[0].contains(u"line 2 (test 2): it has no mode"_qs))
+      << told[0].toStdString();
+  QStringList log;
+  for (const QString &file : MainLogFiles()) log += ReadLogWithPython(file);
+  EXPECT_EQ(log.filter(first + u": line 2 (test 2) not saved: it has no mode"_qs).size(), 1)
+      << log.join(u'\n').toStdString();
+
+  AUDIT_IMPORT(Frame()).ImportFolder(Folder + "skip/");
+  EXPECT_EQ(boxes.Messages.filter(u"could not be stored"_qs).size(), 1);
+  EXPECT_EQ(Sql("select count(*) from tests"), QByteArray("4"));
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
 }
 
 }  // namespace

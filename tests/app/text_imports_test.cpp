@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/frame_dialogs.h"
 #include "app/info_wnd.h"
+#include "foundation/widgets/control_id.h"
 #include "started_app_fixture.h"
 #include "ui/controls/msgbox_styles.h"
 
@@ -86,6 +89,57 @@ TEST_F(TextImports, HandWrittenListsGiveTheirRows) {
   EXPECT_EQ(Frame().Disables, 3);
   EXPECT_EQ(Frame().Enables, 3);
   EXPECT_FALSE(Frame().IsInfoWindowOpen());
+}
+
+// A tools file naming a model that no tool template has loads its tools all the same, and says
+// which lines, once in a message and line by line in the main log; a line without a model is no
+// unknown model.
+TEST_F(TextImports, UnknownModelsInAToolsFileAreReportedAndLogged) {
+  RECORDED_BOXES boxes(IDYES);
+  const QString path = WriteFile("Tools.txt", "T-7,NOPE-1\r\nT-8,\r\nT-9,NOPE-2\r\n");
+  EXPECT_EQ(Import().ImportListFile(ZRIG_INTERFACE::TOOLS, path), IMPORT_OUTCOME::DONE);
+  EXPECT_EQ(Sql(QStringLiteral("select serial_number, tool_template_id from tools where serial_number like "
+                               "'T-_' order by 1")),
+            QByteArray("T-7|0\nT-8|0\nT-9|0"));
+  ASSERT_EQ(boxes.Messages.size(), 1) << boxes.Messages.join(u'\n').toStdString();
+  EXPECT_EQ(boxes.Messages[0],
+            App->AppName + u"|These lines of "_qs + path +
+                u" name a model that is no tool template:\nline 1: NOPE-1\nline 3: NOPE-2\n"
+                "Their tools keep the template they had; a new tool has none."_qs);
+  QStringList log;
+  for (const QString &file : MainLogFiles()) log += ReadLogWithPython(file);
+  EXPECT_EQ(log.filter(u"names the model"_qs).size(), 2) << log.join(u'\n').toStdString();
+  EXPECT_EQ(log.filter(path + u": line 3 names the model NOPE-2, which is no tool template."_qs).size(), 1);
+}
+
+// Load All Files' serial dialog shows its fixed list of serials whole, and only a serial the user
+// typed is offered again next time.
+TEST_F(TextImports, SerialDialogShowsAFixedListWholeAndKeepsOnlyTypedSerials) {
+  const auto edit = [](SERIAL_NUMBER_DIALOG &d) {
+    return qobject_cast<QLineEdit *>(FindControl(&d, IDC_SERIAL_NUMBER));
+  };
+  {
+    SERIAL_NUMBER_DIALOG typed;
+    typed.show();
+    edit(typed)->setText(u"ZR-77"_qs);
+    typed.OnOK();
+  }
+  {
+    SERIAL_NUMBER_DIALOG fixed;
+    fixed.SerialNumber = u"12345 23456 34567"_qs;
+    fixed.DisableSerial = true;
+    fixed.show();
+    EXPECT_EQ(edit(fixed)->text(), u"12345 23456 34567"_qs);
+    // Seen whole, from its start.
+    EXPECT_EQ(edit(fixed)->cursorPosition(), 0);
+    EXPECT_GT(edit(fixed)->width(), edit(fixed)->fontMetrics().horizontalAdvance(edit(fixed)->text()));
+    fixed.OnOK();
+    EXPECT_EQ(fixed.SerialNumber, u"12345 23456 34567"_qs);
+  }
+  SERIAL_NUMBER_DIALOG next;
+  next.show();
+  EXPECT_EQ(edit(next)->text(), u"ZR-77"_qs);
+  EXPECT_EQ(edit(next)->maxLength(), 10);
 }
 
 TEST_F(TextImports, RefusalsChangeNothing) {

@@ -5,6 +5,8 @@
 #include <cups/cups.h>
 
 #include <QDateTime>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QUuid>
 
@@ -245,6 +247,37 @@ TEST_P(CertCups, ACancelledDialogAndARejectedJobStampNothing) {
   Admin({u"lpadmin"_qs, u"-x"_qs, rejecting});
   ASSERT_EQ(Messages.size(), 1);
   EXPECT_TRUE(Messages[0].contains(u"not printed"_qs)) << Messages[0].toStdString();
+  ExpectNotStamped(number);
+  EXPECT_TRUE(Jobs(Queue, number).isEmpty());
+}
+
+// The user picks a page range in which the certificate has no page: no job, no stamp, and the
+// form says why.
+TEST_P(CertCups, APageRangeWithoutAPageOfTheCertificatePrintsAndStampsNothing) {
+  const int32_t number = 30000 + int32_t(QUuid::createUuid().data1 % 60000);
+  Oracle(QStringLiteral("update Certificate_Tests2 set Certificate_Number=%1 where Certificate_Number=102")
+             .arg(number));
+  UseTemplate(u"origin=topleft\nfont=Liberation Sans,1\nsetfont=1,12\npos=100,100\n"
+              "text=Certificate No. %certificate~\n"_qs);
+  const QString queue = Queue;
+  FORM_QT_PRINTER_SETUP::SetDialogHook([queue](COLOURED_PRINT_DIALOG &dialog) {
+    dialog.Printer()->setPrinterName(queue);
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      dialog.findChild<QRadioButton *>(u"printRange"_qs)->setChecked(true);
+      dialog.findChild<QSpinBox *>(u"from"_qs)->setValue(2);
+      dialog.findChild<QSpinBox *>(u"to"_qs)->setValue(2);
+      dialog.accept();
+    });
+  });
+  CAL_CERT_FORM form;
+  form.SetPrinterSetup(std::make_unique<FORM_QT_PRINTER_SETUP>());
+  form.LoadCertificate(number);
+  QString printer;
+  EXPECT_FALSE(form.Output(true, printer, nullptr));
+  EXPECT_EQ(form.GetTotalPages(), 1);
+  EXPECT_EQ(Messages,
+            QStringList{QStringLiteral("Certificate %1 has no page in the range chosen: nothing was printed.")
+                            .arg(number)});
   ExpectNotStamped(number);
   EXPECT_TRUE(Jobs(Queue, number).isEmpty());
 }

@@ -12,6 +12,7 @@
 
 #include "cal_options_test_support.h"
 #include "database/app_database.h"
+#include "database/system_parameters.h"
 #include "foundation/com_ports.h"
 #include "foundation/locale_numbers.h"
 #include "ui/controls/combo_box.h"
@@ -144,6 +145,24 @@ TEST_P(CalOptions, OkWritesEveryOptionAndTellsWhetherTheRecalibrationChanged) {
   EXPECT_TRUE(again.RecalibrationChanged);
   EXPECT_EQ(Parameters(u"'RecalWarningWeeks'"_qs), u"RecalWarningWeeks=3"_qs);
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
+
+// A tester port outside /dev (a link of the user's own, ':' and ',' in its name as in the
+// stable /dev/serial links) shows as typed when the options open again, opens, and stays the port.
+TEST_P(CalOptions, ATypedPortOutsideDevIsKeptAndOpened) {
+  int master = -1, slave = -1;
+  char name[256] = {};
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ::close(slave);
+  const QString link = TEST_ENV::MakeTempDir(u"ports"_qs) + u"/usb-Tester_1:2,3-if00-port0"_qs;
+  ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(name), link));
+  ASSERT_TRUE(SetSystemParameter(u"Port"_qs, link));
+  D dialog;
+  dialog.show();
+  EXPECT_EQ(Control<COMBOBOX>(&dialog, D::IDC_PORT)->currentText(), link);
+  ASSERT_TRUE(PressOk(dialog)) << Messages.join(u'\n').toStdString();
+  EXPECT_EQ(Parameters(u"'Port'"_qs), u"Port="_qs + link);
+  ::close(master);
 }
 
 TEST_P(CalOptions, APortMustOpenAsATerminalOrTheDialogStaysOpen) {

@@ -1,6 +1,7 @@
 // Live runs of the calibration dialog against the simulated tester on a socat pair: readings in
 // whole, split and merged writes, their colours, refused low readings, wrong units, stepping
 // back, the end of a run and the port held exclusively.
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -204,6 +205,66 @@ TEST_P(CalibrateRun, SettingAskedAtEachStep) {
   if (const QString dir = qEnvironmentVariable("ZEP_SCREENSHOT_DIR"); !dir.isEmpty())
     d.grab().save(dir + u"/calibrate_dialog_settings.png"_qs);
   EXPECT_EQ(d.GetSettingTexts(), (QStringList{u"1.5 "_qs, u"2.5 "_qs, u""_qs, {}, {}, {}, {}, {}, {}, {}}));
+}
+
+// A port named by a path such as the stable links of /dev/serial/by-path and by-id, which hold
+// ':' and ',', opens as it is.
+TEST_P(CalibrateRun, APortPathWithColonsAndCommasOpens) {
+  CAL_TESTER tester;
+  ASSERT_FALSE(tester.Port.isEmpty());
+  const QString link = TEST_ENV::MakeTempDir(u"by-path"_qs) + u"/pci-0000:00:14.0-usb-0:1.2:1.0-port0,if00"_qs;
+  ASSERT_TRUE(QFile::link(tester.Port, link));
+  ASSERT_TRUE(SetSystemParameter(u"Port"_qs, link));
+  CALIBRATE_DIALOG d(nullptr, false);
+  ASSERT_TRUE(Load(d)) << Messages.join(u'\n').toStdString();
+  EXPECT_EQ(d.windowTitle(), u"Calibrate ("_qs + link + u')');
+  FillSetUp(d);
+  d.OnOK();
+  ASSERT_TRUE(d.IsRunning()) << Messages.join(u'\n').toStdString();
+  ASSERT_TRUE(tester.Send(u"line 20 N\u00B7m"_qs));
+  ASSERT_TRUE(TickUntil(d, [&] { return d.Cell == 1; }));
+  d.CancelRun();
+  d.OnCancel();
+}
+
+// The tester unplugged in the middle of a run: the user is told once, the caption says so while
+// it is away, and the run goes on where it stood once the tester is back.
+TEST_P(CalibrateRun, AnUnpluggedTesterIsToldAndTheRunGoesOnWhenItIsBack) {
+  CAL_TESTER tester;
+  UseTester(tester);
+  CALIBRATE_DIALOG d(nullptr, false);
+  ASSERT_TRUE(Load(d));
+  const QString caption = d.windowTitle();
+  FillSetUp(d);
+  d.OnOK();
+  ASSERT_TRUE(d.IsRunning()) << Messages.join(u'\n').toStdString();
+  ASSERT_TRUE(tester.Send(u"line 20 N\u00B7m"_qs));
+  ASSERT_TRUE(TickUntil(d, [&] { return d.Cell == 1; }));
+  // Half a reading may be held when the tester goes: what comes after the failure never
+  // completes it.
+  ASSERT_TRUE(tester.Send(u"raw b'21'"_qs));
+  int ticks = 0;
+  ASSERT_TRUE(TickUntil(d, [&] { return ++ticks > 10; }));
+  ASSERT_TRUE(tester.Send(u"unplug"_qs));
+  ASSERT_TRUE(TickUntil(d, [&] { return !Messages.isEmpty(); }));
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_EQ(Messages[0], u"The serial port "_qs + tester.Port +
+                             u" failed: the calibration tester was unplugged or switched off.\n\n"
+                             "The calibration goes on when the tester is back."_qs);
+  EXPECT_EQ(d.windowTitle(), caption + u" - port failed, waiting for the tester"_qs);
+  for (int i = 0; i < 5; ++i) d.OnTimer(1);
+  EXPECT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(d.IsRunning());
+  EXPECT_EQ(d.Cell, 1);
+
+  ASSERT_TRUE(tester.Send(u"replug"_qs));
+  ASSERT_TRUE(TickUntil(d, [&] { return d.windowTitle() == caption; }));
+  ASSERT_TRUE(tester.Send(u"line 22.5 N\u00B7m"_qs));
+  ASSERT_TRUE(TickUntil(d, [&] { return d.Cell == 2; }));
+  EXPECT_EQ(CellText(d, 1), u"22.50 "_qs);
+  EXPECT_EQ(Messages.size(), 1);
+  d.CancelRun();
+  d.OnCancel();
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CalibrateRun, ::testing::Values("sqlite"));

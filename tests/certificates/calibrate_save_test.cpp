@@ -184,6 +184,26 @@ TEST_P(CalibrateSave, ATypedNumberTakenMeanwhileIsAskedAgainWithTheReadingsKept)
   EXPECT_EQ(Reloads, 0);
 }
 
+// The tool goes (another PC deletes it) while its run is under way: the save writes no row, says
+// why, keeps nothing, and asks again with the readings kept.
+TEST_P(CalibrateSave, AToolDeletedDuringTheRunIsSaidAndNothingIsKept) {
+  CAL_TESTER tester;
+  UseTester(tester);
+  CALIBRATE_DIALOG d(nullptr, false);
+  ASSERT_TRUE(Load(d));
+  Answers = {int(SAVE_OPTIONS_MESSAGE::ID_SAVE), int(SAVE_OPTIONS_MESSAGE::ID_DONT_SAVE)};
+  Run(d, tester);
+  Q(u"delete from Tools where Serial_Number='T-100'"_qs);
+  ASSERT_TRUE(TickUntil(d, [&] { return !d.IsRunning(); }));
+  EXPECT_EQ(Questions.size(), 2);
+  EXPECT_EQ(Messages, QStringList{u"Tool T-100 no longer exists: it was deleted or renamed since the calibration "
+                                  "started. The certificate was not saved."_qs});
+  EXPECT_EQ(Q(u"select count(*) from Certificate_Tests2"_qs), u"0"_qs);
+  EXPECT_EQ(Q(u"select count(*) from System_Parameters where Name='NextCert'"_qs), u"0"_qs);
+  EXPECT_FALSE(d.Saved);
+  EXPECT_EQ(Reloads, 0);
+}
+
 TEST_P(CalibrateSave, TypedFreeNumberIsFollowedByTheNext) {
   ASSERT_TRUE(SetSystemParameterLong(u"NextCert"_qs, 40));
   CAL_TESTER tester;

@@ -94,14 +94,21 @@ TEST_P(CertSave, RefusesATypedNumberTakenMeanwhileAndATemplatelessTool) {
   EXPECT_EQ(CERT_SAVER::Save(data).Status, CERT_SAVE_STATUS::NUMBER_TAKEN);
   EXPECT_EQ(Sql(u"select count(*) from Certificate_Tests2"_qs), u"1"_qs);
 
-  // A tool without a template inserts no row: no certificate, NextCert untouched.
-  data.TypedNumber = 0;
-  data.ToolSerial = u"T-NOTPL"_qs;
-  const CERT_SAVE_RESULT result = CERT_SAVER::Save(data);
-  EXPECT_EQ(result.Status, CERT_SAVE_STATUS::FAILED);
-  EXPECT_EQ(result.CertificateNumber, 0);
-  EXPECT_EQ(Sql(u"select count(*) from Certificate_Tests2"_qs), u"1"_qs);
-  EXPECT_EQ(Sql(u"select Value from System_Parameters where Name='NextCert'"_qs), u"9"_qs);
+  // A tool without a template, or one deleted or renamed since the run started, inserts no row:
+  // no certificate, NextCert untouched, and the status says which.
+  const struct {
+    const char16_t *Serial;
+    CERT_SAVE_STATUS Status;
+  } cases[] = {{u"T-NOTPL", CERT_SAVE_STATUS::NO_TEMPLATE}, {u"T-GONE", CERT_SAVE_STATUS::TOOL_MISSING}};
+  for (const auto &c : cases) {
+    data.TypedNumber = 0;
+    data.ToolSerial = QString::fromUtf16(c.Serial);
+    const CERT_SAVE_RESULT result = CERT_SAVER::Save(data);
+    EXPECT_EQ(result.Status, c.Status) << data.ToolSerial.toStdString();
+    EXPECT_EQ(result.CertificateNumber, 0);
+    EXPECT_EQ(Sql(u"select count(*) from Certificate_Tests2"_qs), u"1"_qs);
+    EXPECT_EQ(Sql(u"select Value from System_Parameters where Name='NextCert'"_qs), u"9"_qs);
+  }
 }
 
 TEST_P(CertSave, ExtraResultsAreLaidOutBySetPointAndTheirTestsMarked) {

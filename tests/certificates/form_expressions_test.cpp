@@ -78,6 +78,16 @@ TEST(FormExpressions, TextReferencesExpandOnce) {
                                 u"n=9 and owner, more"_qs}));
 }
 
+TEST(FormExpressions, AnExpandedTextIsCutAtTheBuffer) {
+  TEST_FORM form;
+  form.OwnerVariables[u"big"_qs] = QString(3000, u'x');
+  form.SetVariableText(u"small"_qs, u"yz"_qs, true);
+  const QStringList texts = DrawnTexts(form, u"origin=topleft\ntext=<%big~%%%big~> %small~\ntext=%small~%\n"_qs);
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_EQ(texts[0], u'<' + QString(3000, u'x') + u'%' + QString(4095 - 3002, u'x'));
+  EXPECT_EQ(texts[1], u"yz%"_qs);
+}
+
 TEST(FormExpressions, NlinesAndTextwidthMeasureOnTheDevice) {
   TEST_FORM form;
   form.SetVariableText(u"words"_qs, u"aaaa bbbb cccc"_qs, true);

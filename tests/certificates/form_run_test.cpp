@@ -195,24 +195,55 @@ TEST_F(FORM_GUARDS, UnconditionalNewpageStopsAtThePageCap) {
   EXPECT_TRUE(lines[0].endsWith(form.Stops[0]));
 }
 
-TEST_F(FORM_GUARDS, LoopNobodyFinishesStopsAtTheStatementBudget) {
-  TEMPLATE_FILE file(u"loop=10,0\ntext=x\nloop=end\n"_qs);
+// Loops nobody finishes: one stops at the statement budget, one whose passes each expand a full
+// buffer at the expansion budget, long before its statements would run out. The next document
+// starts with fresh budgets.
+TEST_F(FORM_GUARDS, LoopsNobodyFinishesStopAtTheirBudgets) {
+  const struct {
+    QString Source;
+    int64_t Budget;
+    void (FORM::*Shrink)(int64_t);
+  } cases[] = {
+      {u"loop=10,0\ntext=x\nloop=end\n"_qs, FORM::DEFAULT_STATEMENT_BUDGET, &FORM::SetStatementBudget},
+      {u"vars big="_qs + QString(4000, u'B') + u"\nloop=10,0\ntext=%big~%big~\nloop=end\n"_qs,
+       FORM::DEFAULT_EXPANSION_BUDGET, &FORM::SetExpansionBudget},
+  };
+  for (const auto &c : cases) {
+    TEMPLATE_FILE file(c.Source);
+    FORM_RECORDING_DEVICE device;
+    TEST_FORM form;
+    form.Visible = false;
+    form.SetLog(&Log);
+    form.StartOnDC(&device, file.path());
+    form.RunToEnd();
+    ASSERT_EQ(form.Stops.size(), 1);
+    EXPECT_TRUE(form.Stops[0].contains(QString::number(c.Budget))) << form.Stops[0].toStdString();
+    form.Stops.clear();
+    (form.*c.Shrink)(30);
+    form.StartOnDC(&device, file.path());
+    form.RunToEnd();
+    EXPECT_EQ(form.Stops.size(), 1);
+  }
+  EXPECT_EQ(LogLines().size(), 4);
+}
+
+// A template that grows a variable without end stops with its own message instead of eating
+// memory and time: the cap is far above a certificate's.
+TEST_F(FORM_GUARDS, AVariableThatKeepsGrowingStopsAtItsCap) {
+  QString source = u"origin=topleft\n"_qs;
+  for (int i = 0; i < 20; ++i) source += u"append=big,"_qs + QString(4000, u'A') + u'\n';
+  source += u"text=end %big~\n"_qs;
+  TEMPLATE_FILE file(source);
   FORM_RECORDING_DEVICE device;
   TEST_FORM form;
-  form.Visible = false;
   form.SetLog(&Log);
   form.StartOnDC(&device, file.path());
   form.RunToEnd();
   ASSERT_EQ(form.Stops.size(), 1);
-  EXPECT_TRUE(form.Stops[0].contains(QString::number(FORM::DEFAULT_STATEMENT_BUDGET)))
-      << form.Stops[0].toStdString();
+  EXPECT_TRUE(form.Stops[0].contains(u"variable big"_qs)) << form.Stops[0].toStdString();
+  EXPECT_TRUE(form.Stops[0].contains(QString::number(FORM::MAX_VARIABLE_TEXT))) << form.Stops[0].toStdString();
+  EXPECT_TRUE(device.Filter({u"text"_qs}).isEmpty());
   EXPECT_EQ(LogLines().size(), 1);
-  // The next document starts with a fresh budget.
-  form.Stops.clear();
-  form.SetStatementBudget(30);
-  form.StartOnDC(&device, file.path());
-  form.RunToEnd();
-  EXPECT_EQ(form.Stops.size(), 1);
 }
 
 }  // namespace

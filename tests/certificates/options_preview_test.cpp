@@ -71,6 +71,28 @@ TEST_P(OptionsPreview, FirstOpensBesideTheDialogAndFollowsTheLogo) {
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
 }
 
+// A template that cannot run: the preview stays white and says so once its paint is over.
+TEST_P(OptionsPreview, ATemplateErrorIsShownAfterThePaint) {
+  UseTemplate(u"origin=topleft\nfont=Liberation Sans,1\nsetfont=1,12\npos=100,100\ntext=Sample\n"
+              "if=(1<2)\nnewpage=now\nendif=(1<2)\n"_qs);
+  D dialog;
+  dialog.show();
+  dialog.OnPreview();
+  QWidget *window = dialog.GetPreview().GetWindow();
+  ASSERT_TRUE(window);
+  const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(Messages.isEmpty()) << "said inside the paint";
+  for (int i = 0; i < 5 && Messages.isEmpty(); ++i) QCoreApplication::processEvents();
+  ASSERT_EQ(Messages.size(), 1);
+  EXPECT_TRUE(Messages[0].contains(u"500 pages"_qs)) << Messages[0].toStdString();
+  QImage white(shot.size(), QImage::Format_RGB32);
+  white.fill(Qt::white);
+  EXPECT_EQ(shot, white);
+  window->grab();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Messages.size(), 1);
+}
+
 TEST_P(OptionsPreview, ClicksZoomAndAStrangeStoredZoomIsKeptOrMended) {
   REGKEY key(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey());
   const struct {

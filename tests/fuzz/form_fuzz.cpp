@@ -1,8 +1,8 @@
 // A certificate form template run on the recording device to its end, with its page cap and
 // statement budget: loops are fed three passes, then left. A document past the page cap aborts
 // (the replay of a template that never ends fails without the cap). The budget is a hundredth of
-// the program's (a certificate needs a few thousand statements), so that one input stays under a
-// second in the instrumented build.
+// the program's (a certificate needs a few thousand statements), and so is the budget of expanded
+// variable references, so that one input stays under a second in the instrumented build.
 #include <QDir>
 #include <QFile>
 #include <cstdlib>
@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FORM_RECORDING_DEVICE device;
   COUNTING_FORM form;
   form.SetStatementBudget(FORM::DEFAULT_STATEMENT_BUDGET / 100);
+  form.SetExpansionBudget(FORM::DEFAULT_EXPANSION_BUDGET / 100);
   if (form.StartOnDC(&device, path)) {
     int passes = 0;
     while (!form.IsDone()) {

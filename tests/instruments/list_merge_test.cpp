@@ -198,6 +198,63 @@ TEST_P(ListMergeTest, StandardTemplatesLoadOverTheSample) {
   EXPECT_EQ(Oracle(u"select count(*) from test_devices where received_templates is not null"_qs), u"0"_qs);
 }
 
+// Each merge reads its lines afresh: a plain list merged after an extended one (whose text ends
+// without a line end) takes its set points from field 11 on, not one field later.
+TEST_P(ListMergeTest, APlainListAfterAnExtendedOneKeepsItsSetPoints) {
+  const QByteArray extended = QByteArrayList{"EXT-1", "Extended", "Click",   "50",        "N.m", "YN", "5",
+                                             "4",     "4",        "NYNNNNY", "HasPoints", "20",  "100"}
+                                  .join('\xff');
+  const QByteArray plain = QByteArrayList{"PLN-1", "Plain", "Click",   "50", "N.m", "Y",      "5",
+                                          "4",     "4",     "NYNNNNY", "20", "60",  "100\r\n"}
+                               .join('\xff');
+  ASSERT_TRUE(Import(ZRIG_INTERFACE::TEMPLATES, extended));
+  ASSERT_TRUE(Import(ZRIG_INTERFACE::TEMPLATES, plain));
+  QString points = Oracle(
+      u"select Target_Percentage1F,Target_Percentage2F,Target_Percentage3F from tool_templates where "
+      "Model_Number in ('EXT-1','PLN-1') order by Model_Number"_qs);
+  EXPECT_EQ(points.remove(u".0"_qs), u"20|100|\n20|60|100"_qs);
+}
+
+// A merge that changed its table makes every tester take the list again, except the one that sent
+// it: the marks are cleared first, then the sender is stamped.
+TEST_P(ListMergeTest, TheSenderIsStampedAfterTheMarksAreCleared) {
+  const auto clear = [](const char *column) {
+    return [column] {
+      POOLED_CONNECTION db;
+      db->Execute(u"update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'"_qs.arg(
+                      QLatin1String(column)),
+                  u"APP"_qs);
+    };
+  };
+  SetListReceivedMarks({clear("received_templates"), clear("received_targets"), clear("received_tools")});
+  Sql(u"insert into test_devices (serial_number,model,received_templates,received_targets,received_tools) "
+      "values ('ZR1','Z-Rig','2024-01-01 00:00:00','2024-01-01 00:00:00','2024-01-01 00:00:00'),"
+      "('ZR2','Z-Rig','2024-01-01 00:00:00','2024-01-01 00:00:00','2024-01-01 00:00:00')"_qs);
+  Link->SetTesterIdentity("ZR1", u"Z-Rig"_qs);
+  const struct {
+    KIND Kind;
+    const char *Column;
+    QByteArray List;
+  } cases[] = {
+      {ZRIG_INTERFACE::TEMPLATES, "received_templates", "NEW-T,New,Click,50,N.m,Y,5,4,4,NYNNNNY,20,100\r\n"},
+      {ZRIG_INTERFACE::TARGETS, "received_targets", "TG1,New,25,N.m,4,4,CW,NO,0,0,0,0,OFF,0,1,\r\n"},
+      {ZRIG_INTERFACE::TOOLS, "received_tools", "TL1\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.Column);
+    Link->SetCurrentCommand("L");
+    Link->ResetReceivedList();
+    bool done = false;
+    Receive(c.Kind, c.List.constData(), int32_t(c.List.size()), done, 0, "ZR1");
+    Receive(c.Kind, nullptr, 0, done, 0, "ZR1");
+    WaitForMerge(c.Kind);
+    EXPECT_TRUE(Link->Processor(c.Kind).GetReport().Changed);
+    EXPECT_EQ(Oracle(u"select serial_number from test_devices where %1 is not null"_qs.arg(
+                  QLatin1String(c.Column))),
+              u"ZR1"_qs);
+  }
+}
+
 TEST_P(ListMergeTest, FailedToolInsertRollsTheWholeListBack) {
   const int32_t dept = TOOL_FIXTURE::AddDepartment(Db(), u"Line"_qs);
   const int32_t tpl = TOOL_FIXTURE::AddTemplate(Db(), u"CW-50"_qs);
@@ -258,7 +315,8 @@ TEST_P(ListMergeTest, NewToolsGoToTheFetchedDepartmentOrUnknown) {
           "B1\xff"
           "NOPE\r\nno tool\xff"
           "CW-50\r\n");
-  EXPECT_EQ(Link->GetToolProcessor().GetUnknownModelLines(), QList<int>{1});
+  EXPECT_EQ(Link->GetToolProcessor().GetUnknownModels(),
+            (QList<TOOL_PROCESSOR::UNKNOWN_MODEL>{{1, u"NOPE"_qs}}));
   receive("L7",
           "A1\xff\xff"
           "1\xff"

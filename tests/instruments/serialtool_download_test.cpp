@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "serialtool_manager_fixture.h"
 
 using namespace SERIALTOOL_TEST;
@@ -200,6 +202,58 @@ TEST_P(SerialToolDownload, FailedInsertIsRetriedNextTime) {
   EXPECT_EQ(Notes(WM_DATA_RETRIEVAL_FAILED), 1);
   EXPECT_EQ(Rows("select zrig_id from tests order by id"), (QStringList{"4", "5", "6", "7"}));
   EXPECT_EQ(Oracle("select last_data_id from tools"), "7");
+}
+
+// A record whose torque or target is no number has no row to become: it is logged and reported
+// once, last_data_id moves past it and the newer tests are stored, in this run and the next; a
+// run that starts at such a record (the one taken last) goes on after it.
+TEST_P(SerialToolDownload, RecordWithoutANumberIsPassedOverAndReportedOnce) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::map<int, QByteArray> records{{4, TestRecord(2026, 7, 1, 8, 4, 0, 4.0f, 10.0f)},
+                                    {5, TestRecord(2026, 7, 1, 8, 5, 0, nan, 10.0f)},
+                                    {6, TestRecord(2026, 7, 1, 8, 6, 0, 6.0f, -inf)},
+                                    {7, TestRecord(2026, 7, 1, 8, 7, 0, 7.0f, 10.0f)}};
+  TOOL_PEER &peer = Plug(Peer({RingTool("N1", Ring(4, 500, records))}));
+  StartManager();
+  ASSERT_TRUE(WaitForTools(1));
+  ASSERT_TRUE(WaitFor([&] { return Notes(WM_TOOLS_CHANGED) == 1; }));
+  const auto reports = [&] {
+    QStringList texts;
+    for (const SERIALTOOL_NOTIFICATION &n : Notifier.All())
+      if (n.Message == WM_TESTS_NOT_SAVED) texts << n.Path;
+    return texts;
+  };
+  ASSERT_TRUE(SynchronizeAndWait());
+  EXPECT_EQ(Notes(WM_DATA_RETRIEVAL_FAILED), 0);
+  EXPECT_EQ(Fetched(peer), (QStringList{"4/1", "5/0", "6/0", "7/0", "8/0"}));
+  EXPECT_EQ(Rows("select zrig_id from tests order by id"), (QStringList{"4", "7"}));
+  EXPECT_EQ(Oracle("select last_data_id from tools where serial_number='N1'"), "7");
+  ASSERT_EQ(reports().size(), 1);
+  EXPECT_TRUE(reports()[0].startsWith(u"These tests from the tool N1 could not be saved"_qs));
+  EXPECT_TRUE(reports()[0].contains(u"Test 5 of "_qs) &&
+              reports()[0].contains(u"its torque is not a number"_qs))
+      << reports()[0].toStdString();
+  EXPECT_TRUE(reports()[0].contains(u"Test 6 of "_qs) &&
+              reports()[0].contains(u"its target is not a number"_qs));
+  EXPECT_EQ(LogCount("Test data not saved; id=5, tool=N1"), 1);
+  EXPECT_EQ(LogCount("Test data not saved; id=6, tool=N1"), 1);
+
+  records[8] = TestRecord(2026, 7, 1, 8, 8, 0, 8.0f, 10.0f);
+  records[9] = TestRecord(2026, 7, 1, 8, 9, 0, nan, nan);
+  Ring(4, 500, records);
+  ASSERT_TRUE(SynchronizeAndWait());
+  EXPECT_EQ(Fetched(peer).mid(5), (QStringList{"7/0", "8/1", "9/0", "10/0"}));
+  EXPECT_EQ(Rows("select zrig_id from tests order by id"), (QStringList{"4", "7", "8"}));
+  EXPECT_EQ(reports().size(), 2);
+  EXPECT_EQ(Oracle("select last_data_id from tools where serial_number='N1'"), "9");
+
+  // Nothing new: the record passed over last is still there, and nothing is reported again.
+  ASSERT_TRUE(SynchronizeAndWait());
+  EXPECT_EQ(Fetched(peer).mid(9), (QStringList{"9/0", "10/1"}));
+  EXPECT_EQ(reports().size(), 2);
+  EXPECT_EQ(Notes(WM_DATA_RETRIEVAL_FAILED), 0);
+  EXPECT_TRUE(DB_TEST::TakeReports().empty());
 }
 
 // The tool's line closes in the middle of a download: nothing stored is lost or stored twice

@@ -30,42 +30,8 @@ inline QJsonObject Peer(const QJsonArray &tools, const QJsonArray &faults = {}) 
   return QJsonObject{{"tools", tools}, {"faults", faults}, {"reading_interval_ms", 30}};
 }
 
-// A test record of the tool's memory ("BB"), local time.
-inline QByteArray TestRecord(int year, int month, int day, int hour, int minute, int second, float torque,
-                             float target, int16_t angle = 0, int16_t angleTarget = 0, uint8_t unit = 0) {
-  QByteArray r(32, '\0');
-  r[0] = 'B';
-  r[1] = 'B';
-  r[2] = char(second);
-  r[3] = char(minute);
-  r[4] = char(hour);
-  r[5] = char(day);
-  r[6] = char(month);
-  r[7] = char(year - 2000);
-  std::memcpy(r.data() + 8, &torque, 4);
-  std::memcpy(r.data() + 12, &target, 4);
-  std::memcpy(r.data() + 20, &angle, 2);
-  std::memcpy(r.data() + 22, &angleTarget, 2);
-  r[24] = char(unit);
-  return r;
-}
-
-// A work-id record ("BC"): the work id in UTF-16LE and the four tolerances.
-inline QByteArray WorkIdRecord(const QString &workId, uint8_t upper, uint8_t lower, uint8_t angleUpper,
-                               uint8_t angleLower) {
-  QByteArray r(32, '\0');
-  r[0] = 'B';
-  r[1] = 'C';
-  for (int k = 0; k < workId.size() && k < 8; ++k) {
-    r[8 + 2 * k] = char(workId[k].unicode() & 0xFF);
-    r[9 + 2 * k] = char(workId[k].unicode() >> 8);
-  }
-  r[28] = char(upper);
-  r[29] = char(lower);
-  r[30] = char(angleUpper);
-  r[31] = char(angleLower);
-  return r;
-}
+using TOOL_MEMORY::TestRecord;
+using TOOL_MEMORY::WorkIdRecord;
 
 // The seconds of a local time, as the program reads the records.
 inline int64_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
@@ -166,11 +132,7 @@ class ManagerBench : public DB_TEST::AppDbTest {
   // The ring of a tool's memory, written to the file the simulated tool reads at every request.
   QString Ring(int first, int top, const std::map<int, QByteArray> &records) {
     const QString file = Folder + QStringLiteral("/ring.json");
-    QJsonObject list;
-    for (const auto &[id, bytes] : records) list[QString::number(id)] = QString::fromLatin1(bytes.toHex());
-    QFile f(file);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QJsonDocument(QJsonObject{{"first", first}, {"top", top}, {"records", list}}).toJson());
+    EXPECT_TRUE(TOOL_MEMORY::WriteRing(file, first, top, records));
     return file;
   }
   QStringList Rows(const QString &sql) const {

@@ -3,13 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QThread>
-#include <atomic>
-
-#include "support/test_env.h"
-#include "test_paths.h"
 
 bool REPLY_SINK::event(QEvent *e) {
   if (e->type() != QEvent::Type(WM_SERIALTOOL_REPLY)) return QObject::event(e);
@@ -56,44 +50,6 @@ void RECORDING_HANDLER::StartDownload(SERIALTOOL_INTERFACE &, const QString &ser
 QStringList RECORDING_HANDLER::Calls() {
   std::lock_guard<std::mutex> guard(Lock);
   return Recorded;
-}
-
-TOOL_PEER::TOOL_PEER(QJsonObject config) {
-  // A folder of its own: several peers may run at once.
-  static std::atomic<int> count{0};
-  const QString dir = TEST_ENV::MakeTempDir(QStringLiteral("peer%1").arg(++count));
-  Transcript = dir + QStringLiteral("/transcript.txt");
-  config[QStringLiteral("transcript")] = Transcript;
-  const QString configFile = dir + QStringLiteral("/config.json");
-  QFile f(configFile);
-  if (!f.open(QIODevice::WriteOnly)) return;
-  f.write(QJsonDocument(config).toJson());
-  f.close();
-  Process.start(QStringLiteral("python3"), {QStringLiteral(ZEP_PEERS_DIR "/serial_tool.py"), configFile});
-  QDeadlineTimer limit(20000);
-  QByteArray out;
-  while (!out.contains('\n') && !limit.hasExpired() && Process.state() != QProcess::NotRunning) {
-    Process.waitForReadyRead(100);
-    out += Process.readAllStandardOutput();
-  }
-  if (out.startsWith("PTY ")) Path = QString::fromLocal8Bit(out.mid(4).trimmed());
-}
-
-TOOL_PEER::~TOOL_PEER() {
-  Process.kill();
-  Process.waitForFinished(5000);
-}
-
-std::vector<QByteArray> TOOL_PEER::FromProgram(char letter) const {
-  std::vector<QByteArray> frames;
-  QFile f(Transcript);
-  if (!f.open(QIODevice::ReadOnly)) return frames;
-  for (const QByteArray &line : f.readAll().split('\n')) {
-    if (!line.startsWith("<< ")) continue;
-    const QByteArray frame = QByteArray::fromHex(line.mid(3));
-    if (frame.size() >= 9 && (letter == 0 || frame[5] == letter)) frames.push_back(frame);
-  }
-  return frames;
 }
 
 bool WaitFor(const std::function<bool()> &condition) {

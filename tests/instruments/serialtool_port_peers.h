@@ -1,10 +1,9 @@
 #pragma once
 // Test doubles around a serial-tool port thread: a reply window that records what it gets, the
 // main window's notifier, the application's main log and AUTOMATIC_SYNC, the registration
-// handler, and the simulated tool (tests/peers/serial_tool.py) on a pseudo-terminal.
+// handler; the simulated tool on a pseudo-terminal is TOOL_PEER (tests/peers/tool_peer.h).
 #include <QJsonObject>
 #include <QObject>
-#include <QProcess>
 #include <QStringList>
 #include <functional>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include "foundation/log.h"
 #include "instruments/serialtool_records.h"
 #include "instruments/serialtool_services.h"
+#include "peers/tool_peer.h"
 
 class REPLY_SINK : public QObject {
  public:
@@ -62,21 +62,6 @@ class RECORDING_HANDLER : public SERIALTOOL_IDENTITY_HANDLER {
  private:
   std::mutex Lock;
   QStringList Recorded;
-};
-
-// The simulated tool on a pty of its own; killed when the object goes.
-class TOOL_PEER {
- public:
-  explicit TOOL_PEER(QJsonObject config);
-  ~TOOL_PEER();
-  bool Ready() const { return !Path.isEmpty(); }
-  // The frames the program sent, in order ("<<" lines of the transcript), optionally only one letter.
-  std::vector<QByteArray> FromProgram(char letter = 0) const;
-  QString Path;
-
- private:
-  QString Transcript;
-  QProcess Process;
 };
 
 // Processes events until the condition holds; false after 20 s (a hang guard, not a timing check).

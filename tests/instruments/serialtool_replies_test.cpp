@@ -96,7 +96,6 @@ TEST_F(BENCH, ReadingsAreAcknowledgedAndNeverEndAnotherWait) {
   Step();
   Reply('J');
   QObject *streaming = Of(SERIALTOOL_ACTION::REPLY).back().Window.data();
-  const uint8_t counter = P.LastSequence();
 
   const uint8_t reading[] = {0x00, 0x00, 0x20, 0x41, 0x05, 0x00};
   const QByteArray r40 = BuildSerialToolFrame('R', 1, 40, reading, 6);
@@ -115,7 +114,7 @@ TEST_F(BENCH, ReadingsAreAcknowledgedAndNeverEndAnotherWait) {
   ASSERT_TRUE(Queue("A2", CMD::Target({})));
   Step();
   ASSERT_EQ(Last().Letter, 'T');
-  EXPECT_EQ(Last().Sequence, counter + 1);  // acknowledgements do not move the counter
+  EXPECT_EQ(Last().Sequence, 41);  // the acknowledgement of reading 40 was the last frame sent
   Step(BuildSerialToolFrame('R', 1, 41, reading, 6));
   EXPECT_TRUE(P.IsWaiting());
   EXPECT_EQ(RepliesTo(streaming, 'R'), 2);
@@ -130,6 +129,28 @@ TEST_F(BENCH, ReadingsAreAcknowledgedAndNeverEndAnotherWait) {
   EXPECT_EQ(closed.Letter, 'K');
   ASSERT_TRUE(closed.Reply.has_value());
   EXPECT_TRUE(closed.Reply->IsPortClosed());
+}
+
+// The tool takes the frame after an acknowledgement by its number: 'K' after readings acknowledged
+// with 5 and then 62 carries 63, and the next command wraps to 1.
+TEST_F(BENCH, StopAfterReadingsFollowsTheLastAcknowledgement) {
+  Bring({{1, "A1"}});
+  ASSERT_TRUE(Queue("A1", CMD::Plain('J')));
+  Step();
+  Reply('J');
+  const uint8_t reading[] = {0x00, 0x00, 0x20, 0x41, 0x05, 0x00};
+  Step(BuildSerialToolFrame('R', 1, 5, reading, 6));
+  Step(BuildSerialToolFrame('R', 1, 62, reading, 6));
+  EXPECT_EQ(Sent.back().Sequence, 62);  // the acknowledgement
+  ASSERT_TRUE(Queue("A1", CMD::Plain('K')));
+  Step();
+  ASSERT_EQ(Last().Letter, 'K');
+  EXPECT_EQ(Last().Sequence, 63);
+  Reply('K');
+  EXPECT_EQ(Of(SERIALTOOL_ACTION::REPLY).back().Reply->Data, QByteArray(1, 1));
+  ASSERT_TRUE(Queue("A1", CMD::Plain('G')));
+  Step();
+  EXPECT_EQ(Last().Sequence, 1);
 }
 
 TEST_F(BENCH, ReadingWithoutAWindowStopsTheTool) {

@@ -8,8 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include "foundation/clock.h"
 #include "foundation/edition.h"
@@ -29,9 +31,11 @@ class COLLECTING_NOTIFIER : public SERIALTOOL_NOTIFIER {
   void Notify(const SERIALTOOL_NOTIFICATION &n) override {
     std::lock_guard<std::mutex> lock(Mutex);
     Messages.push_back(n.Message);
+    if (n.Message == WM_TESTS_NOT_SAVED) NotSaved.append(n.Path);
   }
   std::mutex Mutex;
   std::vector<unsigned> Messages;
+  QStringList NotSaved;
 };
 
 class ZRigLink : public ZRIG_TEST::ReceiverTest {
@@ -117,6 +121,17 @@ class ZRigLink : public ZRIG_TEST::ReceiverTest {
     for (const QJsonObject &o : Transcript())
       if (o[u"dir"_qs].toString() == u"in") s += o[u"letter"_qs].toString();
     return s;
+  }
+  // The test ids the tester was asked for with F, one list per connection.
+  QList<QList<int>> AskedIds() const {
+    QList<QList<int>> out;
+    for (const QJsonObject &o : Transcript()) {
+      if (o[u"note"_qs].toString() == u"connected") out.append(QList<int>());
+      if (o[u"dir"_qs].toString() != u"in" || o[u"letter"_qs].toString() != u"F" || out.isEmpty()) continue;
+      const QByteArray id = QByteArray::fromHex(o[u"payload"_qs].toString().toLatin1());
+      out.last().append(id.size() == 4 ? qFromLittleEndian<int32_t>(id.constData()) : -1);
+    }
+    return out;
   }
   // The tester answered an F with no record (the upload ended) this many times.
   int UploadEnds() const {
@@ -248,6 +263,112 @@ TEST_P(ZRigLink, ANeverEndingListIsAbandonedAndTheSyncGoesOn) {
   EXPECT_EQ(Received().count(u'T'), 6);
   EXPECT_TRUE(MainLogText().contains(u"abandoned"_qs));
   EXPECT_EQ(TestIds(), u"101,102,105"_qs);
+}
+
+namespace {
+
+// A test record in the comma form on tool T-100: an ordinary CLICK test, or a calibration test
+// ("C") at a set point of a 50 N·m target with its repetition number.
+QByteArray TestRecord(int id, bool calibration = false, int setPoint = 100, int repetition = 1) {
+  return QStringLiteral(
+             "08/03/2024 %1:%2:00,%3,W,T-100,TGT1,N.m,TR100,CLICK,%4,0,%5,CW,0,%6,%7,4,4,M10,T,%8,0")
+      .arg(10 + id / 60)
+      .arg(id % 60, 2, 10, QChar(u'0'))
+      .arg(id)
+      .arg(calibration ? u"C" : u"N")
+      .arg(calibration ? setPoint / 2.0 : 20)
+      .arg(setPoint)
+      .arg(calibration ? 50 : 20)
+      .arg(repetition)
+      .toLatin1();
+}
+
+// One record of a curve: its points' torque, angle and T fields.
+QByteArray CurveRecord(int id, const QStringList &points) {
+  return QStringLiteral("08/03/2024 11:%1:00,%2,WG,T-100,TGT1,N.m,TR100,GRAPH,%3")
+      .arg(id % 60, 2, 10, QChar(u'0'))
+      .arg(id)
+      .arg(points.join(u','))
+      .toLatin1();
+}
+
+}  // namespace
+
+// A first synchronisation of a tester seen for the first time: its lists merge, ordinary tests, a
+// calibration of three set points by five, a curve of one record and one of three, and a record
+// whose date cannot be read (logged, reported, passed over). Each test is stored once and each
+// curve whole, asking for every record once; a second synchronisation asks only for the new ones.
+TEST_P(ZRigLink, FirstAndSecondSynchronisationEndToEnd) {
+  AddRegister();
+  QList<QByteArray> records = {TestRecord(1), TestRecord(2)};
+  for (int setPoint : {20, 60, 100})
+    for (int repetition = 1; repetition <= 5; ++repetition)
+      records.append(TestRecord(int(records.size()) + 1, true, setPoint, repetition));
+  records.append(CurveRecord(18, {u"GT0=1.5"_qs, u"GA0=0"_qs, u"T0=0"_qs, u"GT1=2.5"_qs, u"T1=10"_qs}));
+  records.append(CurveRecord(19, {u"GT0=1"_qs, u"GA0=1"_qs, u"T0=0"_qs, u"GT1=2"_qs, u"T1=10"_qs}));
+  records.append(CurveRecord(20, {u"GT2=3"_qs, u"T2=20"_qs, u"GT3=4"_qs, u"T3=30"_qs}));
+  records.append(CurveRecord(21, {u"GT4=5"_qs, u"T4=40"_qs, u"GT5=6"_qs, u"GA5=9"_qs, u"T5=50"_qs}));
+  records.append(TestRecord(22));
+  QByteArray undated = TestRecord(23);
+  undated.replace(0, 10, "99/99/2024");
+  records.append(undated);
+  records.append(TestRecord(24));
+  const QByteArray templates = "CW-5,Click wrench,Click Wrench,5,N.m,Y,5,4,4,NYNNNNY,20,60,100\r\n";
+  const QJsonObject lists{{u"T"_qs, QString::fromLatin1(templates.toHex())},
+                          {u"L"_qs, QString::fromLatin1(QByteArray("T-300,CW-5\r\n").toHex())}};
+  StartTester({{u"records"_qs, Records(records)}, {u"lists"_qs, lists}});
+  ASSERT_TRUE(WaitFor([this] { return UploadEnds() == 1; })) << Received().toStdString();
+
+  QList<int> firstAsked;
+  for (int id = 1; id <= 25; ++id) firstAsked.append(id);
+  EXPECT_EQ(AskedIds(), QList<QList<int>>{firstAsked});
+  ASSERT_TRUE(WaitFor([this] { return LastId() == u"24"; })) << LastId().toStdString();
+  EXPECT_EQ(Query(u"select count(*), count(distinct zrig_id) from tests"_qs), u"21|21"_qs);
+  EXPECT_EQ(Query(u"select count(*), count(distinct calibration_id), min(zrig_id), max(zrig_id) from tests "
+                  "where is_iso_test='Y'"_qs),
+            u"15|1|3|17"_qs);
+  EXPECT_EQ(Query(u"select zrig_id, number_of_graph_points, length(graph_data) from tests where mode='GRAPH' "
+                  "order by zrig_id"_qs),
+            u"18|2|48\n19|6|144"_qs);
+  // The points of the long curve, in order, by python3's struct.
+  const QByteArray blob =
+      QByteArray::fromHex(Query(u"select hex(graph_data) from tests where zrig_id=19"_qs).toLatin1());
+  int code = 0;
+  const QByteArray decoded = TEST_ENV::RunTool(
+      u"python3"_qs,
+      {u"-c"_qs,
+       u"import sys,struct;d=bytes.fromhex(sys.argv[1]);print(' '.join('%g/%g/%d'%struct.unpack_from("
+       "'<ddi',d,i) for i in range(0,len(d),24)))"_qs,
+       QString::fromLatin1(blob.toHex())},
+      &code);
+  EXPECT_EQ(decoded.trimmed(), QByteArray("1/1/0 2/0/10 3/0/20 4/0/30 5/0/40 6/9/50"));
+  // The tester's lists merged, and the record without a date was told, once.
+  EXPECT_EQ(Query(u"select t.serial_number, tt.model_number from tools t join tool_templates tt on "
+                  "tt.id=t.tool_template_id where t.serial_number='T-300'"_qs),
+            u"T-300|CW-5"_qs);
+  EXPECT_EQ(CountLogLines(u"Test data not saved; zrigid=23, tool=T-100: the date"_qs), 1);
+  {
+    std::lock_guard<std::mutex> lock(Notifier.Mutex);
+    ASSERT_EQ(Notifier.NotSaved.size(), 1);
+    EXPECT_TRUE(Notifier.NotSaved[0].contains(u"Test 23: the date \"99/99/2024 10:23:00\" cannot be read"_qs))
+        << Notifier.NotSaved[0].toStdString();
+  }
+
+  // The tester comes back with two new tests: only they are asked for, and no list is fetched.
+  const qsizetype firstLetters = Received().size();
+  for (auto &p : Peers) p->kill();
+  ASSERT_TRUE(WaitFor([this] { return Link.GetState() == 2; }));
+  records << TestRecord(25) << TestRecord(26);
+  StartTester({{u"records"_qs, Records(records)}, {u"lists"_qs, lists}});
+  ASSERT_TRUE(WaitFor([this] { return UploadEnds() == 2; })) << Received().toStdString();
+  ASSERT_EQ(AskedIds().size(), 2);
+  EXPECT_EQ(AskedIds()[1], (QList<int>{25, 26, 27}));
+  EXPECT_FALSE(Received().mid(firstLetters).contains(QRegularExpression(u"[TtRrLlDd]"_qs)))
+      << Received().mid(firstLetters).toStdString();
+  EXPECT_EQ(Query(u"select count(*), count(distinct zrig_id), max(zrig_id) from tests"_qs), u"23|23|26"_qs);
+  EXPECT_EQ(LastId(), u"26"_qs);
+  EXPECT_EQ(CountLogLines(u"Test data not saved"_qs), 2);  // the two lines of record 23, once
+  EXPECT_TRUE(TakeReports().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, ZRigLink, ::testing::Values("sqlite"));

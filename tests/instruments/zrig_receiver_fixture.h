@@ -95,8 +95,9 @@ class ReceiverTest : public DB_TEST::AppDbTest {
   ZRIG_RECORD_RESULT Feed(const QByteArray &record) {
     return Receiver.OnTestRecordReceived(record.constData(), int32_t(record.size()));
   }
-  // One run as the audit-file import makes it: records until one is not taken, then the end of
-  // the run. The first result that was not TAKEN (or TAKEN).
+  // One run as the audit-file import makes it: records until one is neither taken nor refused,
+  // then the end of the run. The first such result (or TAKEN); the refused records' ids and
+  // reasons go to Refused.
   ZRIG_RECORD_RESULT FeedRun(const QList<QByteArray> &records, int32_t requestedId = 0,
                              bool oneTransaction = false) {
     Receiver.SetRequestedTestId(requestedId);
@@ -104,11 +105,14 @@ class ReceiverTest : public DB_TEST::AppDbTest {
     ZRIG_RECORD_RESULT result = ZRIG_RECORD_RESULT::TAKEN;
     for (const QByteArray &record : records) {
       result = Feed(record);
-      if (result != ZRIG_RECORD_RESULT::TAKEN) break;
+      if (result != ZRIG_RECORD_RESULT::TAKEN && result != ZRIG_RECORD_RESULT::REFUSED) break;
+      result = ZRIG_RECORD_RESULT::TAKEN;
     }
     const ZRIG_RECORD_RESULT end = Receiver.OnTestRecordReceived(nullptr, 0);
-    if (!Receiver.SaveGraphTest() && result == ZRIG_RECORD_RESULT::TAKEN)
-      return ZRIG_RECORD_RESULT::SAVE_FAILED;
+    const bool curveSaved = Receiver.SaveGraphTest();
+    for (const ZRIG_TEST_RECEIVER::REFUSAL &r : Receiver.TakeRefusals())
+      Refused << QStringLiteral("%1: %2").arg(r.Id).arg(r.Reason);
+    if (!curveSaved && result == ZRIG_RECORD_RESULT::TAKEN) return ZRIG_RECORD_RESULT::SAVE_FAILED;
     EXPECT_TRUE(run.End());
     return result == ZRIG_RECORD_RESULT::TAKEN ? end : result;
   }
@@ -147,6 +151,7 @@ class ReceiverTest : public DB_TEST::AppDbTest {
   std::vector<QString> LogLines;
   std::vector<TIME64> Notices;
   int ClearCalls = 0;
+  QStringList Refused;
   std::unique_ptr<QUERY_OSTRSTREAM> Statement;
 };
 

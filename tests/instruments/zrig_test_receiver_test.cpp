@@ -46,6 +46,17 @@ QStringList Click(int id, const QString &time = QStringLiteral("08/03/2024 10:00
           QStringLiteral("0")};
 }
 
+// A calibration test ("C") of T-100 at 20 % of a 50 N·m target, with its repetition number.
+QStringList CalibrationClick(int id, int repetition,
+                             const QString &time = QStringLiteral("08/03/2024 10:00:00")) {
+  QStringList r = Click(id, time);
+  r[8] = u"C"_qs;
+  r[13] = u"20"_qs;
+  r[14] = u"50"_qs;
+  r[19] = QString::number(repetition);
+  return r;
+}
+
 // The stream of tests/fixtures/tests/stream.txt: every column of Part of the Tests row, the cases
 // short record, no transducer, empty tool serial, lower-case pulse, DIAL and STALL torque rates,
 // lbf·ft and empty units, angle limits from the target, a setting value, and id 0 last.
@@ -244,14 +255,7 @@ TEST_P(ZRigReceiver, FailedSaveLeavesTheLastTestIdAndIsRetried) {
   {
     CASE ordinary{"ordinary", {Click(301), Click(302), Click(303)}, 302, 1, 301};
     CASE group{"group", {Click(311)}, 313, 1, 311};
-    for (int id = 312; id <= 314; ++id) {
-      QStringList r = Click(id);
-      r[8] = u"C"_qs;
-      r[13] = u"20"_qs;
-      r[14] = u"50"_qs;
-      r[19] = QString::number(id - 311);
-      group.Records.push_back(r);
-    }
+    for (int id = 312; id <= 314; ++id) group.Records.push_back(CalibrationClick(id, id - 311));
     group.Records.push_back(Click(315));  // ends the group
     CASE curve{"curve", {Click(321)}, 322, 1, 321};
     QStringList graph = Click(322);
@@ -320,8 +324,91 @@ TEST_P(ZRigReceiver, IdsBelowTheAskedOneNeverLowerTheLastTestId) {
   EXPECT_TRUE(TakeReports().empty());
 }
 
+// A record no back end can store as a Tests row (an unreadable date, no mode, a work test id
+// outside 16 bits) is logged with its id and text, noted for the user and passed over: it closes
+// an open calibration group, the tests after it are stored and the last test id moves past it,
+// so the next upload does not meet it again.
+TEST_P(ZRigReceiver, RecordsNoColumnCanHoldArePassedOver) {
+  AddRegister();
+  AddTester(QStringLiteral("Z-Rig"), 100);
+  const auto click = [](int id, int field, const QString &value) {
+    QStringList r = Click(id, u"08/03/2024 10:00:%1"_qs.arg(id - 100, 2, 10, QChar(u'0')));
+    if (field >= 0) r[field] = value;
+    return r;
+  };
+  const std::vector<QStringList> records = {
+      CalibrationClick(101, 1, u"08/03/2024 10:00:01"_qs),  // opens a group of one
+      click(102, 0, u"99/99/2024 10:00:00"_qs),
+      click(103, 7, QString()),
+      click(104, 19, u"40000"_qs),
+      click(105, 19, u"-32769"_qs),
+      click(106, 19, u"32767"_qs),
+      click(107, -1, QString())};
+  QList<QByteArray> bytes;
+  for (const QStringList &r : records) bytes.append(Record(r));
+  EXPECT_EQ(FeedRun(bytes, 101), ZRIG_RECORD_RESULT::TAKEN);
+  EXPECT_EQ(Refused, (QStringList{u"102: the date \"99/99/2024 10:00:00\" cannot be read"_qs,
+                                  u"103: it has no mode"_qs,
+                                  u"104: its work test id 40000 is outside -32768 to 32767"_qs,
+                                  u"105: its work test id -32769 is outside -32768 to 32767"_qs}));
+  EXPECT_EQ(Oracle(u"select zrig_id,is_iso_test,work_test_id from tests order by zrig_id"_qs),
+            u"101|Y|1\n106|N|32767\n107|N|1"_qs);
+  EXPECT_EQ(LastTestId(), u"107"_qs);
+  for (int id = 102; id <= 105; ++id)
+    EXPECT_EQ(CountLogLines(u"Test data not saved; zrigid=%1, tool=T-100: "_qs.arg(id)), 1) << id;
+  EXPECT_EQ(CountLogLines(u"Test data not saved: 99/99/2024 10:00:00\u00FF102\u00FFW\u00FFT-100"_qs), 1);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+// An import passes over a test, calibration group or curve that the database does not take: its
+// records are noted as refused, the run goes on with the next record and the last test id moves
+// past them, so that the failure is met once, not at every import.
+TEST_P(ZRigReceiver, FailuresArePassedOverWhenAsked) {
+  AddRegister();
+  Receiver.SetPassOverFailures(true);
+  struct CASE {
+    const char *Name;
+    std::vector<QStringList> Records;
+    int Failing;
+    QStringList Refused;
+  };
+  std::vector<CASE> cases;
+  {
+    CASE ordinary{"ordinary", {Click(301), Click(302), Click(303)}, 302, {u"302"_qs}};
+    CASE group{"group", {Click(311)}, 313, {u"312"_qs, u"313"_qs, u"314"_qs}};
+    for (int id = 312; id <= 314; ++id) group.Records.push_back(CalibrationClick(id, id - 311));
+    group.Records.push_back(Click(315));
+    CASE curve{"curve", {Click(321)}, 322, {u"322"_qs, u"323"_qs}};
+    for (int id : {322, 323}) {
+      QStringList graph = Click(id).mid(0, 8);
+      graph[7] = u"GRAPH"_qs;
+      curve.Records.push_back(graph + QStringList{id == 322 ? u"GT0=1"_qs : u"GT1=2"_qs, u"T0=1"_qs});
+    }
+    curve.Records.push_back(Click(324));
+    cases = {ordinary, group, curve};
+  }
+  for (const CASE &c : cases) {
+    SCOPED_TRACE(c.Name);
+    TOOL_FIXTURE::Run(Db(), Sql(u"delete from tests"_qs));
+    TOOL_FIXTURE::Run(Db(), Sql(u"delete from test_devices"_qs));
+    Refused.clear();
+    AddFailingTrigger(IsPostgres(), c.Failing);
+    QList<QByteArray> records;
+    for (const QStringList &r : c.Records) records.append(Record(r));
+    EXPECT_EQ(FeedRun(records, 0, true), ZRIG_RECORD_RESULT::TAKEN);
+    QStringList refusedIds;
+    for (const QString &r : Refused) refusedIds << r.section(u':', 0, 0);
+    EXPECT_EQ(refusedIds, c.Refused);
+    EXPECT_EQ(Oracle(u"select count(*) from tests"_qs), QString::number(c.Records.size() - c.Refused.size()));
+    EXPECT_EQ(LastTestId(), c.Records.back()[1]);
+    EXPECT_FALSE(TakeReports().empty());  // the database reported the failure itself
+    DropFailingTrigger(IsPostgres());
+  }
+}
+
 // The record is read from the caller's bytes only: a buffer of exactly the record's length (no
-// terminating byte) is neither read past nor written; an unreadable date stops the run.
+// terminating byte) is neither read past nor written; an unreadable date without an id to go on
+// from stops the run.
 TEST_P(ZRigReceiver, RecordIsReadWithinTheCallersLength) {
   AddRegister();
   const QByteArray record = Record(Click(501), ',');
@@ -331,7 +418,7 @@ TEST_P(ZRigReceiver, RecordIsReadWithinTheCallersLength) {
   EXPECT_EQ(QByteArray(buffer.get(), record.size()), record);
   EXPECT_EQ(Oracle(u"select zrig_id,workpiece_comment from tests"_qs), u"501|W"_qs);
 
-  QStringList bad = Click(502);
+  QStringList bad = Click(0);
   bad[0] = u"not a date"_qs;
   EXPECT_EQ(Feed(Record(bad)), ZRIG_RECORD_RESULT::BAD_DATE);
   EXPECT_EQ(Feed(QByteArray(" \r\n")), ZRIG_RECORD_RESULT::BAD_DATE);  // one empty field: no date

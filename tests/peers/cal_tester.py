@@ -12,6 +12,9 @@ answers each with "OK <bytes written>":
   split N TEXT         the same in two writes, cut after N bytes, with a pause between them
   merged TEXT|TEXT...  several lines, each ended by CR LF, in one write
   raw LITERAL          the bytes of a Python bytes literal, e.g. raw b'10.'
+  unplug               the tester goes away: socat stops, both terminals vanish (the program's
+                       end hangs up)
+  replug               the tester comes back: new terminals at the same two paths
 
 At the end of its input (or on "quit") it stops socat and exits. Everything it writes is the
 tester's line format alone: a value, a blank, the units, a line end.
@@ -23,18 +26,36 @@ import sys
 import time
 
 
-def main():
-    folder = sys.argv[1]
-    port = os.path.join(folder, "port")
-    tester = os.path.join(folder, "tester")
+def plug(port, tester):
+    """Starts socat with the two linked terminals; (socat, the tester's fd) or None."""
+    for link in (port, tester):
+        if os.path.lexists(link):
+            os.unlink(link)
     socat = subprocess.Popen(["socat", "pty,raw,echo=0,link=" + port, "pty,raw,echo=0,link=" + tester])
     deadline = time.time() + 20
     while not (os.path.exists(port) and os.path.exists(tester)):
         if time.time() > deadline or socat.poll() is not None:
-            print("FAILED socat", flush=True)
-            return 1
+            socat.kill()
+            return None
         time.sleep(0.01)
-    fd = os.open(tester, os.O_RDWR | os.O_NOCTTY)
+    return socat, os.open(tester, os.O_RDWR | os.O_NOCTTY)
+
+
+def unplug(socat, fd):
+    os.close(fd)
+    socat.terminate()
+    socat.wait(5)
+
+
+def main():
+    folder = sys.argv[1]
+    port = os.path.join(folder, "port")
+    tester = os.path.join(folder, "tester")
+    plugged = plug(port, tester)
+    if plugged is None:
+        print("FAILED socat", flush=True)
+        return 1
+    socat, fd = plugged
     print("PTY " + port, flush=True)
     try:
         for command in sys.stdin:
@@ -42,6 +63,27 @@ def main():
             if command == "quit":
                 break
             verb, _, rest = command.partition(" ")
+            if verb == "unplug":
+                if socat is not None:
+                    unplug(socat, fd)
+                    socat = None
+                    for link in (port, tester):
+                        if os.path.lexists(link):
+                            os.unlink(link)
+                print("OK 0", flush=True)
+                continue
+            if verb == "replug":
+                if socat is None:
+                    plugged = plug(port, tester)
+                    if plugged is None:
+                        print("FAILED socat", flush=True)
+                        continue
+                    socat, fd = plugged
+                print("OK 0", flush=True)
+                continue
+            if socat is None:
+                print("ERROR unplugged", flush=True)
+                continue
             if verb == "line":
                 chunks = [rest.encode("cp1252") + b"\r\n"]
             elif verb == "split":
@@ -62,9 +104,8 @@ def main():
                 written += os.write(fd, chunk)
             print("OK %d" % written, flush=True)
     finally:
-        os.close(fd)
-        socat.terminate()
-        socat.wait(5)
+        if socat is not None:
+            unplug(socat, fd)
     return 0
 
 

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 
 #include "certificates/widgets/cal_cert_doc.h"
-#include "certificates/widgets/form_screen_devices.h"
+#include "certificates/widgets/cal_cert_paint.h"
 
 CAL_CERT_VIEW::CAL_CERT_VIEW(UI_DOCUMENT *document, QWidget *parent) : FORM_VIEW(document, parent) {}
 
@@ -29,9 +29,7 @@ void CAL_CERT_VIEW::OnDraw(QPainter &painter) {
   }
   painter.save();
   SetTransform(painter);
-  FORM_WIDGET_DEVICE device(painter);
-  QString printer;
-  Form.Output(false, printer, &device);
+  PaintCertificatePage(Form, painter, this);
   painter.restore();
 }
 

@@ -5,6 +5,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "certificates/cal_line_assembler.h"
 #include "database/system_parameters.h"
 #include "foundation/com_ports.h"
 #include "foundation/cruntime.h"
@@ -159,12 +160,13 @@ void CALIBRATION_OPTIONS_DIALOG::LoadPort() {
 
   QString port;
   GetSystemParameter(QStringLiteral("Port"), port);
-  if (port.startsWith(QLatin1String("/dev/"))) {
-    // A device path is shown as it was typed.
+  unsigned number = 0;
+  if (port.isEmpty() || CRT::EqualsNoCase(port, u"None") || CRT::EqualsNoCase(port, NoneText())) {
+    Port->SetCurSel(0);
+  } else if (!ParseComPortName(port, false, number)) {
+    // Any other name is a device path the user typed (in /dev or not): shown as it was typed.
     Port->setCurrentIndex(-1);
     Port->setEditText(port);
-  } else if (!port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive)) {
-    Port->SetCurSel(0);
   } else {
     // A port that is no longer present shows nothing.
     Port->setCurrentIndex(-1);
@@ -188,12 +190,8 @@ bool CALIBRATION_OPTIONS_DIALOG::SavePort(QString &port) {
     port = QStringLiteral("None");
     return true;
   }
-  const QString baud = BaudRate->currentText();
   SERIAL serial;
-  // The port is set apart from the settings text, so a device path may hold any character.
-  serial.ParseSettings(QLatin1Char(':') + baud + QStringLiteral(",N,8,1"));
-  serial.SetPort(text);
-  if (!serial.Open(1024, 1024)) {
+  if (!OpenTesterPort(serial, text, BaudRate->currentText())) {
     APP_MESSAGE_BOX::Show(WFormat(LoadString(IDS_UNABLE_TO_OPEN_PORT), text), MB_OK | MB_ICONEXCLAMATION);
     Tabs->setCurrentWidget(Port->parentWidget());
     Port->setFocus(Qt::OtherFocusReason);

@@ -194,7 +194,8 @@ QWidget *CALIBRATION_OPTIONS_DIALOG::BuildSerialTab() {
   auto *baudLabel = new QLabel(QStringLiteral("Baud Rate :"), page);
   baudLabel->setBuddy(BaudRate);
   grid->addWidget(portLabel, 0, 0);
-  grid->addWidget(Port, 0, 1);
+  // The whole width: a device path (a /dev/serial/by-path link, say) is long.
+  grid->addWidget(Port, 0, 1, 1, 2);
   grid->addWidget(baudLabel, 1, 0);
   grid->addWidget(BaudRate, 1, 1, Qt::AlignLeft);
   auto *note = Registered(

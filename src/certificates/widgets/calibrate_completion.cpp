@@ -21,6 +21,7 @@ constexpr int IDS_LIVE_QUESTION = 288;
 constexpr int IDS_STORED_QUESTION = 312;
 constexpr int IDS_CREATED = 340;
 constexpr int IDS_NUMBER_EXISTS = 347;
+constexpr int IDS_NO_TEMPLATE = 357;
 
 char DirectionLetter(int radio) {
   if (radio == CALIBRATE_DIALOG::IDC_CLOCKWISE || radio == 'C') return 'C';
@@ -40,6 +41,27 @@ void Print(int32_t number) {
   form.LoadCertificate(number);
   QString printer;
   form.Output(true, printer, nullptr);
+}
+
+// Why a save kept nothing, where the data-access layer has not said it already.
+void ExplainUnsaved(CERT_SAVE_STATUS status, const QString &toolSerial) {
+  switch (status) {
+    case CERT_SAVE_STATUS::NUMBER_TAKEN:
+      APP_MESSAGE_BOX::Show(LoadString(IDS_NUMBER_EXISTS), MB_OK | MB_ICONEXCLAMATION);
+      break;
+    case CERT_SAVE_STATUS::TOOL_MISSING:
+      APP_MESSAGE_BOX::Show(WFormat("Tool %s no longer exists: it was deleted or renamed since the calibration "
+                                    "started. The certificate was not saved.",
+                                    toolSerial),
+                            MB_OK | MB_ICONEXCLAMATION);
+      break;
+    case CERT_SAVE_STATUS::NO_TEMPLATE:
+      APP_MESSAGE_BOX::Show(LoadString(IDS_NO_TEMPLATE), MB_OK | MB_ICONEXCLAMATION);
+      break;
+    case CERT_SAVE_STATUS::SAVED:
+    case CERT_SAVE_STATUS::FAILED:
+      break;
+  }
 }
 
 // A typed number is followed by the next one for the next calibration.
@@ -101,11 +123,10 @@ int CompleteCalibration(CALIBRATE_DIALOG &dialog) {
     if (answer == SAVE_OPTIONS_MESSAGE::ID_REENTER_LAST) return CALIBRATE_DIALOG::COMPLETE_RUN_GOES_ON;
     if (answer != SAVE_OPTIONS_MESSAGE::ID_SAVE && answer != SAVE_OPTIONS_MESSAGE::ID_SAVE_AND_PRINT)
       return CALIBRATE_DIALOG::COMPLETE_NOT_SAVED;
-    const CERT_SAVE_RESULT result = CERT_SAVER::Save(SaveDataOf(dialog));
-    if (result.Status == CERT_SAVE_STATUS::NUMBER_TAKEN)
-      APP_MESSAGE_BOX::Show(LoadString(IDS_NUMBER_EXISTS), MB_OK | MB_ICONEXCLAMATION);
-    // Nothing was kept (the data-access layer told why): the question comes again, the readings
-    // still there.
+    const CERT_SAVE_DATA data = SaveDataOf(dialog);
+    const CERT_SAVE_RESULT result = CERT_SAVER::Save(data);
+    ExplainUnsaved(result.Status, data.ToolSerial);
+    // Nothing was kept: the question comes again, the readings still there.
     if (!result.Saved()) continue;
     dialog.Saved = true;
     dialog.SavedCertificateNumber = result.CertificateNumber;

@@ -192,6 +192,12 @@ class CALIBRATE_DIALOG : public DIALOG_WITH_CLEAR {
   // Ends the dialog with Cancel while it loads, giving the port back.
   void EndOnLoad();
   bool OpenPort();
+  // The caption: "Calibrate (<port>)", and while the port is down that it waits for the tester.
+  void ShowPortInCaption();
+  // The port stopped working (the tester unplugged or switched off): said once, the port closed.
+  void OnPortFailed();
+  // While the port is down: opens it again; true once it is back.
+  bool ReopenPort();
   bool LoadTools();
   void LoadInspectors();
   void LoadTestDevice();
@@ -236,6 +242,7 @@ class CALIBRATE_DIALOG : public DIALOG_WITH_CLEAR {
   QTimer ReadTimer;       // timer 1: 500 ms while readings are taken
   QTimer SelectionTimer;  // timer 2: 50 ms once after loading
   bool EndedOnLoad = false;
+  bool PortFailed = false;
   bool ModelListRestricted = false;
 };
 

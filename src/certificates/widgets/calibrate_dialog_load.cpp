@@ -129,14 +129,19 @@ void CALIBRATE_DIALOG::EndOnLoad() {
 }
 
 bool CALIBRATE_DIALOG::OpenPort() {
-  const QString settings = WFormat("\\\\.\\%s:%s,N,8,1", Port, BaudRate);
-  if (!Serial.Open(settings, 1024, 1024)) {
+  if (!OpenTesterPort(Serial, Port, BaudRate)) {
     APP_MESSAGE_BOX::Show(WFormat(LoadString(IDS_UNABLE_TO_OPEN_PORT), Port), MB_OK | MB_ICONEXCLAMATION);
     EndOnLoad();
     return false;
   }
-  setWindowTitle(QStringLiteral("Calibrate (") + Port + u')');
+  PortFailed = false;
+  ShowPortInCaption();
   return true;
+}
+
+void CALIBRATE_DIALOG::ShowPortInCaption() {
+  setWindowTitle(QStringLiteral("Calibrate (") + Port + u')' +
+                 (PortFailed ? QStringLiteral(" - port failed, waiting for the tester") : QString()));
 }
 
 bool CALIBRATE_DIALOG::LoadTools() {

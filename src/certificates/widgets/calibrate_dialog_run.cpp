@@ -49,15 +49,40 @@ void CALIBRATE_DIALOG::TakeReadings() {
 }
 
 int CALIBRATE_DIALOG::ReadPort() {
+  if (PortFailed && !ReopenPort()) return 0;
   char buffer[256];
   int total = 0;
   while (total < TICK_READ_LIMIT) {
     const int n = Serial.Read(buffer, int(sizeof buffer));
-    if (n <= 0) break;
-    Assembler.Append(QByteArrayView(buffer, n));
-    total += n;
+    if (n > 0) {
+      Assembler.Append(QByteArrayView(buffer, n));
+      total += n;
+      continue;
+    }
+    // Silence reads as 0 with no error; a line that hung up or failed sets one.
+    if (Serial.GetLastError() != 0) OnPortFailed();
+    break;
   }
   return total;
+}
+
+void CALIBRATE_DIALOG::OnPortFailed() {
+  PortFailed = true;
+  Serial.Close();
+  // Half a line from before the failure is never completed by what comes after it.
+  Assembler.Clear();
+  ShowPortInCaption();
+  APP_MESSAGE_BOX::Show(WFormat("The serial port %s failed: the calibration tester was unplugged or "
+                                "switched off.\n\nThe calibration goes on when the tester is back.",
+                                Port),
+                        MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CALIBRATE_DIALOG::ReopenPort() {
+  if (!OpenTesterPort(Serial, Port, BaudRate)) return false;
+  PortFailed = false;
+  ShowPortInCaption();
+  return true;
 }
 
 void CALIBRATE_DIALOG::DrainPort() {

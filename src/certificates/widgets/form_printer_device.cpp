@@ -96,6 +96,7 @@ bool FORM_PRINTER_DEVICE::StartDoc(const QString &title) {
   Title = title;
   Started = true;
   Failed = false;
+  NoPage = false;
   PageNumber = PagesPrinted = 0;
   JobId = 0;
   return true;
@@ -127,7 +128,10 @@ bool FORM_PRINTER_DEVICE::EndDoc() {
   SetPainter(nullptr);
   bool finished = !Failed;
   if (JobPainter.isActive() && !JobPainter.end()) finished = false;
-  if (finished && PagesPrinted > 0) {
+  // A job without a page is no print: nothing goes to CUPS and the caller hears of it.
+  NoPage = finished && PagesPrinted == 0;
+  if (NoPage) finished = false;
+  if (finished) {
     JobId = SubmitToCups(Settings, *Printer, SpoolFile, Title);
     finished = JobId > 0;
   }

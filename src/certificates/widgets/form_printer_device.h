@@ -39,7 +39,9 @@ class FORM_PRINTER_DEVICE : public FORM_QT_DEVICE {
   ~FORM_PRINTER_DEVICE() override;
 
   bool StartDoc(const QString &title) override;
+  // False also for a job with no page in the chosen range: nothing is handed to CUPS then.
   bool EndDoc() override;
+  bool HadNoPage() const override { return NoPage; }
   void AbortDoc() override;
   void StartPage() override;
 
@@ -58,6 +60,7 @@ class FORM_PRINTER_DEVICE : public FORM_QT_DEVICE {
   QString Title;
   bool Started = false;
   bool Failed = false;
+  bool NoPage = false;
   int PageNumber = 0;
   int PagesPrinted = 0;
   int JobId = 0;

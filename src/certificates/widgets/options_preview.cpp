@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "certificates/widgets/form_screen_devices.h"
+#include "certificates/widgets/cal_cert_paint.h"
 #include "certificates/widgets/form_view.h"
 #include "foundation/app_services.h"
 #include "foundation/regkey.h"
@@ -50,10 +50,8 @@ class OPTIONS_PREVIEW_WINDOW::WND : public QWidget {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.scale(Owner.ZoomFactor, Owner.ZoomFactor);
-    FORM_WIDGET_DEVICE device(painter);
-    QString printer;
     Owner.Form.SetPageToShow(1);
-    Owner.Form.Output(false, printer, &device);
+    PaintCertificatePage(Owner.Form, painter, this);
   }
   void mouseReleaseEvent(QMouseEvent *event) override {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);

@@ -126,6 +126,8 @@ void TOOL_OPTIONS_DIALOG::BuildLayout() {
 
 void TOOL_OPTIONS_DIALOG::BuildTable() {
   constexpr uint16_t text = DLGFIELD_TEXT;
+  // Blank allowed and not negative: with blank allowed, the greater-than-zero check takes 0.
+  constexpr uint16_t notNegative = DLGFIELD_BLANK_OK | DLGFIELD_ABOVE_ZERO;
   int n = 0;
   m_Table[size_t(n++)] = {0, 0, 0, nullptr, 0, nullptr, nullptr, DLGFIELD_SKIP};
   for (int k = 0; k < 12; ++k)
@@ -134,15 +136,14 @@ void TOOL_OPTIONS_DIALOG::BuildTable() {
   int16_t *flags[] = {&m_AutoZero, &m_AutoReset, &m_Vibrate, &m_Inverse, &m_Angle};
   for (int i = 0; i < 5; ++i)
     m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_AUTO_ZERO + i, 0, DLGFIELD_CHECK, DLGFIELD_NONE, flags[i]);
-  m_Table[size_t(n++)] =
-      MakeDlgFieldRow(IDC_SLEEP, 3, text | DLGFIELD_BLANK_OK, DLGFIELD_SHORT, &m_SleepTime);
+  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_SLEEP, 3, text | notNegative, DLGFIELD_SHORT, &m_SleepTime);
   m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_THRESHOLD, 4, text | DLGFIELD_ABOVE_ZERO | DLGFIELD_DECIMALS_1,
                                          DLGFIELD_DOUBLE, &m_Threshold);
-  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_HOLD, 2, text | DLGFIELD_BLANK_OK, DLGFIELD_SHORT, &m_HoldTime);
+  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_HOLD, 2, text | notNegative, DLGFIELD_SHORT, &m_HoldTime);
   m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_LOCKED, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &m_Locked);
   m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_WIRELESS, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &m_Wireless);
-  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_NODE, 3, text | DLGFIELD_BLANK_OK | DLGFIELD_ZERO_EMPTY,
-                                         DLGFIELD_SHORT, &m_NodeNumber);
+  m_Table[size_t(n++)] =
+      MakeDlgFieldRow(IDC_NODE, 3, text | notNegative | DLGFIELD_ZERO_EMPTY, DLGFIELD_SHORT, &m_NodeNumber);
   m_Table[size_t(n++)] =
       MakeDlgFieldRow(IDC_CRS, 10, text | DLGFIELD_ABOVE_ZERO | DLGFIELD_DECIMALS_5 | DLGFIELD_TRIM,
                       DLGFIELD_DOUBLE, &m_TorqueCrs);
