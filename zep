@@ -176,6 +176,10 @@ case "$cmd" in
     results="$dir/results"
     rm -rf "$results" && mkdir -p "$results"
     export QT_QPA_PLATFORM=offscreen QT_NO_GLIB=1
+    # db_bench runs its operations on PostgreSQL too, on a private server of its own.
+    source tests/support/services.sh
+    pg_start
+    trap 'pg_stop' EXIT
     rc=0
     for b in $benches; do
       echo "== $b"

@@ -1,8 +1,11 @@
 // The database layer's read and write paths on a tests-like table, each beside the sqlite3 C API
 // (prepared statements) and, for the full read, the sqlite3 command-line tool, in one run. At the
 // end a table gives each operation's best time as a ratio to its baseline's, and the peak memory of a
-// full read (each measured in a process of its own). ZEP_BENCH_SMOKE=1 runs every case once at a
-// tiny size.
+// full read (each measured in a process of its own). With a PostgreSQL server named by
+// ZEP_TEST_PG_CONNECT and ZEP_TEST_PG_PORT (./zep bench starts one) the same operations run on a
+// copy of the table there, through ODBC. Last, the start-up's integrity check on the program's
+// schema with 200,000 tests, beside the sqlite3 tool's. ZEP_BENCH_SMOKE=1 runs every case once at
+// a tiny size.
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -22,8 +25,12 @@
 #include <string>
 #include <vector>
 
+#include <QProcess>
+
+#include "bench_database.h"
 #include "database/bulk_reads.h"
 #include "database/database.h"
+#include "database/prepared_statement.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "foundation/dates.h"
@@ -41,6 +48,9 @@ int Lookups() { return Smoke() ? 20 : 2000; }
 
 std::string Folder;
 std::string File;
+// The PostgreSQL copy of the table (empty: no server) and its database's name.
+QString PgConnect;
+QString PgDatabase;
 
 const char *const COLUMNS = "Id, Serial, Model, Torque, Angle, Test_Date, Unit, Note";
 
@@ -59,8 +69,9 @@ std::string NoteText(int i) {
 
 // The tests-like table, filled through the C API in one transaction (the same for every run).
 void MakeDatabase() {
-  char pattern[] = "/tmp/zep-db-bench-XXXXXX";
-  Folder = mkdtemp(pattern);
+  const char *tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zep-db-bench-XXXXXX";
+  Folder = mkdtemp(pattern.data());
   File = Folder + "/bench.sqlite";
   sqlite3 *db = nullptr;
   Check(sqlite3_open(File.c_str(), &db), db, "open");
@@ -109,17 +120,19 @@ QString ConnectString() {
 
 void Report(const QString &text) { std::fprintf(stderr, "%s\n", qPrintable(text)); }
 
-bool Open(DATABASE &db) {
+// As the program's own connections: UTF-8, no query time-out.
+bool Open(DATABASE &db, const QString &connect = ConnectString()) {
   db.SetErrorCallback(Report);
   db.SetUtf8(true);
-  return db.OpenConnection(ConnectString());
+  db.SetQueryTimeout(0);
+  return db.OpenConnection(connect);
 }
 
 // ---- full read ----
 
-int64_t ReadAllRecordset(bool asTime) {
+int64_t ReadAllRecordset(bool asTime, const QString &connect = ConnectString()) {
   DATABASE db;
-  if (!Open(db)) return -1;
+  if (!Open(db, connect)) return -1;
   RECORDSET rs(db, false);
   if (!rs.OpenForwardOnly(QStringLiteral("select ") + COLUMNS + QStringLiteral(" from Tests"),
                           QStringLiteral("B-1")))
@@ -172,15 +185,49 @@ int64_t ReadAllCApi() {
   return sum;
 }
 
+// "YYYY-MM-DD HH:MM:SS" as the program's time value, through the program's own conversion from
+// local time: what the TIME64 read must do whatever reads the text.
+int64_t StampToTime(const unsigned char *t, int length) {
+  if (!t || length < 19) return 0;
+  auto n = [t](int at, int digits) {
+    int v = 0;
+    for (int i = 0; i < digits; ++i) v = v * 10 + (t[at + i] - '0');
+    return v;
+  };
+  const DATE_RECORD r{int16_t(n(0, 4)), uint16_t(n(5, 2)), uint16_t(n(8, 2)), uint16_t(n(11, 2)),
+                      uint16_t(n(14, 2)), uint16_t(n(17, 2)), 0};
+  return TimestampToTime(r).Seconds;
+}
+
+int64_t ReadAllCApiTime64() {
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  sqlite3_stmt *st = nullptr;
+  const std::string sql = std::string("select ") + COLUMNS + " from Tests";
+  Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
+  int64_t sum = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    sum += sqlite3_column_int(st, 0);
+    for (int c : {1, 2, 6, 7}) {
+      sqlite3_column_text(st, c);
+      sum += sqlite3_column_bytes(st, c);
+    }
+    sum += StampToTime(sqlite3_column_text(st, 5), sqlite3_column_bytes(st, 5));
+    sum += int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return sum;
+}
+
 // The same reads with plain ODBC calls and nothing of ours: what the driver itself costs.
 struct ODBC_CONNECTION {
   SQLHENV Env = SQL_NULL_HENV;
   SQLHDBC Dbc = SQL_NULL_HDBC;
-  ODBC_CONNECTION() {
+  explicit ODBC_CONNECTION(std::string connect) {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &Env);
     SQLSetEnvAttr(Env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, Env, &Dbc);
-    std::string connect = "DRIVER=SQLite3;Database=" + File + ";";
     SQLDriverConnect(Dbc, nullptr, reinterpret_cast<SQLCHAR *>(connect.data()), SQL_NTS, nullptr, 0, nullptr,
                      SQL_DRIVER_NOPROMPT);
   }
@@ -210,8 +257,8 @@ int64_t ReadColumnsOdbc(SQLHSTMT st) {
   return sum;
 }
 
-int64_t ReadAllOdbc() {
-  ODBC_CONNECTION odbc;
+int64_t ReadAllOdbc(const QString &connect) {
+  ODBC_CONNECTION odbc(connect.toStdString());
   SQLHSTMT st = SQL_NULL_HSTMT;
   SQLAllocHandle(SQL_HANDLE_STMT, odbc.Dbc, &st);
   std::string sql = std::string("select ") + COLUMNS + " from Tests";
@@ -237,35 +284,92 @@ bool RunQuiet(const std::vector<std::string> &args) {
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void BM_ReadAll_Recordset(benchmark::State &state) {
+// ---- PostgreSQL: a copy of the table on the server that ZEP_TEST_PG_CONNECT names ----
+
+// Runs one statement with psql; false when it failed.
+bool Psql(const QString &database, const QString &sql) {
+  QProcess psql;
+  psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                      QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
+                                      QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                      qEnvironmentVariable("ZEP_TEST_PG_PORT"), QStringLiteral("-U"),
+                                      QStringLiteral("zep"), QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
+  psql.waitForFinished(-1);
+  return psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0;
+}
+
+// Makes a database of its own on the server and copies Tests into it (sqlite3 piped into psql's
+// copy); PgConnect stays empty when there is no server or the copy failed.
+void MakePostgresCopy() {
+  const QString server = qEnvironmentVariable("ZEP_TEST_PG_CONNECT");
+  if (server.isEmpty() || qEnvironmentVariableIsEmpty("ZEP_TEST_PG_PORT")) return;
+  PgDatabase = QStringLiteral("zep_bench_%1").arg(getpid());
+  Psql(QStringLiteral("postgres"), QStringLiteral("drop database if exists ") + PgDatabase);
+  if (!Psql(QStringLiteral("postgres"), QStringLiteral("create database ") + PgDatabase)) return;
+  const QString columns = QStringLiteral(
+      " (Id %1, Serial varchar(30), Model varchar(30), Torque double precision, Angle double precision, "
+      "Test_Date timestamp, Unit varchar(10), Note varchar(250))");
+  if (!Psql(PgDatabase, QStringLiteral("create table Tests") + columns.arg(QStringLiteral("integer primary key")) +
+                            QStringLiteral("; create table Ins") + columns.arg(QStringLiteral("serial primary key"))))
+    return;
+  QProcess dump, load;
+  dump.setStandardOutputProcess(&load);
+  dump.start(QStringLiteral("sqlite3"), {QStringLiteral("-csv"), QString::fromStdString(File),
+                                         QStringLiteral("select * from Tests")});
+  load.start(QStringLiteral("psql"),
+             {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+              QStringLiteral("-p"), qEnvironmentVariable("ZEP_TEST_PG_PORT"), QStringLiteral("-U"),
+              QStringLiteral("zep"), QStringLiteral("-d"), PgDatabase, QStringLiteral("-c"),
+              QStringLiteral("\\copy Tests from stdin with csv")});
+  dump.waitForFinished(-1);
+  load.waitForFinished(-1);
+  if (dump.exitCode() != 0 || load.exitStatus() != QProcess::NormalExit || load.exitCode() != 0) return;
+  Psql(PgDatabase, QStringLiteral("analyze"));
+  PgConnect = server + QStringLiteral("Database=") + PgDatabase + QLatin1Char(';');
+}
+
+void DropPostgresCopy() {
+  if (!PgDatabase.isEmpty())
+    Psql(QStringLiteral("postgres"), QStringLiteral("drop database if exists ") + PgDatabase + QStringLiteral(" with (force)"));
+}
+
+// ---- the cases; each of ours runs on a target: the SQLite file, or the PostgreSQL copy ----
+
+struct TARGET {
+  std::string Prefix;  // "" or "PostgreSQL: "
+  QString Connect;
+  std::string Name(const char *operation) const { return Prefix + operation; }
+};
+
+TARGET Sqlite() { return TARGET{"", ConnectString()}; }
+TARGET Postgres() { return TARGET{"PostgreSQL: ", PgConnect}; }
+
+void BM_ReadAll_Recordset(benchmark::State &state, TARGET target, bool asTime) {
+  const std::string name = target.Name(asTime ? "read all, TIME64: RECORDSET" : "read all: RECORDSET");
   for (auto _ : state) {
     const auto start = CLOCK_TYPE::now();
-    benchmark::DoNotOptimize(ReadAllRecordset(false));
-    Record(state, "read all: RECORDSET", start);
+    if (ReadAllRecordset(asTime, target.Connect) < 0) return state.SkipWithError("read failed");
+    Record(state, name.c_str(), start);
   }
 }
 
-void BM_ReadAll_RecordsetTime64(benchmark::State &state) {
+void BM_ReadAll_CApi(benchmark::State &state, bool asTime) {
   for (auto _ : state) {
     const auto start = CLOCK_TYPE::now();
-    benchmark::DoNotOptimize(ReadAllRecordset(true));
-    Record(state, "read all, TIME64: RECORDSET", start);
+    benchmark::DoNotOptimize(asTime ? ReadAllCApiTime64() : ReadAllCApi());
+    Record(state, asTime ? "read all, TIME64: C API" : "read all: C API", start);
   }
 }
 
-void BM_ReadAll_CApi(benchmark::State &state) {
+void BM_ReadAll_Odbc(benchmark::State &state, TARGET target) {
+  const QString connect = target.Prefix.empty() ? QStringLiteral("DRIVER=SQLite3;Database=") +
+                                                      QString::fromStdString(File) + QLatin1Char(';')
+                                                : target.Connect;
+  const std::string name = target.Name("read all: plain ODBC calls");
   for (auto _ : state) {
     const auto start = CLOCK_TYPE::now();
-    benchmark::DoNotOptimize(ReadAllCApi());
-    Record(state, "read all: C API", start);
-  }
-}
-
-void BM_ReadAll_Odbc(benchmark::State &state) {
-  for (auto _ : state) {
-    const auto start = CLOCK_TYPE::now();
-    benchmark::DoNotOptimize(ReadAllOdbc());
-    Record(state, "read all: plain ODBC calls", start);
+    benchmark::DoNotOptimize(ReadAllOdbc(connect));
+    Record(state, name.c_str(), start);
   }
 }
 
@@ -279,15 +383,16 @@ void BM_ReadAll_Cli(benchmark::State &state) {
 
 // ---- one column as a text list ----
 
-void BM_StringList_Recordset(benchmark::State &state) {
+void BM_StringList_Recordset(benchmark::State &state, TARGET target) {
   DATABASE db;
-  if (!Open(db)) return state.SkipWithError("open failed");
+  if (!Open(db, target.Connect)) return state.SkipWithError("open failed");
+  const std::string name = target.Name("string list: QueryStringList");
   for (auto _ : state) {
     const auto start = CLOCK_TYPE::now();
     STRING_ARRAY list;
     QueryStringList(db, QStringLiteral("select Serial from Tests"), list, QStringLiteral("B-2"));
     benchmark::DoNotOptimize(list.GetSize());
-    Record(state, "string list: QueryStringList", start);
+    Record(state, name.c_str(), start);
   }
 }
 
@@ -312,26 +417,28 @@ void BM_StringList_CApi(benchmark::State &state) {
 
 // ---- inserts in one transaction ----
 
+void EmptyInsertTable(DATABASE &db) { db.Execute(QStringLiteral("delete from Ins"), QStringLiteral("B-8")); }
+
 void EmptyInsertTable(sqlite3 *db) {
   Check(sqlite3_exec(db, "delete from Ins", nullptr, nullptr, nullptr), db, "delete");
 }
 
-void BM_Insert_Execute(benchmark::State &state) {
+// Each row as a statement text of its own (the SQL builder's way).
+void BM_Insert_Execute(benchmark::State &state, TARGET target) {
   DATABASE db;
-  if (!Open(db)) return state.SkipWithError("open failed");
-  sqlite3 *direct = nullptr;
-  Check(sqlite3_open(File.c_str(), &direct), direct, "open");
+  if (!Open(db, target.Connect)) return state.SkipWithError("open failed");
   const QString note = QString::fromStdString(NoteText(1));
   const QString unit = QString::fromUtf8("N\xC2\xB7m");
+  const std::string name = target.Name("insert: Execute");
   for (auto _ : state) {
     state.PauseTiming();
-    EmptyInsertTable(direct);
+    EmptyInsertTable(db);
     state.ResumeTiming();
     const auto start = CLOCK_TYPE::now();
     db.BeginTransaction(QStringLiteral("B-3"));
     const int n = InsertRows();
     for (int i = 1; i <= n; ++i) {
-      QUERY_OSTRSTREAM q;
+      QUERY_OSTRSTREAM q(db.Dialect());
       q << "insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) values ("
         << QStringLiteral("SN-%1").arg(100000 + i) << "," << QStringLiteral("Model %1").arg(i % 23) << ","
         << 12.5 + i * 0.001 << "," << 90.25 + i * 0.01 << "," << AsDateTime << TIME64(1672531200 + 60 * i)
@@ -339,9 +446,38 @@ void BM_Insert_Execute(benchmark::State &state) {
       if (!db.Execute(q, QStringLiteral("B-4"))) return state.SkipWithError("insert failed");
     }
     db.CommitTransaction(QStringLiteral("B-5"));
-    Record(state, "insert: Execute", start);
+    Record(state, name.c_str(), start);
   }
-  sqlite3_close(direct);
+}
+
+// One prepared insert run with each row's values bound.
+void BM_Insert_Prepared(benchmark::State &state, TARGET target) {
+  DATABASE db;
+  if (!Open(db, target.Connect)) return state.SkipWithError("open failed");
+  const QString note = QString::fromStdString(NoteText(1));
+  const QString unit = QString::fromUtf8("N\xC2\xB7m");
+  const std::string name = target.Name("insert: prepared, bound values");
+  for (auto _ : state) {
+    state.PauseTiming();
+    EmptyInsertTable(db);
+    state.ResumeTiming();
+    const auto start = CLOCK_TYPE::now();
+    db.BeginTransaction(QStringLiteral("B-3"));
+    PREPARED_STATEMENT insert(db);
+    if (!insert.Prepare(QStringLiteral("insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) "
+                                       "values (?,?,?,?,?,?,?)"),
+                        QStringLiteral("B-9")))
+      return state.SkipWithError("prepare failed");
+    const int n = InsertRows();
+    for (int i = 1; i <= n; ++i) {
+      if (!insert.Run({QStringLiteral("SN-%1").arg(100000 + i), QStringLiteral("Model %1").arg(i % 23),
+                       12.5 + i * 0.001, 90.25 + i * 0.01, TIME64(1672531200 + 60 * i), unit, note}))
+        return state.SkipWithError("insert failed");
+    }
+    insert.Close();
+    db.CommitTransaction(QStringLiteral("B-5"));
+    Record(state, name.c_str(), start);
+  }
 }
 
 struct INSERT_FIELDS {
@@ -449,10 +585,11 @@ int64_t ReadRowFields(RECORDSET &rs) {
 }
 
 // A statement text per lookup, as every reader did before prepared record sets.
-void BM_Lookup_RecordsetText(benchmark::State &state) {
+void BM_Lookup_RecordsetText(benchmark::State &state, TARGET target) {
   DATABASE db;
-  if (!Open(db)) return state.SkipWithError("open failed");
+  if (!Open(db, target.Connect)) return state.SkipWithError("open failed");
   const std::vector<int> ids = LookupIds();
+  const std::string name = target.Name("lookups: RECORDSET, statement text");
   for (auto _ : state) {
     const auto start = CLOCK_TYPE::now();
     int64_t sum = 0;
@@ -463,14 +600,15 @@ void BM_Lookup_RecordsetText(benchmark::State &state) {
       if (rs.OpenForwardOnly(q, QStringLiteral("B-6")) && !rs.IsEOF()) sum += ReadRowFields(rs);
     }
     benchmark::DoNotOptimize(sum);
-    Record(state, "lookups: RECORDSET, statement text", start);
+    Record(state, name.c_str(), start);
   }
 }
 
-void BM_Lookup_RecordsetPrepared(benchmark::State &state) {
+void BM_Lookup_RecordsetPrepared(benchmark::State &state, TARGET target) {
   DATABASE db;
-  if (!Open(db)) return state.SkipWithError("open failed");
+  if (!Open(db, target.Connect)) return state.SkipWithError("open failed");
   const std::vector<int> ids = LookupIds();
+  const std::string name = target.Name("lookups: RECORDSET, prepared");
   for (auto _ : state) {
     const auto start = CLOCK_TYPE::now();
     int64_t sum = 0;
@@ -482,14 +620,18 @@ void BM_Lookup_RecordsetPrepared(benchmark::State &state) {
     }
     rs.Close();
     benchmark::DoNotOptimize(sum);
-    Record(state, "lookups: RECORDSET, prepared", start);
+    Record(state, name.c_str(), start);
   }
 }
 
-void BM_Lookup_Odbc(benchmark::State &state) {
-  ODBC_CONNECTION odbc;
+void BM_Lookup_Odbc(benchmark::State &state, TARGET target) {
+  const QString connect = target.Prefix.empty() ? QStringLiteral("DRIVER=SQLite3;Database=") +
+                                                      QString::fromStdString(File) + QLatin1Char(';')
+                                                : target.Connect;
+  ODBC_CONNECTION odbc(connect.toStdString());
   const std::vector<int> ids = LookupIds();
   std::string sql = std::string("select ") + COLUMNS + " from Tests where Id=?";
+  const std::string name = target.Name("lookups: plain ODBC, prepared");
   for (auto _ : state) {
     const auto start = CLOCK_TYPE::now();
     SQLHSTMT st = SQL_NULL_HSTMT;
@@ -507,7 +649,7 @@ void BM_Lookup_Odbc(benchmark::State &state) {
     }
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     benchmark::DoNotOptimize(sum);
-    Record(state, "lookups: plain ODBC, prepared", start);
+    Record(state, name.c_str(), start);
   }
 }
 
@@ -558,16 +700,17 @@ void BM_Lookup_CApiText(benchmark::State &state) {
 
 // The child prints the peak resident size of its own image (VmHWM, KiB) after the read: the
 // maximum that wait4 reports would include the parent's pages copied at fork.
-long PeakRecordset = -1, PeakCApi = -1, PeakStart = -1;
+std::map<std::string, long> Peak;
 
 long RunPeakChild(const char *self, const char *kind) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
+  const QByteArray pg = PgConnect.toUtf8();
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(fds[1], 1);
     close(fds[0]);
-    execl(self, self, "--peak-child", kind, File.c_str(), static_cast<char *>(nullptr));
+    execl(self, self, "--peak-child", kind, File.c_str(), pg.constData(), static_cast<char *>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -579,19 +722,61 @@ long RunPeakChild(const char *self, const char *kind) {
   return got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atol(text) : -1;
 }
 
+// ---- the start-up integrity check on the program's schema with 2,000 tools and 200,000 tests ----
+
+std::string CheckFile;  // empty: the database could not be made
+
+void MakeCheckDatabase() {
+  CheckFile = Folder + "/program.sqlite";
+  BENCH::DATABASE_SIZE size;
+  if (Smoke()) size = BENCH::DATABASE_SIZE{40, 4, 2000};
+  DATABASE db;
+  if (!Open(db, QStringLiteral("DRIVER=SQLite3;Database=") + QString::fromStdString(CheckFile) +
+                    QLatin1Char(';')) ||
+      BENCH::GenerateDatabase(db, QString::fromStdString(CheckFile), size) < size.Tests / 2) {
+    std::fprintf(stderr, "the program's database could not be made\n");
+    CheckFile.clear();
+  }
+}
+
+// The check as the start-up runs it (its one row read through RECORDSET), or the sqlite3 tool's.
+void BM_IntegrityCheck(benchmark::State &state, bool tool) {
+  if (CheckFile.empty()) return state.SkipWithError("no database");
+  const char *name = tool ? "integrity check: sqlite3 tool" : "integrity check: RECORDSET";
+  DATABASE db;
+  if (!tool && !Open(db, QStringLiteral("DRIVER=SQLite3;Database=") + QString::fromStdString(CheckFile) +
+                             QLatin1Char(';')))
+    return state.SkipWithError("open failed");
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    QString answer;
+    if (tool) {
+      answer =
+          QString::fromUtf8(BENCH::RunSqlite3(QString::fromStdString(CheckFile), "pragma integrity_check;"))
+              .trimmed();
+    } else {
+      RECORDSET rs(db, false);
+      if (rs.OpenForwardOnly(QStringLiteral("pragma integrity_check"), QStringLiteral("BENCH-9")) &&
+          !rs.IsEOF())
+        rs.GetFieldText(0, answer, true);
+      rs.Close();
+    }
+    Record(state, name, start);
+    if (answer != QLatin1String("ok")) return state.SkipWithError("the check did not answer ok");
+  }
+}
+
 void BM_PeakMemory(benchmark::State &state) {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return state.SkipWithError("no /proc/self/exe");
   self[n] = 0;
+  std::vector<const char *> kinds = {"none", "recordset", "capi"};
+  if (!PgConnect.isEmpty()) kinds.push_back("pg_recordset");
   for (auto _ : state) {
-    PeakStart = RunPeakChild(self, "none");
-    PeakRecordset = RunPeakChild(self, "recordset");
-    PeakCApi = RunPeakChild(self, "capi");
+    for (const char *kind : kinds) Peak[kind] = RunPeakChild(self, kind);
   }
-  state.counters["start_KiB"] = double(PeakStart);
-  state.counters["RECORDSET_KiB"] = double(PeakRecordset);
-  state.counters["C_API_KiB"] = double(PeakCApi);
+  for (const char *kind : kinds) state.counters[std::string(kind) + "_KiB"] = double(Peak[kind]);
 }
 
 long PeakOfThisProcess() {
@@ -605,15 +790,18 @@ long PeakOfThisProcess() {
   return kib;
 }
 
-int PeakChild(const char *kind, const char *file) {
+int PeakChild(const char *kind, const char *file, const char *pg) {
   File = file;
+  PgConnect = QString::fromUtf8(pg);
   int64_t sum = 0;
   if (std::strcmp(kind, "recordset") == 0) {
     sum = ReadAllRecordset(false);
+  } else if (std::strcmp(kind, "pg_recordset") == 0) {
+    sum = ReadAllRecordset(false, PgConnect);
   } else if (std::strcmp(kind, "capi") == 0) {
     sum = ReadAllCApi();
   } else {
-    // The program and its libraries with the driver loaded, before any read.
+    // The program and its libraries, connected, before any read.
     DATABASE db;
     sum = Open(db) ? 0 : -1;
   }
@@ -626,73 +814,108 @@ void PrintRatios() {
     const char *Ours, *Base, *Goal;
   };
   const ROW rows[] = {
-      {"read all: RECORDSET", "read all: sqlite3 tool", "<= 1.7"},
-      {"read all, TIME64: RECORDSET", "read all: sqlite3 tool", "<= 2.0"},
-      {"read all: plain ODBC calls", "read all: sqlite3 tool", "(driver)"},
-      {"read all: RECORDSET", "read all: plain ODBC calls", ""},
-      {"read all: RECORDSET", "read all: C API", ""},
-      {"string list: QueryStringList", "string list: C API", ""},
-      {"insert: Execute", "insert: C API, same statements", "<= 1.15"},
-      {"insert: Execute", "insert: C API, bound values", ""},
+      {"read all: RECORDSET", "read all: C API", "<= 1.3"},
+      {"read all, TIME64: RECORDSET", "read all, TIME64: C API", "<= 1.3"},
+      {"insert: prepared, bound values", "insert: C API, bound values", "<= 1.2"},
       {"lookups: RECORDSET, prepared", "lookups: C API, prepared", "<= 1.2"},
+      {"read all: RECORDSET", "read all: sqlite3 tool", ""},
+      {"read all: plain ODBC calls", "read all: C API", "(driver)"},
+      {"read all: plain ODBC calls", "read all: sqlite3 tool", "(driver)"},
+      {"string list: QueryStringList", "string list: C API", ""},
+      {"insert: Execute", "insert: C API, same statements", ""},
+      {"insert: Execute", "insert: C API, bound values", ""},
       {"lookups: plain ODBC, prepared", "lookups: C API, prepared", "(driver)"},
-      {"lookups: RECORDSET, prepared", "lookups: plain ODBC, prepared", ""},
       {"lookups: RECORDSET, statement text", "lookups: C API, statement text", ""},
-      {"lookups: RECORDSET, statement text", "lookups: C API, prepared", ""},
+      {"PostgreSQL: read all: RECORDSET", "read all: C API", "(no goal)"},
+      {"PostgreSQL: read all, TIME64: RECORDSET", "read all, TIME64: C API", "(no goal)"},
+      {"PostgreSQL: read all: plain ODBC calls", "read all: C API", "(driver)"},
+      {"PostgreSQL: string list: QueryStringList", "string list: C API", "(no goal)"},
+      {"PostgreSQL: insert: Execute", "insert: C API, bound values", "(no goal)"},
+      {"PostgreSQL: insert: prepared, bound values", "insert: C API, bound values", "(no goal)"},
+      {"PostgreSQL: lookups: RECORDSET, prepared", "lookups: C API, prepared", "(no goal)"},
+      {"PostgreSQL: lookups: plain ODBC, prepared", "lookups: C API, prepared", "(driver)"},
+      {"PostgreSQL: lookups: RECORDSET, statement text", "lookups: C API, prepared", "(no goal)"},
+      {"integrity check: RECORDSET", "integrity check: sqlite3 tool", "(start-up)"},
   };
-  std::printf("\n%-36s %-32s %9s %9s %6s  %s\n", "operation", "baseline", "ours ms", "base ms", "ratio",
-              "goal");
+  std::printf("\n%-46s %-30s %9s %9s %6s  %s\n", "operation", "baseline", "ours ms", "base ms", "ratio", "goal");
   for (const ROW &r : rows) {
     if (!Seconds.count(r.Ours) || !Seconds.count(r.Base)) continue;
     const double ours = Seconds[r.Ours], base = Seconds[r.Base];
-    std::printf("%-36s %-32s %9.1f %9.1f %6.2f  %s\n", r.Ours, r.Base, ours * 1e3, base * 1e3,
+    std::printf("%-46s %-30s %9.1f %9.1f %6.2f  %s\n", r.Ours, r.Base, ours * 1e3, base * 1e3,
                 base > 0 ? ours / base : 0.0, r.Goal);
   }
-  if (PeakRecordset >= 0) {
+  if (Peak.count("recordset") && Peak["capi"] > 0) {
     std::printf(
-        "peak memory of a %d-row read (whole process): RECORDSET %.1f MiB, C API %.1f MiB; "
-        "the program with the driver loaded, nothing read: %.1f MiB\n",
-        ReadRows(), PeakRecordset / 1024.0, PeakCApi / 1024.0, PeakStart / 1024.0);
+        "peak memory of a %d-row read (whole process): RECORDSET %.1f MiB, C API %.1f MiB, ratio %.2f "
+        "(goal <= 2); the program connected, nothing read: %.1f MiB\n",
+        ReadRows(), Peak["recordset"] / 1024.0, Peak["capi"] / 1024.0, double(Peak["recordset"]) / Peak["capi"],
+        Peak["none"] / 1024.0);
+  }
+  if (Peak.count("pg_recordset") && Peak["capi"] > 0) {
+    std::printf("peak memory of the same read on PostgreSQL through ODBC: %.1f MiB, ratio %.2f to the C API\n",
+                Peak["pg_recordset"] / 1024.0, double(Peak["pg_recordset"]) / Peak["capi"]);
   }
 }
 
 void Register() {
   const bool smoke = Smoke();
   const int reads = smoke ? 1 : 7, writes = smoke ? 1 : 5, lookups = smoke ? 1 : 20;
-  auto add = [](const char *name, void (*fn)(benchmark::State &), int iterations) {
-    benchmark::RegisterBenchmark(name, fn)->Iterations(iterations)->UseManualTime();
+  const int serverWrites = smoke ? 1 : 2;
+  auto add = [](const std::string &name, int iterations, auto &&fn, auto &&...args) {
+    benchmark::RegisterBenchmark(name.c_str(), fn, args...)->Iterations(iterations)->UseManualTime();
   };
-  add("ReadAll/sqlite3_tool", BM_ReadAll_Cli, reads);
-  add("ReadAll/C_API", BM_ReadAll_CApi, reads);
-  add("ReadAll/plain_ODBC", BM_ReadAll_Odbc, reads);
-  add("ReadAll/RECORDSET", BM_ReadAll_Recordset, reads);
-  add("ReadAll/RECORDSET_TIME64", BM_ReadAll_RecordsetTime64, reads);
-  add("StringList/C_API", BM_StringList_CApi, reads);
-  add("StringList/QueryStringList", BM_StringList_Recordset, reads);
-  add("Insert/C_API_bound", BM_Insert_CApi, writes);
-  add("Insert/C_API_same_statements", BM_Insert_CApiText, writes);
-  add("Insert/Execute", BM_Insert_Execute, writes);
-  add("Lookup/C_API_prepared", BM_Lookup_CApi, lookups);
-  add("Lookup/C_API_text", BM_Lookup_CApiText, lookups);
-  add("Lookup/plain_ODBC_prepared", BM_Lookup_Odbc, lookups);
-  add("Lookup/RECORDSET_text", BM_Lookup_RecordsetText, lookups);
-  add("Lookup/RECORDSET_prepared", BM_Lookup_RecordsetPrepared, lookups);
+  add("ReadAll/sqlite3_tool", reads, BM_ReadAll_Cli);
+  add("ReadAll/C_API", reads, BM_ReadAll_CApi, false);
+  add("ReadAll/C_API_TIME64", reads, BM_ReadAll_CApi, true);
+  add("ReadAll/plain_ODBC", reads, BM_ReadAll_Odbc, Sqlite());
+  add("ReadAll/RECORDSET", reads, BM_ReadAll_Recordset, Sqlite(), false);
+  add("ReadAll/RECORDSET_TIME64", reads, BM_ReadAll_Recordset, Sqlite(), true);
+  add("StringList/C_API", reads, BM_StringList_CApi);
+  add("StringList/QueryStringList", reads, BM_StringList_Recordset, Sqlite());
+  add("Insert/C_API_bound", writes, BM_Insert_CApi);
+  add("Insert/C_API_same_statements", writes, BM_Insert_CApiText);
+  add("Insert/Execute", writes, BM_Insert_Execute, Sqlite());
+  add("Insert/prepared", writes, BM_Insert_Prepared, Sqlite());
+  add("Lookup/C_API_prepared", lookups, BM_Lookup_CApi);
+  add("Lookup/C_API_text", lookups, BM_Lookup_CApiText);
+  add("Lookup/plain_ODBC_prepared", lookups, BM_Lookup_Odbc, Sqlite());
+  add("Lookup/RECORDSET_text", lookups, BM_Lookup_RecordsetText, Sqlite());
+  add("Lookup/RECORDSET_prepared", lookups, BM_Lookup_RecordsetPrepared, Sqlite());
+  if (!PgConnect.isEmpty()) {
+    add("PostgreSQL/ReadAll/plain_ODBC", reads, BM_ReadAll_Odbc, Postgres());
+    add("PostgreSQL/ReadAll/RECORDSET", reads, BM_ReadAll_Recordset, Postgres(), false);
+    add("PostgreSQL/ReadAll/RECORDSET_TIME64", reads, BM_ReadAll_Recordset, Postgres(), true);
+    add("PostgreSQL/StringList/QueryStringList", reads, BM_StringList_Recordset, Postgres());
+    add("PostgreSQL/Insert/Execute", serverWrites, BM_Insert_Execute, Postgres());
+    add("PostgreSQL/Insert/prepared", serverWrites, BM_Insert_Prepared, Postgres());
+    add("PostgreSQL/Lookup/plain_ODBC_prepared", lookups, BM_Lookup_Odbc, Postgres());
+    add("PostgreSQL/Lookup/RECORDSET_text", lookups, BM_Lookup_RecordsetText, Postgres());
+    add("PostgreSQL/Lookup/RECORDSET_prepared", lookups, BM_Lookup_RecordsetPrepared, Postgres());
+  }
+  add("IntegrityCheck/sqlite3_tool", smoke ? 1 : 3, BM_IntegrityCheck, true);
+  add("IntegrityCheck/RECORDSET", smoke ? 1 : 3, BM_IntegrityCheck, false);
   benchmark::RegisterBenchmark("PeakMemory", BM_PeakMemory)->Iterations(1);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--peak-child") == 0) return PeakChild(argv[2], argv[3]);
+  if (argc == 5 && std::strcmp(argv[1], "--peak-child") == 0) return PeakChild(argv[2], argv[3], argv[4]);
   const PRIVATE_HOME home;
   if (!home.IsValid()) return 1;
   MakeDatabase();
+  MakePostgresCopy();
+  MakeCheckDatabase();
   Register();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   PrintRatios();
-  std::remove(File.c_str());
+  DropPostgresCopy();
+  for (const char *suffix : {"", "-wal", "-shm"}) {
+    std::remove((File + suffix).c_str());
+    if (!CheckFile.empty()) std::remove((CheckFile + suffix).c_str());
+  }
   rmdir(Folder.c_str());
   return 0;
 }

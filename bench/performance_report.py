@@ -10,7 +10,7 @@ import sys
 import time
 
 
-def load(folder, name):
+def load(folder, name, counters=None):
     path = os.path.join(folder, name + ".json")
     if not os.path.exists(path):
         return None
@@ -22,7 +22,19 @@ def load(folder, name):
             continue
         scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
         out[b["name"]] = b["real_time"] * scale
+        if counters is not None:
+            counters.update({k: v for k, v in b.items() if k.endswith("_KiB")})
     return out
+
+
+def exact(results, name):
+    """The case of exactly this name (the parts after it are Google Benchmark's own)."""
+    if not results:
+        return None
+    for key, ms in results.items():
+        if key == name or key.startswith(name + "/"):
+            return ms
+    return None
 
 
 def find(results, prefix):
@@ -55,7 +67,8 @@ def machine():
         "- Date: " + time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime()),
         "- CPU: %s, %d logical cores; memory %s" % (cpu, os.cpu_count() or 0, mem),
         "- System: %s %s; load average at the end %.1f / %.1f / %.1f" % (platform.system(), platform.release(), *load),
-        "- Build: Release (-O2 via CMAKE_BUILD_TYPE=Release), SQLite through the SQLite3 ODBC driver",
+        "- Build: Release (-O2 via CMAKE_BUILD_TYPE=Release); SQLite through its C interface, PostgreSQL "
+        "through psqlODBC (a private server started by `./zep bench`)",
     ]
 
 
@@ -113,6 +126,44 @@ def main():
     lines.append(row("P5 < 50 ms", "statistics page and histogram of 100,000 readings",
                      page + hist if page is not None and hist is not None else None, find(st, "BM_FormatOnly"),
                      "formatting the readings alone", 50))
+    lines += ["", "## Database layer", "",
+              "Goals of the database layer (db_bench: 200,000 rows read, 100,000 inserted in one transaction, "
+              "2,000 lookups), each a ratio to the SQLite C API doing the same in the same run.", "",
+              "| Goal | Case | Ours | Baseline | Ratio | Goal met |", "|---|---|---|---|---|---|"]
+    peaks = {}
+    d = load(folder, "db_bench", peaks)
+    for goal, what, ours, base, base_name, limit in [
+            ("D1 <= 1.3x", "read every column of 200,000 rows through RECORDSET's getters", "ReadAll/RECORDSET",
+             "ReadAll/C_API", "C API", 1.3),
+            ("D2 <= 1.3x", "the same with the time column as TIME64", "ReadAll/RECORDSET_TIME64",
+             "ReadAll/C_API_TIME64", "C API, same conversion", 1.3),
+            ("D3 <= 1.2x", "insert 100,000 rows in one transaction, prepared with bound values", "Insert/prepared",
+             "Insert/C_API_bound", "C API, bound values", 1.2),
+            ("D4 <= 1.2x", "2,000 prepared single-row lookups", "Lookup/RECORDSET_prepared", "Lookup/C_API_prepared",
+             "C API, prepared", 1.2)]:
+        o, b = exact(d, ours), exact(d, base)
+        if o is None or b is None:
+            lines.append("| %s | %s | not measured | | | |" % (goal, what))
+        else:
+            lines.append("| %s | %s | %.1f ms | %.1f ms (%s) | %.2f | %s |" % (
+                goal, what, o, b, base_name, o / b, "met" if o / b <= limit else "**missed**"))
+    ours_kib, base_kib = peaks.get("recordset_KiB"), peaks.get("capi_KiB")
+    if ours_kib and base_kib:
+        lines.append("| D5 <= 2x | peak memory of the 200,000-row read (whole process) | %.1f MiB | %.1f MiB (C API) "
+                     "| %.2f | %s |" % (ours_kib / 1024, base_kib / 1024, ours_kib / base_kib,
+                                        "met" if ours_kib / base_kib <= 2 else "**missed**"))
+    else:
+        lines.append("| D5 <= 2x | peak memory of the 200,000-row read | not measured | | | |")
+    pg = [(what, exact(d, name)) for what, name in [
+        ("read all, RECORDSET", "PostgreSQL/ReadAll/RECORDSET"),
+        ("read all, TIME64", "PostgreSQL/ReadAll/RECORDSET_TIME64"),
+        ("insert 100,000, prepared", "PostgreSQL/Insert/prepared"),
+        ("2,000 prepared lookups", "PostgreSQL/Lookup/RECORDSET_prepared")]]
+    if any(ms is not None for _, ms in pg):
+        lines += ["", "The same operations on PostgreSQL through ODBC (no goal): " + "; ".join(
+            "%s %.1f ms" % (what, ms) for what, ms in pg if ms is not None) + (
+            "; peak memory of the read %.1f MiB." % (peaks["pg_recordset_KiB"] / 1024)
+            if peaks.get("pg_recordset_KiB") else ".")]
     notes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "performance_notes.md")
     if os.path.exists(notes):
         lines += ["", open(notes).read().strip()]

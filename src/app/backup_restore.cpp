@@ -15,11 +15,11 @@
 #include "app/tree_bar.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
+#include "database/database_copy.h"
 #include "database/database_file_lock.h"
 #include "database/odbc_ini.h"
 #include "database/sql_script.h"
 #include "foundation/app_services.h"
-#include "foundation/chunked_copy.h"
 #include "foundation/clock.h"
 #include "foundation/file_utils.h"
 #include "foundation/regkey.h"
@@ -108,6 +108,7 @@ bool DATABASE_BACKUP::IsProgramDatabase(const QString &file, const QString &dsn)
     driver = QStringLiteral("SQLite3");
   DATABASE db;  // no error callback: a damaged candidate is refused, not reported
   db.SetUtf8(true);
+  db.SetQueryTimeout(0);  // the integrity check reads the whole file
   if (!db.OpenConnection(QStringLiteral("DRIVER={%1};Database=%2;NoCreat=1;").arg(driver, file)))
     return false;
   QString answer;
@@ -221,7 +222,7 @@ int DATABASE_BACKUP::CopyWithProgress(const QString &source, const QString &targ
   INFO_WND *progress = Frame.ShowProgressWindow(title);
   progress->ShowCancel();
   int64_t lastShown = -1;
-  const int error = CopyFileInChunks(
+  const int error = CopyDatabaseFile(
       source, target,
       [&](int64_t done, int64_t total) {
         const int64_t now = CLOCK::TickMs();

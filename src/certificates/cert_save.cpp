@@ -4,6 +4,7 @@
 
 #include "database/connection_pool.h"
 #include "database/numbering.h"
+#include "database/prepared_statement.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "database/sql_dialect.h"
@@ -78,34 +79,35 @@ CERT_SAVE_STATUS CERT_SAVER::WriteRows(DATABASE &db, const CERT_SAVE_DATA &data,
   QString qualityManager;
   GetSystemParameter(db, QStringLiteral("QualityManager"), qualityManager);
   const int16_t hide = GetPreviousHideSetMinMax(db, data.ToolSerial) ? 1 : 0;
-  if (const CERT_SAVE_STATUS main =
-          InsertRow(db, data, data.Main, qualityManager, number, 0, hide, QStringLiteral("CALIBRATE-19"));
+  PREPARED_STATEMENT insert(db, InsertCertificateStatement(), QStringLiteral("CALIBRATE-19"));
+  if (const CERT_SAVE_STATUS main = InsertRow(db, insert, data, data.Main, qualityManager, number, 0, hide);
       main != CERT_SAVE_STATUS::SAVED)
     return main;
+  PREPARED_STATEMENT insertExtra(db);
   for (int i = 0; i < data.ExtraCalibrationIds.size(); ++i) {
     const uint32_t id = data.ExtraCalibrationIds[i];
     CERT_ROW_VALUES extra;
     extra.CalibrationText = data.ExtraTexts.value(i);
     if (!ReadExtraResult(db, id, data, extra)) return CERT_SAVE_STATUS::FAILED;
     const int16_t extraNo = int16_t(i + 1);
+    if (i == 0) insertExtra.Prepare(InsertCertificateStatement(), QStringLiteral("CALIBRATE-20"));
     // Extra rows keep the column's default for HideSetMinMax (the view's toggle sets them all).
-    if (const CERT_SAVE_STATUS row =
-            InsertRow(db, data, extra, qualityManager, number, extraNo, -1, QStringLiteral("CALIBRATE-20"));
-        row != CERT_SAVE_STATUS::SAVED)
-      return row;
+    if (const CERT_SAVE_STATUS saved =
+            InsertRow(db, insertExtra, data, extra, qualityManager, number, extraNo, -1);
+        saved != CERT_SAVE_STATUS::SAVED)
+      return saved;
     if (!MarkTestsCertified(db, id, number, extraNo)) return CERT_SAVE_STATUS::FAILED;
   }
   if (!MarkStoredTests(db, data.StoredTestIds, number)) return CERT_SAVE_STATUS::FAILED;
   return CERT_SAVE_STATUS::SAVED;
 }
 
-CERT_SAVE_STATUS CERT_SAVER::InsertRow(DATABASE &db, const CERT_SAVE_DATA &data, const CERT_ROW_VALUES &row,
-                                       const QString &qualityManager, int32_t number, int16_t extraResultNo,
-                                       int16_t hide, const QString &tag) {
-  QUERY_OSTRSTREAM q(db.Dialect());
-  InsertCertificateRecords(q, data, row, qualityManager, number, extraResultNo, hide);
+CERT_SAVE_STATUS CERT_SAVER::InsertRow(DATABASE &db, PREPARED_STATEMENT &insert, const CERT_SAVE_DATA &data,
+                                       const CERT_ROW_VALUES &row, const QString &qualityManager,
+                                       int32_t number, int16_t extraResultNo, int16_t hide) {
   int32_t rows = 0;
-  if (!db.ExecuteRowCount(q, rows, tag)) return CERT_SAVE_STATUS::FAILED;
+  if (!insert.Run(CertificateRowValues(data, row, qualityManager, number, extraResultNo, hide), &rows))
+    return CERT_SAVE_STATUS::FAILED;
   if (rows == 1) return CERT_SAVE_STATUS::SAVED;
   // No row means the tool or its template is gone: that is no certificate.
   return rows == 0 ? WhyNoRow(db, data.ToolSerial) : CERT_SAVE_STATUS::FAILED;
@@ -150,29 +152,49 @@ int32_t CERT_SAVER::GetNextCertificateNumber(DATABASE &db) {
   return n;
 }
 
-void CERT_SAVER::InsertCertificateRecords(QUERY_OSTRSTREAM &q, const CERT_SAVE_DATA &data,
-                                          const CERT_ROW_VALUES &row, const QString &qualityManager,
-                                          int32_t number, int16_t extraResultNo, int16_t hideSetMinMax) {
+QString CERT_SAVER::InsertCertificateStatement() {
+  // Every column a parameter but Test_Percentage1 (0) and the template's two.
+  QString values = QStringLiteral("?,?,?,tt.model_number,?,?,?,?,?,0");
+  const int parameters = CERT_SET_POINTS + 1 + CERT_READINGS + 9 + CERT_SET_POINTS + 5;
+  for (int i = 0; i < parameters; ++i) values += QStringLiteral(",?");
+  return QStringLiteral("insert into Certificate_Tests2 (") + ColumnList() + QStringLiteral(") select ") + values +
+         QStringLiteral(",tt.tool_type from tools t join tool_templates tt on t.Tool_Template_Id=tt.id where "
+                        "t.serial_number=?");
+}
+
+std::vector<SQL_VALUE> CERT_SAVER::CertificateRowValues(const CERT_SAVE_DATA &data, const CERT_ROW_VALUES &row,
+                                                        const QString &qualityManager, int32_t number,
+                                                        int16_t extraResultNo, int16_t hideSetMinMax) {
+  const auto text = [](const QString &value) { return SQL_VALUE::TextOrNull(value); };
   const TIME64 testTime = data.FromTests ? data.TestTime : CLOCK::Now();
-  q << "insert into Certificate_Tests2 (" << SqlText(ColumnList()) << ") select " << number << ","
-    << AsDateTime << testTime << "," << data.ToolSerial << ",tt.model_number," << data.RatedTorque << ","
-    << data.Units << "," << data.Inspector << "," << data.LowerPercent << "," << data.UpperPercent << ",0";
-  for (double percent : data.TargetPercent) q << "," << percent;
-  q << "," << data.ReadingsPerStep;
-  for (double reading : row.Readings) q << "," << reading;
-  q << "," << qualityManager << "," << data.TesterModel << "," << data.TesterSerial << ","
-    << data.TransducerSerial << "," << data.TransducerModel << "," << data.Temperature << ","
-    << data.TransducerCertificate << "," << data.Uncertainty << "," << data.SettingUnits;
-  for (const QString &setting : row.SettingTexts) q << "," << setting;
+  std::vector<SQL_VALUE> v{number,
+                           testTime,
+                           text(data.ToolSerial),
+                           data.RatedTorque,
+                           text(data.Units),
+                           text(data.Inspector),
+                           data.LowerPercent,
+                           data.UpperPercent};
+  v.reserve(100);
+  for (double percent : data.TargetPercent) v.emplace_back(percent);
+  v.emplace_back(data.ReadingsPerStep);
+  for (double reading : row.Readings) v.emplace_back(reading);
+  for (const QString *t : {&qualityManager, &data.TesterModel, &data.TesterSerial, &data.TransducerSerial,
+                           &data.TransducerModel})
+    v.push_back(text(*t));
+  v.emplace_back(data.Temperature);
+  v.push_back(text(data.TransducerCertificate));
+  v.emplace_back(data.Uncertainty);
+  v.push_back(text(data.SettingUnits));
+  for (const QString &setting : row.SettingTexts) v.push_back(text(setting));
   const char direction = row.Direction == 'C' || row.Direction == 'A' ? row.Direction : 'N';
-  q << "," << data.TesterCertificate << "," << direction << "," << row.CalibrationText << "," << extraResultNo
-    << ",";
-  if (hideSetMinMax < 0)
-    q << "null";
-  else
-    q << hideSetMinMax;
-  q << ",tt.tool_type from tools t join tool_templates tt on t.Tool_Template_Id=tt.id where t.serial_number="
-    << data.ToolSerial;
+  v.push_back(text(data.TesterCertificate));
+  v.emplace_back(QString(QLatin1Char(direction)));
+  v.push_back(text(row.CalibrationText));
+  v.emplace_back(int(extraResultNo));
+  v.push_back(hideSetMinMax < 0 ? SQL_VALUE() : SQL_VALUE(int(hideSetMinMax)));
+  v.push_back(text(data.ToolSerial));
+  return v;
 }
 
 bool CERT_SAVER::GetPreviousHideSetMinMax(DATABASE &db, const QString &serial) {

@@ -10,11 +10,12 @@
 #include <QStringList>
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "database/database.h"
 #include "foundation/win_types.h"
 
-class DATABASE;
-class QUERY_OSTRSTREAM;
+class PREPARED_STATEMENT;
 
 constexpr int CERT_READINGS = 50;
 constexpr int CERT_SET_POINTS = 10;
@@ -78,10 +79,12 @@ class CERT_SAVER {
   static int32_t GetNextCertificateNumber(DATABASE &db);
   // Whether any row holds the number; false (and `exists` untouched) when the query failed.
   static bool CertificateExists(DATABASE &db, int32_t number, bool &exists);
-  // The statement that inserts one row of the certificate (its template supplies two columns).
-  static void InsertCertificateRecords(QUERY_OSTRSTREAM &q, const CERT_SAVE_DATA &data,
-                                       const CERT_ROW_VALUES &row, const QString &qualityManager,
-                                       int32_t number, int16_t extraResultNo, int16_t hideSetMinMax);
+  // The prepared statement that inserts one row of the certificate (its template supplies two
+  // columns), and the values of one row for it.
+  static QString InsertCertificateStatement();
+  static std::vector<SQL_VALUE> CertificateRowValues(const CERT_SAVE_DATA &data, const CERT_ROW_VALUES &row,
+                                                     const QString &qualityManager, int32_t number,
+                                                     int16_t extraResultNo, int16_t hideSetMinMax);
   // The HideSetMinMax of the tool's latest certificate; false when it has none.
   static bool GetPreviousHideSetMinMax(DATABASE &db, const QString &serial);
   // An extra result's readings, laid out by set point as the main run's are (width 5, or 10
@@ -93,9 +96,9 @@ class CERT_SAVER {
 
  private:
   static CERT_SAVE_STATUS WriteRows(DATABASE &db, const CERT_SAVE_DATA &data, int32_t &number);
-  static CERT_SAVE_STATUS InsertRow(DATABASE &db, const CERT_SAVE_DATA &data, const CERT_ROW_VALUES &row,
-                                    const QString &qualityManager, int32_t number, int16_t extraResultNo,
-                                    int16_t hide, const QString &tag);
+  static CERT_SAVE_STATUS InsertRow(DATABASE &db, PREPARED_STATEMENT &insert, const CERT_SAVE_DATA &data,
+                                    const CERT_ROW_VALUES &row, const QString &qualityManager, int32_t number,
+                                    int16_t extraResultNo, int16_t hide);
   // Why an insert found no tool row to take its template columns from.
   static CERT_SAVE_STATUS WhyNoRow(DATABASE &db, const QString &serial);
   static bool MarkStoredTests(DATABASE &db, const QList<int32_t> &ids, int32_t number);

@@ -196,6 +196,8 @@ bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback) {
   DATABASE db;
   db.SetErrorCallback(callback);
   db.SetUtf8(true);
+  // The integrity check reads the whole file, however long that takes.
+  db.SetQueryTimeout(0);
   if (!db.OpenConnection(QStringLiteral("DSN=") + dsn)) return false;
   if (db.Dialect() == SQL_DIALECT::SQLITE && !CheckIntegrity(db, path)) {
     db.Disconnect();

@@ -1,6 +1,7 @@
 #include "database/bulk_reads.h"
 
 #include "database/database.h"
+#include "database/odbc_api.h"
 #include "database/query_ostrstream.h"
 
 #include <QVarLengthArray>

@@ -4,26 +4,12 @@
 
 #include "database/query_ostrstream.h"
 #include "foundation/cp1252.h"
+#include "foundation/dates.h"
 #include "foundation/wformat.h"
 
 namespace {
 
 const QString REFUSED_COMMENT = QStringLiteral("Query appears to contain a comment");
-
-QString FromDriver(const SQLCHAR *text, qsizetype length) {
-  return QString::fromUtf8(reinterpret_cast<const char *>(text), length);
-}
-
-// The bracketed components at the start of a driver message ("[unixODBC][Driver Manager]").
-qsizetype OriginLength(const QString &message) {
-  qsizetype i = 0;
-  while (i < message.size() && message.at(i) == QLatin1Char('[')) {
-    const qsizetype close = message.indexOf(QLatin1Char(']'), i);
-    if (close < 0) break;
-    i = close + 1;
-  }
-  return i;
-}
 
 int ParseNative(const QString &state) {
   const qsizetype at = state.indexOf(QStringLiteral("Native:"));
@@ -44,32 +30,11 @@ int ParseNative(const QString &state) {
 
 }  // namespace
 
-DB_FAILURE DB_FAILURE::FromDiagnostics(SQLRETURN rc, SQLHDBC connection, SQLHSTMT statement) {
-  DB_FAILURE f;
-  f.ReturnCode = rc;
-  const SQLSMALLINT type = statement != SQL_NULL_HSTMT ? SQL_HANDLE_STMT : SQL_HANDLE_DBC;
-  const SQLHANDLE handle = statement != SQL_NULL_HSTMT ? SQLHANDLE(statement) : SQLHANDLE(connection);
-  for (SQLSMALLINT record = 1; handle != SQL_NULL_HANDLE && record <= 50; ++record) {
-    SQLCHAR state[6] = {};
-    SQLINTEGER native = 0;
-    SQLCHAR text[1024];
-    SQLSMALLINT length = 0;
-    const SQLRETURN d = ODBC::Api().GetDiagRec(type, handle, record, state, &native, text, sizeof text, &length);
-    if (!ODBC::Succeeded(d)) break;
-    const qsizetype got = qMin<qsizetype>(length, qsizetype(sizeof text) - 1);
-    const QString message = FromDriver(text, got < 0 ? 0 : got);
-    const qsizetype origin = OriginLength(message);
-    f.Message += message.mid(origin) + QLatin1Char('\n');
-    f.State += WFormat("State:%s,Native:%ld,Origin:%s\n", FromDriver(state, 5), native, message.left(origin));
-  }
-  if (f.Message.isEmpty()) {
-    f.Message = rc == SQL_INVALID_HANDLE ? QStringLiteral("Invalid handle: the connection is not open")
-                : rc == SQL_NO_DATA          ? QStringLiteral("The value of this column was read already")
-                                             : QStringLiteral("The driver gave no message");
-  }
-  return f;
+SQL_VALUE::SQL_VALUE(TIME64 time) {
+  if (time.Seconds <= 0) return;
+  Kind = TIME;
+  Time = TimeToTimestamp(time);
 }
-
 
 DATABASE::DATABASE() = default;
 
@@ -188,14 +153,20 @@ void DATABASE::ReportError(const DB_FAILURE &failure, const QString &tag) {
   Deliver(ErrorText);
 }
 
-bool DATABASE::CheckReturnCode(SQLRETURN rc, const QString &tag, SQLHSTMT statement) {
-  if (ODBC::Succeeded(rc)) {
+bool DATABASE::Checked(bool ok, const DB_FAILURE &failure, const QString &tag) {
+  if (ok) {
     ClearError();
     return true;
   }
-  ReportError(DB_FAILURE::FromDiagnostics(rc, Connection, statement), tag);
+  ReportError(failure, tag);
   return false;
 }
+
+DB_FAILURE DATABASE::NotOpen() {
+  return DB_FAILURE::Of(QStringLiteral("Invalid handle: the connection is not open"), -2);
+}
+
+std::unique_ptr<DB_CURSOR> DATABASE::NewCursor() { return Link ? Link->NewCursor() : nullptr; }
 
 bool DATABASE::RefuseComment(const QString &statement, const QString &tag) {
   if (!ContainsSqlComment(statement)) return false;
@@ -212,57 +183,39 @@ bool DATABASE::OpenConnection(const QString &connectString) {
   if (LoginTimeout == 15) LoginTimeout = 120;
   ConnectString = connectString;
   Disconnect();
-  const SQLHENV env = ODBC::Environment();
-  SQLHDBC dbc = SQL_NULL_HDBC;
-  SQLRETURN rc = ODBC::Api().AllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  if (!ODBC::Succeeded(rc)) {
-    DB_FAILURE f;
-    f.ReturnCode = rc;
-    f.Message = QStringLiteral("The ODBC driver manager refused a connection handle");
-    ReportError(f, QStringLiteral("DATABASE-1"));
+  DB_FAILURE failure;
+  std::unique_ptr<DB_CONNECTION> link = DB_BACKEND::Open(connectString, LoginTimeout, failure);
+  if (!link) {
+    ReportError(failure, QStringLiteral("DATABASE-1"));
     return false;
   }
-  ODBC::Api().SetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLLEN(LoginTimeout)), 0);
-  QByteArray text = connectString.toUtf8();
-  SQLCHAR out[1024];
-  SQLSMALLINT outLength = 0;
-  rc = ODBC::Api().DriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(text.data()), SQLSMALLINT(text.size()),
-                                 out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
-  if (!ODBC::Succeeded(rc)) {
-    const DB_FAILURE f = DB_FAILURE::FromDiagnostics(rc, dbc, SQL_NULL_HSTMT);
-    ODBC::Api().FreeHandle(SQL_HANDLE_DBC, dbc);
-    ReportError(f, QStringLiteral("DATABASE-1"));
-    return false;
-  }
-  Connection = dbc;
-  SQLCHAR name[128] = {};
-  SQLSMALLINT nameLength = 0;
-  if (ODBC::Succeeded(ODBC::Api().GetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &nameLength)))
-    ConnectionDialect = DIALECT::FromDbmsName(FromDriver(name, qMin<qsizetype>(nameLength, sizeof name - 1)));
+  link->SetQueryTimeout(QueryTimeout);
+  ConnectionDialect = link->Dialect();
+  Lock();
+  Link = std::move(link);
+  Unlock();
   ClearError();
   return true;
 }
 
+void DATABASE::SetQueryTimeout(int seconds) {
+  QueryTimeout = seconds;
+  if (Link) Link->SetQueryTimeout(seconds);
+}
+
 bool DATABASE::GetServerName(QString &name) {
   name.clear();
-  if (Connection == SQL_NULL_HDBC) return false;
-  SQLCHAR text[512] = {};
-  SQLSMALLINT length = 0;
+  if (!Link) return false;
   Lock();
-  const SQLRETURN rc = ODBC::Api().GetInfo(Connection, SQL_SERVER_NAME, text, sizeof text, &length);
+  const bool ok = Link->ServerName(name);
   Unlock();
-  if (!ODBC::Succeeded(rc)) return false;
-  name = FromDriver(text, qBound(qsizetype(0), qsizetype(length), qsizetype(sizeof text) - 1));
-  return !name.isEmpty();
+  return ok && !name.isEmpty();
 }
 
 void DATABASE::Disconnect() {
-  if (Connection == SQL_NULL_HDBC) return;
+  if (!Link) return;
   Lock();
-  DropSpareStatement();
-  ODBC::Api().Disconnect(Connection);
-  ODBC::Api().FreeHandle(SQL_HANDLE_DBC, Connection);
-  Connection = SQL_NULL_HDBC;
+  Link.reset();
   Unlock();
 }
 
@@ -278,7 +231,7 @@ bool DATABASE::CopyConnection(const DATABASE &other) {
   }
   Disconnect();
   if (!OpenConnection(other.ConnectString)) return false;
-  QueryTimeout = other.QueryTimeout;
+  SetQueryTimeout(other.QueryTimeout);
   if (other.LockTimeout >= 0 || other.RetryOnLock) return SetLockTimeout(other.LockTimeout, other.RetryOnLock);
   return true;
 }
@@ -292,23 +245,25 @@ bool DATABASE::SetLockTimeout(long lockTimeout, bool retryOnLock) {
 // ---- transactions ----
 
 bool DATABASE::BeginTransaction(const QString &tag) {
-  const SQLRETURN rc =
-      ODBC::Api().SetConnectAttr(Connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
-  return CheckReturnCode(rc, tag);
+  DB_FAILURE failure;
+  if (!Link) return Checked(false, NotOpen(), tag);
+  return Checked(Link->SetAutocommit(false, failure), failure, tag);
 }
 
 bool DATABASE::CommitTransaction(const QString &tag) {
-  const bool ok = CheckReturnCode(ODBC::Api().EndTran(SQL_HANDLE_DBC, Connection, SQL_COMMIT), tag);
-  const SQLRETURN rc =
-      ODBC::Api().SetConnectAttr(Connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-  CheckReturnCode(rc, tag + QStringLiteral("-A"));
+  if (!Link) return Checked(false, NotOpen(), tag);
+  DB_FAILURE failure;
+  const bool ok = Checked(Link->EndTransaction(true, failure), failure, tag);
+  DB_FAILURE autocommit;
+  Checked(Link->SetAutocommit(true, autocommit), autocommit, tag + QStringLiteral("-A"));
   return ok;
 }
 
 bool DATABASE::RollbackTransaction(const QString &tag) {
-  const bool ok = CheckReturnCode(ODBC::Api().EndTran(SQL_HANDLE_DBC, Connection, SQL_ROLLBACK), tag);
-  const SQLRETURN rc =
-      ODBC::Api().SetConnectAttr(Connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
-  CheckReturnCode(rc, tag + QStringLiteral("-A"));
+  if (!Link) return Checked(false, NotOpen(), tag);
+  DB_FAILURE failure;
+  const bool ok = Checked(Link->EndTransaction(false, failure), failure, tag);
+  DB_FAILURE autocommit;
+  Checked(Link->SetAutocommit(true, autocommit), autocommit, tag + QStringLiteral("-A"));
   return ok;
 }

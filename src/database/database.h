@@ -1,36 +1,32 @@
 #pragma once
-// DATABASE: one ODBC connection (unixODBC, plain entry points, UTF-8 text) with a reentrant lock,
-// statement forms that refuse SQL comments, value queries, transactions through the autocommit
-// attribute, and one tagged error report per failure, "(%s) SQL Error %d, %s\n%s", handed to an
-// error callback the application installs. Each thread uses its own connection (from the pool);
-// the lock only serialises a connection's statements against its open record sets. A report is
-// delivered after the connection's lock is released by the reporting thread, never while held.
-#include "database/odbc_api.h"
+// DATABASE: one connection with a reentrant lock, statement forms that refuse SQL comments, value
+// queries, transactions in the manner of ODBC's autocommit switch, and one tagged error report per
+// failure, "(%s) SQL Error %d, %s\n%s", handed to an error callback the application installs.
+// Opening picks the back end from the connect string (db_backend.h): an SQLite file through
+// SQLite's own interface, any other data source through ODBC; callers never learn which. Each
+// thread uses its own connection (from the pool); the lock only serialises a connection's
+// statements against its open record sets. A report is delivered after the connection's lock is
+// released by the reporting thread, never while held.
+#include "database/db_backend.h"
 #include "database/sql_dialect.h"
+#include "foundation/win_types.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 class QUERY_OSTRSTREAM;
+class RECORDSET;
+class PREPARED_STATEMENT;
 
 // Receives every error report of a connection (the formatted text). Runs on the failing thread.
 using DATABASE_ERROR_CALLBACK = void (*)(const QString &errorText);
-
-// One failure as the driver describes it: the return code, the messages and one state line
-// "State:<sqlstate>,Native:<n>,Origin:<origin>" per diagnostic record.
-struct DB_FAILURE {
-  int ReturnCode = SQL_ERROR;
-  QString Message;
-  QString State;
-  // Reads the diagnostic records of a statement (or, when it is null, of the connection).
-  static DB_FAILURE FromDiagnostics(SQLRETURN rc, SQLHDBC connection, SQLHSTMT statement);
-};
 
 // One bound input parameter: 'b' binary (long binary), 'v' text (varchar), any other letter long
 // text. Text parameters are UTF-8 bytes. The bytes must live until the statement has run.
@@ -40,6 +36,35 @@ struct SQL_PARAMETER {
   SQL_PARAMETER(QByteArrayView bytes) : Bytes(bytes) {}
   SQL_PARAMETER(const QByteArray &bytes) : Bytes(bytes) {}
   SQL_PARAMETER(char type, QByteArrayView bytes) : Type(type), Bytes(bytes) {}
+};
+
+// A value for one "?" of a prepared statement: an integer, a double, a text (sent as UTF-8), a
+// time (a time value of 0 or less is NULL, as the SQL builder writes it), bytes, or NULL.
+struct SQL_VALUE {
+  enum KIND { NULL_VALUE, INTEGER, DOUBLE, TEXT, TIME, BINARY };
+  KIND Kind = NULL_VALUE;
+  int64_t Integer = 0;
+  double Double = 0;
+  QByteArray Bytes;
+  DATE_RECORD Time;
+  SQL_VALUE() = default;
+  SQL_VALUE(std::nullptr_t) {}
+  SQL_VALUE(int value) : Kind(INTEGER), Integer(value) {}
+  SQL_VALUE(long value) : Kind(INTEGER), Integer(value) {}
+  SQL_VALUE(long long value) : Kind(INTEGER), Integer(value) {}
+  SQL_VALUE(double value) : Kind(DOUBLE), Double(value) {}
+  SQL_VALUE(const QString &text) : Kind(TEXT), Bytes(text.toUtf8()) {}
+  SQL_VALUE(const char16_t *text) : SQL_VALUE(QString::fromUtf16(text)) {}
+  SQL_VALUE(TIME64 time);
+  SQL_VALUE(const DATE_RECORD &time) : Kind(time.IsEmpty() ? NULL_VALUE : TIME), Time(time) {}
+  // A text as the SQL builder writes one: NULL when empty.
+  static SQL_VALUE TextOrNull(const QString &text) { return text.isEmpty() ? SQL_VALUE() : SQL_VALUE(text); }
+  static SQL_VALUE Binary(const QByteArray &bytes) {
+    SQL_VALUE v;
+    v.Kind = BINARY;
+    v.Bytes = bytes;
+    return v;
+  }
 };
 
 class DATABASE {
@@ -59,7 +84,8 @@ class DATABASE {
   bool GetRetryOnLock() const { return RetryOnLock; }
   void SetLoginTimeout(int seconds) { LoginTimeout = seconds; }
   int GetLoginTimeout() const { return LoginTimeout; }
-  void SetQueryTimeout(int seconds) { QueryTimeout = seconds; }
+  // Statements running longer are stopped and reported (0: never).
+  void SetQueryTimeout(int seconds);
   int GetQueryTimeout() const { return QueryTimeout; }
   // The next failure of Execute(text) is not reported (the script runner's tolerant statements).
   void SetSuppressNextReport(bool suppress) { SuppressNextReport = suppress; }
@@ -71,12 +97,11 @@ class DATABASE {
   virtual bool OpenConnection(const QString &connectString);
   virtual void Disconnect();
   virtual bool CopyConnection(const DATABASE &other);
-  bool IsOpen() const { return Connection != SQL_NULL_HDBC; }
+  bool IsOpen() const { return Link != nullptr; }
   const QString &GetConnect() const { return ConnectString; }
   SQL_DIALECT Dialect() const { return ConnectionDialect; }
-  SQLHDBC Handle() const { return Connection; }
-  // The driver's SQL_SERVER_NAME (up to 512 bytes; the SQLite driver names the database file);
-  // false when the connection is closed or the driver gives none.
+  // What the connection reaches: the server's name, or the SQLite database file; false when the
+  // connection is closed or the back end gives none.
   bool GetServerName(QString &name);
 
   // Statements. Each returns false on failure (already reported under the tag); commit asks for
@@ -113,14 +138,10 @@ class DATABASE {
   bool CommitTransaction(const QString &tag);
   bool RollbackTransaction(const QString &tag);
 
-  // True for SQL_SUCCESS and SQL_SUCCESS_WITH_INFO (error text emptied); otherwise reports the
-  // driver's failure for the statement (or the connection) under the tag and returns false.
-  bool CheckReturnCode(SQLRETURN rc, const QString &tag, SQLHSTMT statement = SQL_NULL_HSTMT);
   // Formats and delivers one report (held back while this thread holds the lock).
   virtual void ReportError(const DB_FAILURE &failure, const QString &tag);
   // Hands a report to the error callback; an application database may show or log it as well.
   virtual void OnError(const QString &errorText);
-  void DrainResults(SQLHSTMT statement);
 
   const QString &GetErrorText() const { return ErrorText; }
   int GetNativeError() const { return NativeError; }
@@ -140,22 +161,23 @@ class DATABASE {
   static bool ContainsSqlComment(QStringView statement);
 
  private:
+  friend class RECORDSET;
+  friend class PREPARED_STATEMENT;
   struct RUN;
   bool Run(RUN &run);
   bool RunOnce(RUN &run);
-  template <typename T, typename C>
-  bool QueryScalar(const QString &statement, T &value, SQLSMALLINT cType, const QString &tag, bool commit);
+  bool QueryValue(const QString &statement, int kind, const QString &tag, bool commit, DB_RUN &answer);
   bool RefuseComment(const QString &statement, const QString &tag);
-  SQLRETURN TakeStatement(SQLHSTMT &handle);
-  void GiveBackStatement(SQLHSTMT handle, bool reuse, bool drained, bool hadParams);
-  bool DrainAll(SQLHSTMT statement);
-  void DropSpareStatement();
-  SQLCHAR *StatementBytes(const QString &statement, SQLINTEGER &length);
+  // A statement of the back end (null when closed), for the record sets and prepared statements.
+  std::unique_ptr<DB_CURSOR> NewCursor();
+  // Reports the failure under the tag unless `ok`; returns `ok` (the error text emptied on success).
+  bool Checked(bool ok, const DB_FAILURE &failure, const QString &tag);
+  static DB_FAILURE NotOpen();
   void Deliver(const QString &errorText);
   void ClearError();
   QString Masked(const QString &text) const;
 
-  SQLHDBC Connection = SQL_NULL_HDBC;
+  std::unique_ptr<DB_CONNECTION> Link;
   QString ConnectString;
   SQL_DIALECT ConnectionDialect = SQL_DIALECT::SQLITE;
   DATABASE_ERROR_CALLBACK ErrorCallback = nullptr;
@@ -168,11 +190,6 @@ class DATABASE {
   QString Secret;
   int LoginTimeout = 15;
   int QueryTimeout = 15;
-  // A statement handle kept between statements (with the query time-out it carries) and the
-  // buffer of the statement's UTF-8 text; both used under the lock.
-  SQLHSTMT SpareStatement = SQL_NULL_HSTMT;
-  int SpareTimeout = -1;
-  QByteArray StatementText;
 
   // The reentrant lock, with the reports that wait for its release.
   std::mutex LockMutex;

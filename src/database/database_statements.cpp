@@ -1,8 +1,5 @@
 // The statement forms of DATABASE: execution with the comment refusal and the retry on lock
-// time-outs, bound parameters, row counts and value queries, all on raw ODBC statements.
-#include <QStringEncoder>
-#include <functional>
-
+// time-outs, bound parameters, row counts and value queries; the back end runs each statement.
 #include "database/database.h"
 #include "database/query_ostrstream.h"
 
@@ -15,174 +12,47 @@ constexpr int MAX_RUNS = 10;
 struct DATABASE::RUN {
   enum FORM { EXECUTE, DIRECT, ROW_COUNT, PARAMETERS, VALUE };
   RUN(FORM form, const QString &statement, const QString &tag, bool commit)
-      : Form(form), Statement(statement), Tag(tag), Commit(commit) {}
+      : Form(form), Tag(tag), Commit(commit), Answer(statement) {}
   FORM Form = EXECUTE;
-  QString Statement;
   QString Tag;
   bool Commit = false;
   int32_t *RowCount = nullptr;
-  const std::vector<SQL_PARAMETER> *Params = nullptr;
-  bool Typed = false;
-  // Value queries: reads column 1 of the current row after the first fetch.
-  std::function<SQLRETURN(SQLHSTMT)> ReadValue;
-  // Filled by RunOnce.
-  DB_FAILURE Failure;
-  bool RowCountFailed = false;
-  DB_FAILURE RowCountFailure;
+  // What the back end is asked and answers.
+  DB_RUN Answer;
   bool Retries() const { return Form == EXECUTE || Form == ROW_COUNT || Form == VALUE; }
 };
 
-void DATABASE::DrainResults(SQLHSTMT statement) { DrainAll(statement); }
-
-// True when every result was read to its end (the statement has no open cursor left).
-bool DATABASE::DrainAll(SQLHSTMT statement) {
-  for (;;) {
-    SQLSMALLINT columns = 0;
-    if (!ODBC::Succeeded(ODBC::Api().NumResultCols(statement, &columns))) return false;
-    if (columns > 0) {
-      for (;;) {
-        const SQLRETURN rc = ODBC::Api().Fetch(statement);
-        if (rc == SQL_NO_DATA) break;
-        if (!ODBC::Succeeded(rc)) return false;
-      }
-    }
-    const SQLRETURN rc = ODBC::Api().MoreResults(statement);
-    if (rc == SQL_NO_DATA) return true;
-    if (!ODBC::Succeeded(rc)) return false;
-  }
-}
-
-// The statement handle of the connection's statements, kept from one statement to the next (an
-// allocation and release per statement cost as much as a small insert). Called under the lock;
-// a nested statement of the same thread gets a handle of its own.
-SQLRETURN DATABASE::TakeStatement(SQLHSTMT &handle) {
-  handle = SQL_NULL_HSTMT;
-  if (!IsOpen()) return SQL_INVALID_HANDLE;
-  if (SpareStatement != SQL_NULL_HSTMT) {
-    handle = SpareStatement;
-    SpareStatement = SQL_NULL_HSTMT;
-    if (SpareTimeout != QueryTimeout) {
-      ODBC::Api().SetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT,
-                              reinterpret_cast<SQLPOINTER>(SQLULEN(QueryTimeout)), 0);
-    }
-    return SQL_SUCCESS;
-  }
-  const SQLRETURN rc = ODBC::Api().AllocHandle(SQL_HANDLE_STMT, Connection, &handle);
-  if (!ODBC::Succeeded(rc)) return rc;
-  ODBC::Api().SetStmtAttr(handle, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(SQLULEN(QueryTimeout)),
-                          0);
-  return rc;
-}
-
-// Keeps the handle for the next statement, its cursor closed (unless its results were drained to
-// the end) and its parameters unbound; a handle whose statement failed is freed, so that no
-// state of a failure carries over.
-void DATABASE::GiveBackStatement(SQLHSTMT handle, bool reuse, bool drained, bool hadParams) {
-  if (handle == SQL_NULL_HSTMT) return;
-  if (reuse && !drained) reuse = ODBC::Succeeded(ODBC::Api().FreeStmt(handle, SQL_CLOSE));
-  if (reuse && hadParams) reuse = ODBC::Succeeded(ODBC::Api().FreeStmt(handle, SQL_RESET_PARAMS));
-  if (reuse && SpareStatement == SQL_NULL_HSTMT) {
-    SpareStatement = handle;
-    SpareTimeout = QueryTimeout;
-    return;
-  }
-  ODBC::Api().FreeHandle(SQL_HANDLE_STMT, handle);
-}
-
-void DATABASE::DropSpareStatement() {
-  if (SpareStatement == SQL_NULL_HSTMT) return;
-  ODBC::Api().FreeHandle(SQL_HANDLE_STMT, SpareStatement);
-  SpareStatement = SQL_NULL_HSTMT;
-}
-
-// The statement as UTF-8 in a buffer kept by the connection (used under the lock).
-SQLCHAR *DATABASE::StatementBytes(const QString &statement, SQLINTEGER &length) {
-  QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-  StatementText.resize(encoder.requiredSpace(statement.size()) + 1);
-  char *end = encoder.appendToBuffer(StatementText.data(), statement);
-  *end = 0;
-  length = SQLINTEGER(end - StatementText.constData());
-  return reinterpret_cast<SQLCHAR *>(StatementText.data());
-}
-
 bool DATABASE::RunOnce(RUN &run) {
+  DB_RUN &a = run.Answer;
+  a.Found = false;
+  a.RowCount = 0;
+  a.RowCountFailed = false;
+  a.Text.clear();
   Lock();
-  struct {
-    SQLHSTMT Handle;
-  } stmt;
-  SQLRETURN rc = TakeStatement(stmt.Handle);
-  bool drained = false;
-  std::vector<SQLLEN> indicators;
-  if (ODBC::Succeeded(rc)) {
-    if (run.Params) {
-      // The indicators must stay put until the statement has run.
-      indicators.resize(run.Params->size());
-      static char empty = 0;
-      for (size_t i = 0; i < run.Params->size() && ODBC::Succeeded(rc); ++i) {
-        const SQL_PARAMETER &p = (*run.Params)[i];
-        const char type = run.Typed ? p.Type : 'b';
-        const SQLSMALLINT cType = type == 'b' ? SQL_C_BINARY : SQL_C_CHAR;
-        const SQLSMALLINT sqlType = type == 'b' ? SQL_LONGVARBINARY : type == 'v' ? SQL_VARCHAR : SQL_LONGVARCHAR;
-        indicators[i] = SQLLEN(p.Bytes.size());
-        void *data = p.Bytes.isEmpty() ? &empty : const_cast<char *>(p.Bytes.data());
-        rc = ODBC::Api().BindParameter(stmt.Handle, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType,
-                                       SQLULEN(qMax<qsizetype>(p.Bytes.size(), 1)), 0, data, 0, &indicators[i]);
-      }
-    }
-  }
-  if (ODBC::Succeeded(rc)) {
-    SQLINTEGER length = 0;
-    SQLCHAR *text = StatementBytes(run.Statement, length);
-    rc = ODBC::Api().ExecDirect(stmt.Handle, text, length);
-    // A searched update or delete that touches no row answers SQL_NO_DATA: it ran.
-    if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
-    if (ODBC::Succeeded(rc)) {
-      if (run.RowCount) {
-        SQLLEN count = 0;
-        const SQLRETURN countRc = ODBC::Api().RowCount(stmt.Handle, &count);
-        if (ODBC::Succeeded(countRc)) {
-          *run.RowCount = int32_t(count < 0 ? 0 : count);
-        } else {
-          *run.RowCount = 0;
-          run.RowCountFailed = true;
-          run.RowCountFailure = DB_FAILURE::FromDiagnostics(countRc, Connection, stmt.Handle);
-        }
-      }
-      if (run.ReadValue) {
-        rc = ODBC::Api().Fetch(stmt.Handle);
-        if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
-        else if (ODBC::Succeeded(rc)) rc = run.ReadValue(stmt.Handle);
-      }
-      if (ODBC::Succeeded(rc)) drained = DrainAll(stmt.Handle);
-    }
-  }
-  const bool ok = ODBC::Succeeded(rc);
-  if (!ok) {
-    run.Failure = DB_FAILURE::FromDiagnostics(rc, Connection, stmt.Handle);
-    if (stmt.Handle != SQL_NULL_HSTMT) ODBC::Api().Cancel(stmt.Handle);
-  }
-  GiveBackStatement(stmt.Handle, ok, drained, run.Params != nullptr);
+  const bool ok = Link ? Link->Run(run.Answer) : (run.Answer.Failure = NotOpen(), false);
   Unlock();
   return ok;
 }
 
 bool DATABASE::Run(RUN &run) {
-  LastStatement = Masked(run.Statement);
+  const QString &statement = run.Answer.Statement;
+  LastStatement = Masked(statement);
   struct FORGET_SECRET {
     QString &Secret;
     ~FORGET_SECRET() { Secret.clear(); }
   } forget{Secret};
   const bool clearsSuppress = run.Form == RUN::EXECUTE || run.Form == RUN::ROW_COUNT || run.Form == RUN::VALUE;
   if (run.RowCount) *run.RowCount = 0;
+  run.Answer.WantRowCount = run.RowCount != nullptr;
   if (run.Form == RUN::EXECUTE && !IsOpen()) {
     // A statement that cannot run is reported under the caller's tag like any other failure,
     // so that a write on a dropped connection is never lost without a word.
     const bool suppress = SuppressNextReport;
     SuppressNextReport = false;
-    if (!suppress) ReportError(DB_FAILURE::FromDiagnostics(SQL_INVALID_HANDLE, SQL_NULL_HDBC, SQL_NULL_HSTMT), run.Tag);
+    if (!suppress) ReportError(NotOpen(), run.Tag);
     return false;
   }
-  if (RefuseComment(run.Statement, run.Tag)) {
+  if (RefuseComment(statement, run.Tag)) {
     if (clearsSuppress) SuppressNextReport = false;
     return false;
   }
@@ -192,17 +62,19 @@ bool DATABASE::Run(RUN &run) {
       SuppressNextReport = false;
       return false;
     }
-    ReportError(run.Failure, run.Tag);
+    ReportError(run.Answer.Failure, run.Tag);
     // ReportError held a lock time-out back: run again, or tell it now that no run follows.
-    const bool heldBack = RetryOnLock && DIALECT::IsLockTimeout(ConnectionDialect, NativeError, run.Failure.State);
+    const bool heldBack =
+        RetryOnLock && DIALECT::IsLockTimeout(ConnectionDialect, NativeError, run.Answer.Failure.State);
     if (heldBack && run.Retries() && attempt < MAX_RUNS) continue;
     if (heldBack) Deliver(ErrorText);
     if (clearsSuppress) SuppressNextReport = false;
     return false;
   }
-  if (run.RowCountFailed) ReportError(run.RowCountFailure, run.Tag);
+  if (run.RowCount) *run.RowCount = int32_t(run.Answer.RowCount);
+  if (run.Answer.RowCountFailed) ReportError(run.Answer.RowCountFailure, run.Tag);
   if (run.Commit) CommitTransaction(run.Tag);
-  if (!run.RowCountFailed) ClearError();
+  if (!run.Answer.RowCountFailed) ClearError();
   if (clearsSuppress) SuppressNextReport = false;
   return true;
 }
@@ -241,7 +113,7 @@ bool DATABASE::ExecuteWithParameters(const QString &statement, const QString &ta
   int32_t rowCount = 0;
   RUN run(RUN::PARAMETERS, statement, tag, commit);
   run.RowCount = &rowCount;
-  run.Params = &params;
+  run.Answer.Params = &params;
   return Run(run);
 }
 
@@ -252,48 +124,42 @@ bool DATABASE::ExecuteWithParameters(const QUERY_OSTRSTREAM &statement, const QS
 
 bool DATABASE::ExecuteWithParameters(const QUERY_OSTRSTREAM &statement, int32_t &rowCount, const QString &tag,
                                      const std::vector<SQL_PARAMETER> &params, bool commit) {
-  RUN run(RUN::PARAMETERS, statement.str(), tag, commit);
+  const QString text = statement.str();
+  RUN run(RUN::PARAMETERS, text, tag, commit);
   run.RowCount = &rowCount;
-  run.Params = &params;
+  run.Answer.Params = &params;
   return Run(run);
 }
 
 bool DATABASE::ExecuteWithTypedParameters(const QUERY_OSTRSTREAM &statement, int32_t &rowCount, const QString &tag,
                                           const std::vector<SQL_PARAMETER> &params, bool commit) {
-  RUN run(RUN::PARAMETERS, statement.str(), tag, commit);
+  const QString text = statement.str();
+  RUN run(RUN::PARAMETERS, text, tag, commit);
   run.RowCount = &rowCount;
-  run.Params = &params;
-  run.Typed = true;
+  run.Answer.Params = &params;
+  run.Answer.Typed = true;
   return Run(run);
 }
 
 // ---- value queries ----
 
-// Reads the first column of the first row as one fixed-size ODBC C type; a NULL reads as no row.
-template <typename T, typename C>
-bool DATABASE::QueryScalar(const QString &statement, T &value, SQLSMALLINT cType, const QString &tag, bool commit) {
-  value = T();
-  bool found = false;
+// Column 1 of the first row as the kind asked; false (nothing found) when the statement failed,
+// gave no row or a NULL.
+bool DATABASE::QueryValue(const QString &statement, int kind, const QString &tag, bool commit, DB_RUN &answer) {
   RUN run(RUN::VALUE, statement, tag, commit);
-  run.ReadValue = [&](SQLHSTMT h) {
-    C v{};
-    SQLLEN indicator = 0;
-    const SQLRETURN rc = ODBC::Api().GetData(h, 1, cType, &v, sizeof v, &indicator);
-    if (ODBC::Succeeded(rc) && indicator != SQL_NULL_DATA) {
-      value = T(v);
-      found = true;
-    }
-    return rc;
-  };
-  if (!Run(run)) {
-    value = T();
-    return false;
-  }
-  return found;
+  run.Answer.Value = DB_RUN::VALUE(kind);
+  const bool ok = Run(run);
+  answer.Found = ok && run.Answer.Found;
+  answer.Long = run.Answer.Long;
+  answer.Double = run.Answer.Double;
+  answer.Text = std::move(run.Answer.Text);
+  return answer.Found;
 }
 
 bool DATABASE::QueryLong(const QString &statement, int32_t &value, const QString &tag, bool commit) {
-  return QueryScalar<int32_t, SQLINTEGER>(statement, value, SQL_C_SLONG, tag, commit);
+  DB_RUN answer(statement);
+  value = QueryValue(statement, DB_RUN::LONG, tag, commit, answer) ? int32_t(answer.Long) : 0;
+  return answer.Found;
 }
 
 bool DATABASE::QueryLong(const QUERY_OSTRSTREAM &statement, int32_t &value, const QString &tag, bool commit) {
@@ -301,7 +167,9 @@ bool DATABASE::QueryLong(const QUERY_OSTRSTREAM &statement, int32_t &value, cons
 }
 
 bool DATABASE::QueryDouble(const QString &statement, double &value, const QString &tag, bool commit) {
-  return QueryScalar<double, SQLDOUBLE>(statement, value, SQL_C_DOUBLE, tag, commit);
+  DB_RUN answer(statement);
+  value = QueryValue(statement, DB_RUN::DOUBLE, tag, commit, answer) ? answer.Double : 0.0;
+  return answer.Found;
 }
 
 bool DATABASE::QueryDouble(const QUERY_OSTRSTREAM &statement, double &value, const QString &tag, bool commit) {
@@ -309,24 +177,13 @@ bool DATABASE::QueryDouble(const QUERY_OSTRSTREAM &statement, double &value, con
 }
 
 bool DATABASE::QueryText(const QString &statement, QString &value, const QString &tag, bool commit) {
-  value.clear();
-  bool found = false;
-  RUN run(RUN::VALUE, statement, tag, commit);
-  run.ReadValue = [&](SQLHSTMT h) {
-    QByteArray bytes;
-    bool isNull = false;
-    const SQLRETURN rc = ODBC::GetWholeData(h, 1, SQL_C_CHAR, bytes, isNull);
-    if (ODBC::Succeeded(rc) && !isNull) {
-      value = DecodeText(bytes);
-      found = true;
-    }
-    return rc;
-  };
-  if (!Run(run)) {
+  DB_RUN answer(statement);
+  if (QueryValue(statement, DB_RUN::TEXT, tag, commit, answer)) {
+    value = DecodeText(answer.Text);
+  } else {
     value.clear();
-    return false;
   }
-  return found;
+  return answer.Found;
 }
 
 bool DATABASE::QueryText(const QUERY_OSTRSTREAM &statement, QString &value, const QString &tag, bool commit) {

@@ -42,7 +42,7 @@ SQLHENV Environment() {
 
 namespace ODBC {
 
-SQLRETURN GetWholeValue(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, VALUE &value) {
+SQLRETURN GetWholeValue(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, DB_VALUE &value) {
   value.Heap.clear();
   value.Bytes = {};
   value.IsNull = false;
@@ -87,7 +87,7 @@ SQLRETURN GetWholeValue(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cTy
 
 SQLRETURN GetWholeData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, QByteArray &bytes,
                        bool &isNull) {
-  VALUE value;
+  DB_VALUE value;
   const SQLRETURN rc = GetWholeValue(statement, column, cType, value);
   isNull = value.IsNull;
   bytes = value.Heap.isEmpty() ? value.Bytes.toByteArray() : value.Heap;

@@ -8,6 +8,8 @@
 
 #include <QByteArray>
 
+#include "database/db_backend.h"
+
 struct ODBC_API {
   SQLRETURN (*AllocHandle)(SQLSMALLINT, SQLHANDLE, SQLHANDLE *);
   SQLRETURN (*FreeHandle)(SQLSMALLINT, SQLHANDLE);
@@ -48,18 +50,11 @@ void SetApi(const ODBC_API &api);
 // null when the driver manager refused it.
 SQLHENV Environment();
 inline bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
-// One column value read whole. A value that fits the first buffer is read there and Bytes views
-// it (no allocation); a longer one is gathered in Heap. Bytes stays valid while the object lives.
-struct VALUE {
-  char First[512];
-  QByteArray Heap;
-  QByteArrayView Bytes;
-  bool IsNull = false;
-};
 // Reads one column of the current row whole, in chunks, as SQL_C_CHAR (text bytes without the
-// terminators) or SQL_C_BINARY; works when the driver cannot tell the length (SQL_NO_TOTAL).
-// Returns the last failing return code, or SQL_SUCCESS.
-SQLRETURN GetWholeValue(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, VALUE &value);
+// terminators) or SQL_C_BINARY; works when the driver cannot tell the length (SQL_NO_TOTAL). A
+// value that fits value.First is read there and Bytes views it (no allocation); a longer one is
+// gathered in Heap. Returns the last failing return code, or SQL_SUCCESS.
+SQLRETURN GetWholeValue(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, DB_VALUE &value);
 // The same into a byte array of its own; isNull is set for a NULL value.
 SQLRETURN GetWholeData(SQLHSTMT statement, SQLUSMALLINT column, SQLSMALLINT cType, QByteArray &bytes,
                        bool &isNull);

@@ -116,9 +116,16 @@ QStringList DataSources() {
 }
 
 QString DriverLibrary(const QString &dsn) {
-  QMutexLocker lock(&IniLock);
   QString driver;
-  if (!ReadLocked(dsn, QStringLiteral("Driver"), driver, ReadMode(), kOdbcIni)) return {};
+  {
+    QMutexLocker lock(&IniLock);
+    if (!ReadLocked(dsn, QStringLiteral("Driver"), driver, ReadMode(), kOdbcIni)) return {};
+  }
+  return LibraryOfDriver(driver);
+}
+
+QString LibraryOfDriver(const QString &driver) {
+  QMutexLocker lock(&IniLock);
   // A Driver value may name an entry of the driver list or be the library path itself.
   QString library;
   if (ReadLocked(driver, QStringLiteral("Driver"), library, ODBC_BOTH_DSN, kOdbcInstIni)) {

@@ -28,6 +28,8 @@ QStringList DataSources();
 // The driver's library path for a data source: its Driver value, looked up in the driver list
 // (odbcinst.ini) when it names a driver there; empty when unknown.
 QString DriverLibrary(const QString &dsn);
+// The library of a driver named in the driver list (or the name itself when it is no entry there).
+QString LibraryOfDriver(const QString &driver);
 // Whether the data source runs on an SQLite driver (its driver name or library says so).
 bool IsSqliteDataSource(const QString &dsn);
 

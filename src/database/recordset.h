@@ -2,9 +2,10 @@
 // RECORDSET: the read cursor every query result is read through. Opened on a DATABASE under the
 // caller's error tag, it stands on the first row; typed readers fetch the current row's columns
 // on demand (0-based index, or negative for the next column), MoveNext advances, Close ends.
-// No column is bound: each value is fetched with SQLGetData, long texts and blobs in chunks to
-// their end. Used by one thread at a time; opened with the lock flag it holds the connection's
-// lock from open to close, so other threads' statements on that connection wait.
+// The rows come from the connection's back end one at a time (an SQLite statement steps; an ODBC
+// statement fetches), each value read whole when asked for. Used by one thread at a time; opened
+// with the lock flag it holds the connection's lock from open to close, so other threads'
+// statements on that connection wait.
 #include "database/database.h"
 #include "foundation/win_types.h"
 
@@ -16,15 +17,6 @@
 #include <vector>
 
 class QUERY_OSTRSTREAM;
-
-// One column of the current result as the driver describes it.
-struct RECORDSET_FIELD_INFO {
-  QString Name;
-  int16_t SqlType = 0;
-  uint64_t Precision = 0;
-  int16_t Scale = 0;
-  int16_t Nullable = 0;
-};
 
 // A variable that RECORDSET::ReadRow fills; a null pointer ends the list.
 struct FIELD_TARGET {
@@ -44,33 +36,6 @@ struct FIELD_TARGET {
   FIELD_TARGET(TIME64 *p) : Kind(TIME), Pointer(p) {}
   FIELD_TARGET(DATE_RECORD *p) : Kind(TIMESTAMP), Pointer(p) {}
   FIELD_TARGET(QByteArray *p) : Kind(BINARY), Pointer(p) {}
-};
-
-// A value for one "?" of a prepared statement: an integer, a double, a text (sent as UTF-8), a
-// time (a time value of 0 or less is NULL, as the SQL builder writes it), bytes, or NULL.
-struct SQL_VALUE {
-  enum KIND { NULL_VALUE, INTEGER, DOUBLE, TEXT, TIME, BINARY };
-  KIND Kind = NULL_VALUE;
-  int64_t Integer = 0;
-  double Double = 0;
-  QByteArray Bytes;
-  DATE_RECORD Time;
-  SQL_VALUE() = default;
-  SQL_VALUE(std::nullptr_t) {}
-  SQL_VALUE(int value) : Kind(INTEGER), Integer(value) {}
-  SQL_VALUE(long value) : Kind(INTEGER), Integer(value) {}
-  SQL_VALUE(long long value) : Kind(INTEGER), Integer(value) {}
-  SQL_VALUE(double value) : Kind(DOUBLE), Double(value) {}
-  SQL_VALUE(const QString &text) : Kind(TEXT), Bytes(text.toUtf8()) {}
-  SQL_VALUE(const char16_t *text) : SQL_VALUE(QString::fromUtf16(text)) {}
-  SQL_VALUE(TIME64 time);
-  SQL_VALUE(const DATE_RECORD &time) : Kind(time.IsEmpty() ? NULL_VALUE : TIME), Time(time) {}
-  static SQL_VALUE Binary(const QByteArray &bytes) {
-    SQL_VALUE v;
-    v.Kind = BINARY;
-    v.Bytes = bytes;
-    return v;
-  }
 };
 
 class RECORDSET {
@@ -99,17 +64,17 @@ class RECORDSET {
   // Prepare to Close. A failure is reported under the tag given to Prepare.
   bool Prepare(const QString &statement, const QString &tag);
   bool Prepare(const QUERY_OSTRSTREAM &statement, const QString &tag);
-  bool OpenPrepared(const std::vector<SQL_VALUE> &values);
+  bool OpenPrepared(std::vector<SQL_VALUE> values);
   bool IsPrepared() const { return Prepared; }
   // Ends the result (and a prepared statement) and releases the lock (in every case).
   bool Close();
-  bool IsOpen() const { return Statement != SQL_NULL_HSTMT; }
+  bool IsOpen() const { return Cursor != nullptr; }
   // True after the last row (at once for an empty result) and when closed.
   bool IsEOF() const { return AtEnd; }
   bool MoveNext();
   bool NextResultSet();
 
-  int16_t GetODBCFieldCount() const { return int16_t(Fields.size()); }
+  int16_t GetODBCFieldCount() const;
   bool GetODBCFieldInfo(int index, RECORDSET_FIELD_INFO &info) const;
   int64_t GetFieldSize(int index) const;
 
@@ -147,7 +112,6 @@ class RECORDSET {
   static void SetUseDefaultFetchTypes(bool useDefault);
 
  private:
-  enum FETCH { VALUE, IS_NULL, FAILED };
   int Resolve(int index) const { return index < 0 ? NextColumn : index; }
   // A reader's step tag; reported after the caller's tag unless it stands alone.
   struct STEP {
@@ -156,30 +120,20 @@ class RECORDSET {
   };
   QString StepTag(STEP step) const;
   bool Accepts(int index, int reader, STEP &step) const;
-  FETCH FetchFixed(int index, SQLSMALLINT cType, void *buffer, SQLLEN size, STEP step);
-  FETCH FetchWhole(int index, SQLSMALLINT cType, ODBC::VALUE &value, STEP step);
-  bool FetchInteger(int index, int64_t low, int64_t high, int64_t &value, int reader, const char *step);
+  // A fetch's outcome: a failure is reported under the step's tag; a value moves the next column.
+  DB_FETCH Fetched(DB_FETCH fetch, int index, STEP step);
+  bool FetchInteger(int index, int64_t low, int64_t high, int64_t &value, int reader);
   bool ReadInto(const FIELD_TARGET &target, int column);
-  bool DescribeColumns();
-  bool StartRun(const QString &statement, const QString &tag, SQLRETURN &rc);
-  SQLRETURN BindValues(const std::vector<SQL_VALUE> &values);
-  bool RebindsNothing(const std::vector<SQL_VALUE> &values);
-  SQLRETURN FirstRow();
-  void FailMove(SQLRETURN rc);
+  bool Start(const QString &statement, const QString &tag);
+  bool Opened(DB_STEP first);
   void ReleaseLock();
 
   DATABASE &Db;
   bool LockWhileOpen;
   bool LockHeld = false;
-  SQLHSTMT Statement = SQL_NULL_HSTMT;
+  std::unique_ptr<DB_CURSOR> Cursor;
   bool AtEnd = true;
   int NextColumn = 0;
   QString CallerTag;
-  std::vector<RECORDSET_FIELD_INFO> Fields;
   bool Prepared = false;
-  bool Bound = false;
-  // The bound values and their length indicators stay put until the statement has run.
-  std::vector<SQL_VALUE> Values;
-  std::vector<SQL_TIMESTAMP_STRUCT> Stamps;
-  std::vector<SQLLEN> Indicators;
 };

@@ -24,13 +24,10 @@ QString BinaryLiteral(SQL_DIALECT d, QByteArrayView bytes) {
 
 QString SchemaPrefix(SQL_DIALECT) { return {}; }
 
-QString ExactDouble(SQL_DIALECT d, const QString &expression) {
-  if (d == SQL_DIALECT::POSTGRESQL) return expression;
-  return QStringLiteral("case when %1 is null then null else printf('%!.20e', %1) end").arg(expression);
-}
+QString ExactDouble(SQL_DIALECT, const QString &expression) { return expression; }
 
 QString LockTimeoutStatement(SQL_DIALECT d, long milliseconds) {
-  if (d == SQL_DIALECT::POSTGRESQL) return QStringLiteral("set lock_timeout ") + QString::number(milliseconds);
+  if (d == SQL_DIALECT::POSTGRESQL) return QStringLiteral("set lock_timeout = ") + QString::number(milliseconds);
   return QStringLiteral("pragma busy_timeout=") + QString::number(milliseconds);
 }
 

@@ -22,10 +22,10 @@ QString CurrentTime(SQL_DIALECT d);
 QString BinaryLiteral(SQL_DIALECT d, QByteArrayView bytes);
 // The prefix of the program's table names: empty on both (the default schema).
 QString SchemaPrefix(SQL_DIALECT d);
-// A select-list expression that reads a double column or expression exactly. SQLite's driver
-// hands every REAL over as text of 15 significant digits, which misses most doubles by a bit or
-// more; printf's 21 digits always read back as the stored double (NULL stays NULL). PostgreSQL's
-// text of a double is exact already.
+// A select-list expression that reads a double column or expression exactly: the expression
+// itself on both, since the SQLite back end reads a REAL as the double it is (the SQLite ODBC
+// driver handed it over as text of 15 significant digits) and PostgreSQL's text of a double is
+// exact already.
 QString ExactDouble(SQL_DIALECT d, const QString &expression);
 // The statement that makes the server wait at most this many milliseconds for a lock.
 QString LockTimeoutStatement(SQL_DIALECT d, long milliseconds);

@@ -58,6 +58,14 @@ int CopyChunks(int in, int out, int64_t total, const CHUNKED_COPY_OPTIONS &optio
   }
 }
 
+int SyncFile(const QString &path) {
+  const int fd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  const int error = ::fdatasync(fd) != 0 ? errno : 0;
+  ::close(fd);
+  return error;
+}
+
 void SyncFolderOf(const QString &path) {
   const QString folder = path.left(path.lastIndexOf(u'/') + 1);
   const int fd =
@@ -129,10 +137,18 @@ int CopyFileInChunks(const QString &source, const QString &destination, const CH
     ::umask(mask);
     ::fchmod(out, 0666 & ~mask);
   }
-  int error = CopyChunks(in, out, int64_t(from.st_size), options, progress);
-  ::close(in);
-  if (!error && ::fdatasync(out) != 0) error = errno;
-  if (::close(out) != 0 && !error) error = errno;
+  int error = 0;
+  if (options.Writer) {
+    ::close(in);
+    if (::close(out) != 0) error = errno;
+    if (!error) error = options.Writer(source, temp, progress);
+    if (!error) error = SyncFile(temp);
+  } else {
+    error = CopyChunks(in, out, int64_t(from.st_size), options, progress);
+    ::close(in);
+    if (!error && ::fdatasync(out) != 0) error = errno;
+    if (::close(out) != 0 && !error) error = errno;
+  }
   if (!error && options.Check && !options.Check(temp)) error = ENOTRECOVERABLE;
   if (!error && exists && !options.KeepOldAs.isEmpty()) error = KeepOld(destination, options.KeepOldAs);
   if (!error && ::rename(Native(temp).constData(), Native(destination).constData()) != 0) error = errno;

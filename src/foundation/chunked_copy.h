@@ -20,6 +20,9 @@ struct CHUNKED_COPY_OPTIONS {
   // Called on the finished, synced copy (its temporary path) before it is renamed into place;
   // false leaves the destination as it was (the copy is removed).
   std::function<bool(const QString &tempPath)> Check;
+  // When set, writes the copy of `source` into the new, empty temporary file in place of the
+  // byte copy (a database copied through its own engine) and returns 0 or an errno.
+  std::function<int(const QString &source, const QString &tempPath, const CHUNK_PROGRESS &progress)> Writer;
 };
 
 // What became of a copy: 0, ECANCELED (the progress said stop), ENOTRECOVERABLE (the check

@@ -106,6 +106,10 @@ void DATA_PROCESSOR::StampSender() {
 }
 
 bool DATA_PROCESSOR::MergeAll(DATABASE &db, LIST_MERGE_REPORT &report) {
+  struct ENDED {
+    DATA_PROCESSOR &Processor;
+    ~ENDED() { Processor.MergeEnded(); }
+  } ended{*this};
   Reset();
   if (!Load(db)) {
     report.FailedTag = FailTag;

@@ -67,6 +67,9 @@ class DATA_PROCESSOR : public THREAD_FOR_MFC {
   virtual QString StampTag() const = 0;
   virtual void ClearReceivedMarks(const LIST_RECEIVED_MARKS &marks) const = 0;
   virtual void Reset() = 0;
+  // After the merge of a list, however it ended, before its connection is given back: the
+  // statements prepared on it end here.
+  virtual void MergeEnded() {}
 
   // Runs a statement; on failure notes the tag for the report.
   bool Exec(DATABASE &db, const class QUERY_OSTRSTREAM &statement, const QString &tag);

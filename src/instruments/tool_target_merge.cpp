@@ -86,10 +86,12 @@ DATA_PROCESSOR::LINE_RESULT TOOL_PROCESSOR::MergeLine(DATABASE &db, int lineNumb
 
   int32_t templateId = 0;
   if (!f[1].isEmpty()) {
-    QUERY_OSTRSTREAM q(db.Dialect());
-    q << "select id from Tool_Templates where model_number=" << f[1].left(30);
-    RECORDSET rs(db, true);
-    if (!rs.OpenForwardOnly(q, u"ZRIGINT-53"_qs)) {
+    if (!TemplateLookup) {
+      TemplateLookup = std::make_unique<RECORDSET>(db, false);
+      TemplateLookup->Prepare(u"select id from Tool_Templates where model_number=?"_qs, u"ZRIGINT-53"_qs);
+    }
+    RECORDSET &rs = *TemplateLookup;
+    if (!rs.OpenPrepared({f[1].left(30)})) {
       FailTag = u"ZRIGINT-53"_qs;
       return LINE_RESULT::Failed;
     }

@@ -3,8 +3,10 @@
 // department, or "Unknown") and a target list into targets. Owned by the link object; each runs
 // on its own thread.
 #include <QList>
+#include <memory>
 #include <vector>
 
+#include "database/recordset.h"
 #include "instruments/list_processor.h"
 #include "instruments/tester_list_records.h"
 
@@ -34,12 +36,15 @@ class TOOL_PROCESSOR : public DATA_PROCESSOR {
     if (marks.ClearTools) marks.ClearTools();
   }
   void Reset() override;
+  void MergeEnded() override { TemplateLookup.reset(); }
 
  private:
   bool NewToolDepartment(DATABASE &db, int32_t &id);
 
   QString DepartmentRequest;
   std::vector<TOOL_DATA> Tools;
+  // The template of a model number, prepared once per merge.
+  std::unique_ptr<RECORDSET> TemplateLookup;
   mutable QMutex UnknownLock;
   QList<UNKNOWN_MODEL> UnknownModels;
 };

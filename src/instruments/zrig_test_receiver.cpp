@@ -7,6 +7,7 @@
 #include "database/connection_pool.h"
 #include "database/department_helper.h"
 #include "database/numbering.h"
+#include "database/prepared_statement.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "database/sql_dialect.h"
@@ -68,6 +69,73 @@ void SetZRigReceiverServices(const ZRIG_RECEIVER_SERVICES &services) {
   InstalledServices = services;
 }
 
+// ---- the per-record statements ----
+
+struct ZRIG_TEST_RECEIVER::STATEMENTS {
+  explicit STATEMENTS(DATABASE &db);
+  DATABASE &On;
+  // Whether a record is stored already (a comment, or none).
+  RECORDSET Duplicate;
+  RECORDSET DuplicateWithoutComment;
+  RECORDSET Tool;
+  RECORDSET AngleLimits;
+  // The tester's last test id moved forward, and its row added when it has none.
+  PREPARED_STATEMENT MoveLastId;
+  PREPARED_STATEMENT AddTester;
+  PREPARED_STATEMENT InsertTest;
+};
+
+namespace {
+
+const char *const kDuplicate =
+    "select 1 where exists(select * from tests where zrig_id=? and ZRig_Serial_Number=? and test_time=? and "
+    "Tool_Serial_Number=? and Workpiece_Comment";
+
+QString ToolStatement() {
+  QString columns = QStringLiteral("select t.serial_number,tt.Repeat_Count");
+  for (int i = 1; i <= 10; ++i) columns += QStringLiteral(",tt.Target_Percentage%1F").arg(i);
+  return columns + QStringLiteral(
+                       ",tt.Calibrate_Across_Range from tools t left join tool_templates tt on "
+                       "t.Tool_Template_Id=tt.id where t.serial_number=?");
+}
+
+const char *const kInsertTest =
+    "insert into tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,Test_Units,"
+    "Transducer_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,ISO_Test_Percentage,"
+    "ISO_Test_PercentageF,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,ZRig_Serial_Number,"
+    "Calibration_Id,Transducer_Model_Number,Test_Mode,Work_Test_Id,ZRig_Id,Target_Angle_Direction,"
+    "Target_Angle_Target,Target_Angle_Upper,Target_Angle_Lower,Pulse_Count,Torque_Rate,Setting_Value) "
+    "values(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+
+}  // namespace
+
+ZRIG_TEST_RECEIVER::STATEMENTS::STATEMENTS(DATABASE &db)
+    : On(db),
+      Duplicate(db, false),
+      DuplicateWithoutComment(db, false),
+      Tool(db, false),
+      AngleLimits(db, false),
+      MoveLastId(db, QStringLiteral("update test_devices set last_test_id=? where serial_number=? and model=? and "
+                                    "(last_test_id is null or last_test_id<?)"),
+                 QStringLiteral("ZRIGINT-40A")),
+      AddTester(db, QStringLiteral("insert into test_devices(serial_number,model,last_test_id) select ?,?,? where "
+                                   "not exists(select * from test_devices where serial_number=? and model=?)"),
+                QStringLiteral("ZRIGINT-40B")),
+      InsertTest(db, QString::fromLatin1(kInsertTest), QStringLiteral("ZRIGINT-43")) {
+  Duplicate.Prepare(QString::fromLatin1(kDuplicate) + QStringLiteral("=?)"), QStringLiteral("ZRIGINT-36"));
+  DuplicateWithoutComment.Prepare(QString::fromLatin1(kDuplicate) + QStringLiteral(" is null)"),
+                                  QStringLiteral("ZRIGINT-36"));
+  Tool.Prepare(ToolStatement(), QStringLiteral("ZRIGINT-37"));
+  AngleLimits.Prepare(QStringLiteral("select angle_direction,angle_targetf,angle_upperf,angle_lowerf from targets "
+                                     "where name=? and angle_limits='Y'"),
+                      QStringLiteral("ZRIGINT-42"));
+}
+
+ZRIG_TEST_RECEIVER::STATEMENTS &ZRIG_TEST_RECEIVER::Statements() {
+  if (!Prepared || &Prepared->On != RunConnection) Prepared = std::make_unique<STATEMENTS>(*RunConnection);
+  return *Prepared;
+}
+
 // ---- runs and stored units ----
 
 ZRIG_TEST_RECEIVER::RUN::RUN(ZRIG_TEST_RECEIVER &receiver, bool oneTransaction) : Receiver(receiver) {
@@ -85,6 +153,7 @@ bool ZRIG_TEST_RECEIVER::RUN::End() {
   if (!Owner) return true;
   Owner = false;
   bool ok = true;
+  Receiver.Prepared.reset();
   if (Receiver.RunTransaction) ok = Connection->CommitTransaction(QStringLiteral("ZRIGINT-94"));
   Receiver.RunTransaction = false;
   Receiver.RunConnection = nullptr;
@@ -102,6 +171,7 @@ bool ZRIG_TEST_RECEIVER::RUN::Rollback() {
   if (!Owner) return false;
   Owner = false;
   const bool transaction = Receiver.RunTransaction;
+  Receiver.Prepared.reset();
   if (transaction) Connection->RollbackTransaction(QStringLiteral("ZRIGINT-95"));
   Receiver.RunTransaction = false;
   Receiver.RunConnection = nullptr;
@@ -295,13 +365,13 @@ bool ZRIG_TEST_RECEIVER::NotStored(const std::vector<int32_t> &ids, int32_t pass
 
 bool ZRIG_TEST_RECEIVER::IsDuplicate(const STRING_ARRAY &fields, TIME64 testTime, int32_t id,
                                      bool &duplicate) {
-  DATABASE &db = Db();
-  QUERY_OSTRSTREAM q(db.Dialect());
-  q << "select 1 where exists(select * from tests where zrig_id=" << id << " and ZRig_Serial_Number=" << Quote
-    << TesterSerial << " and test_time=" << testTime << " and Tool_Serial_Number=" << Quote << fields[3]
-    << " and Workpiece_Comment" << EqualOrIs << fields[2].left(100) << ")";
-  RECORDSET rs(db, false);
-  if (!rs.OpenForwardOnly(q, QStringLiteral("ZRIGINT-36"))) return false;
+  const QString comment = fields[2].left(100);
+  STATEMENTS &statements = Statements();
+  RECORDSET &rs = comment.isEmpty() ? statements.DuplicateWithoutComment : statements.Duplicate;
+  std::vector<SQL_VALUE> values{id, SQL_VALUE::TextOrNull(TesterSerial), testTime,
+                                SQL_VALUE::TextOrNull(fields[3])};
+  if (!comment.isEmpty()) values.emplace_back(comment);
+  if (!rs.OpenPrepared(std::move(values))) return false;
   duplicate = !rs.IsEOF();
   return true;
 }
@@ -324,17 +394,8 @@ bool ZRIG_TEST_RECEIVER::PassRecord(int32_t id) {
 }
 
 bool ZRIG_TEST_RECEIVER::ReadTool(const QString &serial, TOOL_INFO &tool) {
-  DATABASE &db = Db();
-  QString columns = QStringLiteral("select t.serial_number,tt.Repeat_Count");
-  for (int i = 1; i <= 10; ++i)
-    columns += u',' + DIALECT::ExactDouble(db.Dialect(), QStringLiteral("tt.Target_Percentage%1F").arg(i));
-  QUERY_OSTRSTREAM q(db.Dialect());
-  q << SqlText(columns)
-    << ",tt.Calibrate_Across_Range from tools t left join tool_templates tt on t.Tool_Template_Id=tt.id "
-       "where t.serial_number="
-    << Quote << serial;
-  RECORDSET rs(db, false);
-  if (!rs.OpenForwardOnly(q, QStringLiteral("ZRIGINT-37"))) return false;
+  RECORDSET &rs = Statements().Tool;
+  if (!rs.OpenPrepared({SQL_VALUE::TextOrNull(serial)})) return false;
   tool = TOOL_INFO();
   if (rs.IsEOF()) return true;
   rs.GetFieldText(0, tool.Serial);
@@ -370,22 +431,12 @@ bool ZRIG_TEST_RECEIVER::StoreLastTestId(int32_t testId) {
   RUN run(*this);
   UNIT unit(*this);
   if (!unit.Started()) return false;
-  DATABASE &db = Db();
+  STATEMENTS &statements = Statements();
+  const SQL_VALUE serial = SQL_VALUE::TextOrNull(TesterSerial), model(Model());
   // Forward only: an older id would have the next upload meet its tests again.
-  QUERY_OSTRSTREAM update(db.Dialect());
-  update << "update test_devices set last_test_id=" << testId << " where serial_number=" << Quote
-         << TesterSerial << " and model=" << Model() << " and (last_test_id is null or last_test_id<"
-         << testId << ")";
   int32_t rows = 0;
-  if (!db.ExecuteRowCount(update, rows, QStringLiteral("ZRIGINT-40A"))) return false;
-  if (rows == 0) {
-    QUERY_OSTRSTREAM insert(db.Dialect());
-    insert << "insert into test_devices(serial_number,model,last_test_id) select " << Quote << TesterSerial
-           << "," << Model() << "," << testId
-           << " where not exists(select * from test_devices where serial_number=" << Quote << TesterSerial
-           << " and model=" << Model() << ")";
-    if (!db.Execute(insert, QStringLiteral("ZRIGINT-40B"))) return false;
-  }
+  if (!statements.MoveLastId.Run({testId, serial, model, testId}, &rows)) return false;
+  if (rows == 0 && !statements.AddTester.Run({serial, model, testId, serial, model})) return false;
   return unit.Commit();
 }
 
@@ -403,15 +454,8 @@ bool ZRIG_TEST_RECEIVER::SaveTestWithId(STRING_ARRAY &fields, int32_t id) {
 
 bool ZRIG_TEST_RECEIVER::ReadAngleLimits(const QString &target, int16_t &direction,
                                          std::array<double, 3> &limits) {
-  DATABASE &db = Db();
-  QUERY_OSTRSTREAM q(db.Dialect());
-  q << "select angle_direction,"
-    << SqlText(DIALECT::ExactDouble(db.Dialect(), QStringLiteral("angle_targetf"))) << ","
-    << SqlText(DIALECT::ExactDouble(db.Dialect(), QStringLiteral("angle_upperf"))) << ","
-    << SqlText(DIALECT::ExactDouble(db.Dialect(), QStringLiteral("angle_lowerf")))
-    << " from targets where name=" << Quote << target.left(30) << " and angle_limits='Y'";
-  RECORDSET rs(db, false);
-  if (!rs.OpenForwardOnly(q, QStringLiteral("ZRIGINT-42"))) return false;
+  RECORDSET &rs = Statements().AngleLimits;
+  if (!rs.OpenPrepared({SQL_VALUE::TextOrNull(target.left(30))})) return false;
   if (!rs.IsEOF()) {
     rs.GetFieldShort(0, direction);
     for (int i = 0; i < 3; ++i) rs.GetFieldDouble(1 + i, limits[size_t(i)]);
@@ -424,10 +468,10 @@ bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
   TIME64 testTime;
   if (ParseDateTime(fields[0], &testTime) != DATE_PARSE_OK) return false;
   RUN run(*this);
-  DATABASE &db = Db();
+  STATEMENTS &statements = Statements();
   if (calibrationId == 0) {
     // Several PCs may store tests in one server database at once: none is given an id twice.
-    calibrationId = TakeCalibrationId(db, QStringLiteral("ZRIGINT-41"));
+    calibrationId = TakeCalibrationId(Db(), QStringLiteral("ZRIGINT-41"));
     if (calibrationId <= 0) return false;
   }
   int16_t angleDirection = 0;
@@ -437,51 +481,53 @@ bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
     return false;
   Log(WFormat("Saving test data; id=%d, cal id=%ld, tool=%s", CRT::WToI(fields[1]), calibrationId,
               fields[3]));
-  QUERY_OSTRSTREAM q(db.Dialect());
-  q << "insert into tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,Test_Units,"
-       "Transducer_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,ISO_Test_Percentage,"
-       "ISO_Test_PercentageF,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,ZRig_Serial_Number,"
-       "Calibration_Id,Transducer_Model_Number,Test_Mode,Work_Test_Id,ZRig_Id,Target_Angle_Direction,"
-       "Target_Angle_Target,Target_Angle_Upper,Target_Angle_Lower,Pulse_Count,Torque_Rate,Setting_Value) "
-       "values("
-    << SqlText(TestRowValues(db.Dialect(), fields, testTime, TesterSerial, calibrationId, angleDirection,
-                             angleLimits))
-    << ")";
-  return db.Execute(q, QStringLiteral("ZRIGINT-43"));
+  return statements.InsertTest.Run(
+      TestRowValues(fields, testTime, TesterSerial, calibrationId, angleDirection, angleLimits));
 }
 
-QString ZRIG_TEST_RECEIVER::TestRowValues(SQL_DIALECT dialect, STRING_ARRAY fields, TIME64 testTime,
-                                          const QString &testerSerial, int32_t calibrationId,
-                                          int16_t angleDirection, const std::array<double, 3> &angleLimits) {
+std::vector<SQL_VALUE> ZRIG_TEST_RECEIVER::TestRowValues(STRING_ARRAY fields, TIME64 testTime,
+                                                         const QString &testerSerial, int32_t calibrationId,
+                                                         int16_t angleDirection,
+                                                         const std::array<double, 3> &angleLimits) {
   Pad(fields, FIELD_COUNT);
   const int32_t id = CRT::WToI(fields[1]);
   const QString &units = fields[5];
   const QString &mode = fields[7];
-  const auto yesNo = [](bool yes) { return SqlText(yes ? QStringLiteral("'Y'") : QStringLiteral("'N'")); };
-  QUERY_OSTRSTREAM q(dialect);
-  q << testTime << "," << Quote << fields[3].left(TOOL_SERIAL_LENGTH) << "," << Quote << fields[2].left(100)
-    << "," << Quote << fields[4].left(30)
-    << ","
-    // Test_Units may not be empty; values that came without units stay in N·m.
-    << Quote << (units.isEmpty() ? QStringLiteral(u"N\u00B7m") : units.left(10)) << "," << Quote
-    << fields[6].left(10) << "," << Quote << mode.left(11) << "," << yesNo(fields[8].startsWith(u'C')) << ","
-    << Number(fields[9]) << "," << ConvertNmToUnit(Number(fields[10]), units) << ","
-    << yesNo(fields[11] == u"CW") << "," << Number(fields[12]) << ",0," << Number(fields[13]) << ","
-    << Number(fields[16]) << "," << Number(fields[15]) << "," << ConvertNmToUnit(Number(fields[14]), units)
-    << "," << Quote << testerSerial << "," << calibrationId << "," << Quote << fields[17].left(10) << ","
-    << Quote << fields[18].left(1).toUpper() << "," << CRT::WToI(fields[19]) << "," << id << ","
-    << int(angleDirection) << "," << angleLimits[0] << "," << angleLimits[1] << "," << angleLimits[2] << ",";
-  if (CRT::EqualsNoCase(mode, u"PULSE") || CRT::EqualsNoCase(mode, u"SCREWDRIVER"))
-    q << CRT::WToI(fields[20]);
-  else
-    q << "NULL";
-  q << ",";
-  if (CRT::EqualsNoCase(mode, u"DIAL") || CRT::EqualsNoCase(mode, u"CLICK") ||
-      CRT::EqualsNoCase(mode, u"STALL"))
-    q << Number(fields[20]);
-  else
-    q << "NULL";
-  // Cut to its column, so that a long setting cannot make the row fail on every upload.
-  q << "," << Quote << (fields.GetSize() > FIELD_COUNT ? fields[FIELD_COUNT].left(20) : QString());
-  return q.str();
+  const auto text = [](const QString &value) { return SQL_VALUE::TextOrNull(value); };
+  const auto yesNo = [](bool yes) { return SQL_VALUE(yes ? QStringLiteral("Y") : QStringLiteral("N")); };
+  const bool pulses = CRT::EqualsNoCase(mode, u"PULSE") || CRT::EqualsNoCase(mode, u"SCREWDRIVER");
+  const bool setting = CRT::EqualsNoCase(mode, u"DIAL") || CRT::EqualsNoCase(mode, u"CLICK") ||
+                       CRT::EqualsNoCase(mode, u"STALL");
+  return {testTime,
+          text(fields[3].left(TOOL_SERIAL_LENGTH)),
+          text(fields[2].left(100)),
+          text(fields[4].left(30)),
+          // Test_Units may not be empty; values that came without units stay in N·m.
+          text(units.isEmpty() ? QStringLiteral(u"N\u00B7m") : units.left(10)),
+          text(fields[6].left(10)),
+          text(mode.left(11)),
+          yesNo(fields[8].startsWith(u'C')),
+          Number(fields[9]),
+          ConvertNmToUnit(Number(fields[10]), units),
+          yesNo(fields[11] == u"CW"),
+          Number(fields[12]),
+          0,
+          Number(fields[13]),
+          Number(fields[16]),
+          Number(fields[15]),
+          ConvertNmToUnit(Number(fields[14]), units),
+          text(testerSerial),
+          calibrationId,
+          text(fields[17].left(10)),
+          text(fields[18].left(1).toUpper()),
+          CRT::WToI(fields[19]),
+          id,
+          int(angleDirection),
+          angleLimits[0],
+          angleLimits[1],
+          angleLimits[2],
+          pulses ? SQL_VALUE(CRT::WToI(fields[20])) : SQL_VALUE(),
+          setting ? SQL_VALUE(Number(fields[20])) : SQL_VALUE(),
+          // Cut to its column, so that a long setting cannot make the row fail on every upload.
+          text(fields.GetSize() > FIELD_COUNT ? fields[FIELD_COUNT].left(20) : QString())};
 }

@@ -10,9 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "database/database.h"
 #include "database/sql_dialect.h"
 #include "foundation/arrays.h"
 #include "foundation/win_types.h"
@@ -150,10 +152,10 @@ class ZRIG_TEST_RECEIVER {
   // Splits one record as OnTestRecordReceived does; false when it holds no field.
   static bool ParseRecord(const char *record, int32_t length, ZRIG_PARSED_RECORD &parsed);
   // The values of the Tests row SaveTest writes for the fields (padded to 21), in its column
-  // order, as SQL text of the dialect. The angle limits are the record's target's, when it has some.
-  static QString TestRowValues(SQL_DIALECT dialect, STRING_ARRAY fields, TIME64 testTime,
-                               const QString &testerSerial, int32_t calibrationId, int16_t angleDirection,
-                               const std::array<double, 3> &angleLimits);
+  // order, for its prepared insert. The angle limits are the record's target's, when it has some.
+  static std::vector<SQL_VALUE> TestRowValues(STRING_ARRAY fields, TIME64 testTime, const QString &testerSerial,
+                                              int32_t calibrationId, int16_t angleDirection,
+                                              const std::array<double, 3> &angleLimits);
   // Stores one Tests row; a calibration id of 0 becomes a new one (1 + the largest), which the
   // caller then sees. The tester's last test id is not touched.
   bool SaveTest(STRING_ARRAY fields, int32_t &calibrationId);
@@ -201,6 +203,9 @@ class ZRIG_TEST_RECEIVER {
  private:
   struct TOOL_INFO;
   class UNIT;
+  struct STATEMENTS;
+  // The per-record statements, prepared once on the run's connection and dropped with the run.
+  STATEMENTS &Statements();
 
   DATABASE &Db();
   void Log(const QString &line) const;
@@ -251,4 +256,5 @@ class ZRIG_TEST_RECEIVER {
   bool RunTransaction = false;
   bool ToolAdded = false;
   int UnitDepth = 0;
+  std::unique_ptr<STATEMENTS> Prepared;
 };

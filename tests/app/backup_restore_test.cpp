@@ -32,21 +32,17 @@
 #include "database/odbc_ini.h"
 #include "foundation/chunked_copy.h"
 #include "instruments/zrig_list_interface.h"
+#include "database/sqlite_api.h"
 #include "started_app_fixture.h"
 #include "support/test_env.h"
 #include "ui/controls/msgbox_styles.h"
 
 namespace {
 
-int64_t FailAfter = 0;
-ssize_t FailingWrite(int fd, const void *data, size_t size) {
-  if (FailAfter <= 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  const size_t n = size_t(qMin<int64_t>(int64_t(size), FailAfter));
-  FailAfter -= int64_t(n);
-  return ::write(fd, data, n);
+// The copy goes through SQLite's backup interface: after its first page the disk is full.
+int FailingBackupStep(sqlite3_backup *backup, int) {
+  static int calls = 0;
+  return ++calls == 1 ? SQLITE::RealApi().backup_step(backup, 1) : SQLITE_FULL;
 }
 
 int Cmp(const QString &a, const QString &b) {
@@ -73,7 +69,7 @@ class BackupRestore : public StartedAppTest {
                        "values('12345','Z-Rig',77,'2024-01-01 00:00:00');"));
   }
   void TearDown() override {
-    SetChunkWriteFunction(nullptr);
+    SQLITE::SetApi(SQLITE::RealApi());
     StartedAppTest::TearDown();
   }
   QByteArray Counts(const QString &file) {
@@ -105,11 +101,12 @@ TEST_F(BackupRestore, BackupIsAWholeDatabaseAndAFailedOneLeavesTheOlderBackup) {
   // A later backup over it fails half-way: the older one stays byte for byte.
   ASSERT_TRUE(QFile::copy(target, Folder + QStringLiteral("older.copy")));
   Sql(QStringLiteral("insert into departments(department) values('Later')"));
-  FailAfter = QFileInfo(Live).size() / 2;
-  SetChunkWriteFunction(FailingWrite);
+  SQLITE_CALLS failing = SQLITE::RealApi();
+  failing.backup_step = FailingBackupStep;
+  SQLITE::SetApi(failing);
   boxes.Messages.clear();
   EXPECT_FALSE(Backup().Backup(target));
-  SetChunkWriteFunction(nullptr);
+  SQLITE::SetApi(SQLITE::RealApi());
   EXPECT_EQ(boxes.Messages, QStringList{App->AppName + QStringLiteral("|Backup failed.")});
   EXPECT_EQ(Cmp(target, Folder + QStringLiteral("older.copy")), 0);
   EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden).size(), 2);

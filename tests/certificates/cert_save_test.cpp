@@ -1,8 +1,11 @@
 // Saving a finished calibration, on SQLite and on the PostgreSQL test server: the rows as the run
 // handed them over, the numbering, extra results laid out by set point, everything or nothing
-// kept when a step fails, and two processes saving at once. sqlite3 and psql are the oracles.
+// kept when a step fails, and two processes of two threads each saving at once. sqlite3 and psql
+// are the oracles.
 #include <QCoreApplication>
 #include <QProcess>
+#include <atomic>
+#include <thread>
 
 #include "cert_save_fixture.h"
 #include "database/connection_pool.h"
@@ -204,7 +207,7 @@ TEST_P(CertSave, OffersOnlyUncertifiedIsoSetsOfTheToolOnce) {
 
 ZEP_BACKENDS(CertSave);
 
-// ---- two processes saving at once ----
+// ---- two processes, each saving from two threads at once ----
 
 constexpr int SAVES = 50;
 
@@ -246,9 +249,17 @@ TEST(CertSaveChild, Saves) {
   ASSERT_TRUE(db.OpenConnection(connect));
   CERT_SAVE_DATA data = CERT_SAVE_TEST::RunOf(3, 5);
   data.Inspector = qEnvironmentVariable("ZEP_CERT_SAVE_CHILD_INSPECTOR");
-  int saved = 0;
-  for (int i = 0; i < SAVES; ++i) saved += CERT_SAVER::Save(data).Saved() ? 1 : 0;
-  EXPECT_EQ(saved, SAVES);
+  // Two threads save at once, each through its own pooled connection: with the other process,
+  // four connections take numbers together.
+  std::atomic<int> saved = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2; ++t) {
+    threads.emplace_back([&data, &saved] {
+      for (int i = 0; i < SAVES / 2; ++i) saved += CERT_SAVER::Save(data).Saved() ? 1 : 0;
+    });
+  }
+  for (std::thread &t : threads) t.join();
+  EXPECT_EQ(saved.load(), SAVES);
   const std::vector<QString> reports = DB_TEST::TakeReports();
   EXPECT_TRUE(reports.empty()) << qPrintable(reports.empty() ? QString() : reports.front());
   CloseAllPooledConnections();

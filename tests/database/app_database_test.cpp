@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 
 #include "database/odbc_ini.h"
+#include "database/recordset.h"
 #include "support/pg_test_db.h"
 #include "support/test_env.h"
 
@@ -85,6 +86,59 @@ TEST_F(AppDatabase, FirstStartDefinesTheDataSourceAndBuildsTheSchema) {
   EXPECT_EQ(Sqlite(f, QStringLiteral("select t.Serial_Number, t.Recalibration_Frequency, t.Scrapped from Tools t "
                                      "join Tool_Templates m on m.Id = t.Tool_Template_Id join Departments d on d.Id = t.Department_Id")),
             QByteArray("SAMPLE|-1|N"));
+}
+
+// isql, on the program's data source through the SQLite ODBC driver, and the program, on the
+// same file through SQLite's own interface, see each other's rows while both have it open: the
+// program with a record set standing in the middle of its rows and a transaction of its own.
+TEST_F(AppDatabase, IsqlAndTheProgramSeeEachOthersRowsWhileBothRun) {
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  VEXA_DATABASE program;
+  program.SetErrorCallback(CollectReport);
+  program.SetUtf8(true);
+  ASSERT_TRUE(program.OpenDsn(QStringLiteral("VornZEP2")));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("pragma journal_mode")), QByteArray("wal"));
+  const auto isql = [](const QByteArray &sql) {
+    int rc = -1;
+    const QByteArray out = TEST_ENV::RunTool(QStringLiteral("isql"), {QStringLiteral("-b"), QStringLiteral("-d|"),
+                                                                      QStringLiteral("VornZEP2")},
+                                             &rc, sql + '\n');
+    EXPECT_EQ(rc, 0) << out.constData();
+    return out.trimmed();
+  };
+  for (int i = 1; i <= 50; ++i) {
+    ASSERT_TRUE(program.Execute(QStringLiteral("insert into Departments (Department) values ('Program %1')").arg(i),
+                                QStringLiteral("T-1")));
+  }
+  RECORDSET rs(program, false);
+  ASSERT_TRUE(rs.OpenForwardOnly(QStringLiteral("select Department from Departments where Department like "
+                                                "'Program %' order by Id"),
+                                 QStringLiteral("T-2")));
+  QString first;
+  EXPECT_TRUE(rs.GetFieldText(0, first));
+  EXPECT_EQ(first, QStringLiteral("Program 1"));
+
+  EXPECT_EQ(isql("select count(*) from Departments where Department like 'Program %'"), QByteArray("50"));
+  isql("insert into Departments (Department) values ('From isql')");
+  int32_t count = 0;
+  EXPECT_TRUE(program.QueryLong(QStringLiteral("select count(*) from Departments where Department='From isql'"),
+                                count, QStringLiteral("T-3")));
+  EXPECT_EQ(count, 1);
+  // A transaction of the program, committed while the record set is still open.
+  ASSERT_TRUE(program.BeginTransaction(QStringLiteral("T-4")));
+  ASSERT_TRUE(program.Execute(QStringLiteral("insert into Departments (Department) values ('Committed')"),
+                              QStringLiteral("T-5")));
+  ASSERT_TRUE(program.CommitTransaction(QStringLiteral("T-6")));
+  EXPECT_EQ(isql("select Department from Departments where Department in ('Committed', 'From isql') order by "
+                 "Department"),
+            QByteArray("Committed\nFrom isql"));
+  int rows = 1;
+  for (rs.MoveNext(); !rs.IsEOF(); rs.MoveNext()) ++rows;
+  EXPECT_EQ(rows, 50);
+  rs.Close();
+  program.Disconnect();
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("pragma integrity_check")), QByteArray("ok"));
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
 }
 
 TEST_F(AppDatabase, SecondStartChangesNothing) {

@@ -1,9 +1,12 @@
-// Failures the real driver cannot produce on demand, injected through the ODBC function table:
-// a lock time-out with the retry flag, a failing autocommit step, a failing row count and a
-// driver that cannot tell a value's length.
+// Failures the real driver cannot produce on demand, injected through the ODBC function table on
+// the ODBC back end (the PostgreSQL test server): a lock time-out with the retry flag, a failing
+// autocommit step, a failing row count and a driver that cannot tell a value's length.
 #include "database/database.h"
 #include "database/odbc_api.h"
+#include "database/query_ostrstream.h"
+#include "database/recordset.h"
 #include "support/db_fixture.h"
+#include "support/pg_test_db.h"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +52,13 @@ SQLRETURN RowCountFails(SQLHSTMT h, SQLLEN *count) {
   return ODBC::RealApi().RowCount(h, count);
 }
 
-class SeamTest : public SqliteTest {
+class SeamTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ZEP_REQUIRE_POSTGRESQL();
+    TakeReports();
+    Pg = std::make_unique<PG_TEST_DB>();
+    ASSERT_TRUE(Pg->Ok());
     ExecCalls = 0;
     FailAutocommitOn = false;
     FailRowCount = false;
@@ -61,14 +68,20 @@ class SeamTest : public SqliteTest {
     api.SetConnectAttr = AutocommitFails;
     api.RowCount = RowCountFails;
     ODBC::SetApi(api);
-    SqliteTest::SetUp();
+    Db.SetErrorCallback(CollectReport);
+    Db.SetUtf8(true);
+    ASSERT_TRUE(Db.OpenConnection(Pg->ConnectString())) << qPrintable(Db.GetErrorText());
+    ASSERT_EQ(Db.Dialect(), SQL_DIALECT::POSTGRESQL);
   }
   void TearDown() override { ODBC::SetApi(ODBC::RealApi()); }
+  QString Psql(const QString &sql) const { return QString::fromUtf8(Pg->Psql(sql)).trimmed(); }
+  std::unique_ptr<PG_TEST_DB> Pg;
+  DATABASE Db;
 };
 
 TEST_F(SeamTest, LockTimeoutWithRetryRunsTenTimesAndReportsOnce) {
   ASSERT_TRUE(Db.Execute(u"create table T (Id integer)"_qs, u"T-0"_qs));
-  ASSERT_TRUE(Db.SetLockTimeout(5000, true));
+  ASSERT_TRUE(Db.SetLockTimeout(5000, true)) << qPrintable(Db.GetErrorText());
   EXPECT_FALSE(Db.Execute(u"update T set Id=1"_qs, u"T-1"_qs));
   EXPECT_EQ(ExecCalls, 10);
   std::vector<QString> reports = TakeReports();
@@ -131,7 +144,38 @@ TEST_F(SeamTest, FailingRowCountReportsButTheStatementRan) {
   std::vector<QString> reports = TakeReports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_TRUE(reports[0].startsWith(u"(T-1) SQL Error -1"_qs));
-  EXPECT_EQ(Sqlite3(File, u"select count(*) from T"_qs), u"1"_qs);
+  EXPECT_EQ(Psql(u"select count(*) from T"_qs), u"1"_qs);
+}
+
+// A driver that cannot tell a value's length answers SQL_NO_TOTAL on every chunk but the last.
+SQLRETURN NoTotalGetData(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT type, SQLPOINTER buffer, SQLLEN size,
+                         SQLLEN *indicator) {
+  const SQLRETURN rc = ODBC::RealApi().GetData(h, column, type, buffer, size, indicator);
+  if (rc == SQL_SUCCESS_WITH_INFO && indicator) *indicator = SQL_NO_TOTAL;
+  return rc;
+}
+
+TEST_F(SeamTest, UnknownLengthIsReadWhole) {
+  ODBC::SetApi(ODBC::RealApi());
+  ASSERT_TRUE(Db.Execute(u"create table T (Id integer, Note text)"_qs, u"T-0"_qs));
+  QString longText;
+  for (int i = 0; i < 3000; ++i) longText += QString::number(i) + u"\u00B7"_qs;
+  QUERY_OSTRSTREAM q(Db.Dialect());
+  q << "insert into T (Id, Note) values (1," << Quote << longText << ")";
+  ASSERT_TRUE(Db.Execute(q, u"T-1"_qs));
+  ODBC_API api = ODBC::RealApi();
+  api.GetData = NoTotalGetData;
+  ODBC::SetApi(api);
+  RECORDSET rs(Db, false);
+  ASSERT_TRUE(rs.OpenForwardOnly(u"select Note from T"_qs, u"T-2"_qs));
+  QString text;
+  EXPECT_TRUE(rs.GetFieldText(0, text));
+  EXPECT_EQ(text, longText);
+  rs.Close();
+  QString again;
+  EXPECT_TRUE(Db.QueryText(u"select Note from T"_qs, again, u"T-3"_qs));
+  EXPECT_EQ(again, longText);
+  EXPECT_TRUE(TakeReports().empty());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "database/bulk_reads.h"
 #include "database/database.h"
+#include "database/prepared_statement.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "support/db_fixture.h"
@@ -219,10 +220,8 @@ TEST_P(ReadPaths, DoublesReadBackExactly) {
     plainExact += SameBits(plain, stored.at(id));
   }
   EXPECT_EQ(exact, int(stored.size()));
-  // The driver's default text form misses most of the random doubles on SQLite.
-  if (!IsPostgres()) {
-    EXPECT_LT(plainExact, int(stored.size()) / 2);
-  }
+  // A plain read is exact too (through the SQLite ODBC driver it missed most random doubles).
+  EXPECT_EQ(plainExact, int(stored.size()));
   double single = 0;
   EXPECT_TRUE(Db.QueryDouble(
       u"select "_qs + DIALECT::ExactDouble(Db.Dialect(), u"Torque"_qs) + u" from T where Id=1"_qs, single,
@@ -267,64 +266,114 @@ TEST_P(ReadPaths, LeadingByteOrderMarkIsKept) {
   EXPECT_EQ(text, texts[2]);
 }
 
+// A write prepared once and run with each row's values bound: texts with quotes and marks, doubles
+// to the bit, times, bytes and NULLs reach the table as they are; row counts; failures reported
+// under the tag; a statement with a comment refused before it is prepared.
+TEST_P(ReadPaths, PreparedWritesBindEveryKindOfValue) {
+  ASSERT_TRUE(Db.Execute(u"alter table T add B "_qs + (IsPostgres() ? u"bytea"_qs : u"blob"_qs), u"R-20"_qs));
+  PREPARED_STATEMENT insert(Db, u"insert into T (Id, Serial, Torque, Taken, Note, B) values (?,?,?,?,?,?)"_qs,
+                            u"R-21"_qs);
+  ASSERT_TRUE(insert.IsPrepared());
+  const double third = 1.0 / 3;
+  const QByteArray bytes = QByteArray::fromHex("00ff27005c");
+  int32_t rows = 0;
+  ASSERT_TRUE(insert.Run({1, u"O'Brien \u20AC"_qs, third, MakeLocalTime(2024, 3, 5, 7, 5, 3), u"\uFEFFnote"_qs,
+                          SQL_VALUE::Binary(bytes)},
+                         &rows));
+  EXPECT_EQ(rows, 1);
+  ASSERT_TRUE(insert.Run({2, SQL_VALUE(), SQL_VALUE(), TIME64(0), SQL_VALUE(), SQL_VALUE()}));
+  for (int id = 3; id <= 100; ++id) ASSERT_TRUE(insert.Run({id, u"SN-%1"_qs.arg(id), 0.5 * id, SQL_VALUE(), u"n"_qs, SQL_VALUE()}));
+  EXPECT_EQ(Oracle(u"select count(*), sum(Torque) from T where Id > 2"_qs), u"98|2523.5"_qs);
+  EXPECT_EQ(Oracle(u"select count(*) from T where Id = 2 and Serial is null and Torque is null and Taken is null and "
+                   u"Note is null and B is null"_qs),
+            u"1"_qs);
+  EXPECT_EQ(StoredDoubles().at(1), third);
+  EXPECT_EQ(Oracle(IsPostgres() ? u"select to_char(Taken, 'YYYY-MM-DD HH24:MI:SS'), encode(B, 'hex') from T where Id=1"_qs
+                                : u"select Taken, lower(hex(B)) from T where Id=1"_qs),
+            u"2024-03-05 07:05:03|00ff27005c"_qs);
+  RECORDSET rs(Db, false);
+  ASSERT_TRUE(rs.OpenForwardOnly(u"select Serial, Note, B from T where Id=1"_qs, u"R-22"_qs));
+  QString serial, note;
+  QByteArray back;
+  EXPECT_TRUE(rs.ReadRow(0, &serial, &note, &back));
+  EXPECT_EQ(serial, u"O'Brien \u20AC"_qs);
+  EXPECT_EQ(note, u"\uFEFFnote"_qs);
+  EXPECT_EQ(back, bytes);
+  rs.Close();
+
+  PREPARED_STATEMENT update(Db, u"update T set Note=? where Id>?"_qs, u"R-23"_qs);
+  ASSERT_TRUE(update.Run({u"changed"_qs, 90}, &rows));
+  EXPECT_EQ(rows, 10);
+  EXPECT_TRUE(TakeReports().empty());
+  // A duplicate key: reported under the tag, nothing written, the statement runs again after.
+  EXPECT_FALSE(insert.Run({1, u"again"_qs, 1.0, SQL_VALUE(), SQL_VALUE(), SQL_VALUE()}, &rows));
+  EXPECT_EQ(rows, 0);
+  std::vector<QString> reports = TakeReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_TRUE(reports[0].startsWith(u"(R-21) SQL Error -1, "_qs)) << qPrintable(reports[0]);
+  EXPECT_TRUE(reports[0].contains(IsPostgres() ? u"State:23505"_qs : u"State:23000"_qs)) << qPrintable(reports[0]);
+  EXPECT_TRUE(insert.Run({101, u"after"_qs, 1.0, SQL_VALUE(), SQL_VALUE(), SQL_VALUE()}));
+  EXPECT_EQ(Oracle(u"select count(*) from T"_qs), u"101"_qs);
+  // Refused before anything is prepared; a statement that cannot be prepared is reported.
+  PREPARED_STATEMENT commented(Db, u"delete from T -- all"_qs, u"R-24"_qs);
+  EXPECT_FALSE(commented.IsPrepared());
+  EXPECT_FALSE(commented.Run({}));
+  PREPARED_STATEMENT broken(Db, u"insert into Nowhere values (?)"_qs, u"R-25"_qs);
+  const bool ran = broken.IsPrepared() && broken.Run({1});  // PostgreSQL finds the fault when it runs
+  EXPECT_FALSE(ran);
+  reports = TakeReports();
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[0], u"(R-24) SQL Error -1, Query appears to contain a comment\n"_qs);
+  EXPECT_TRUE(reports[1].startsWith(u"(R-24) SQL Error -1, The statement was not prepared"_qs));
+  EXPECT_TRUE(reports[2].startsWith(u"(R-25) SQL Error -1, "_qs)) << qPrintable(reports[2]);
+  EXPECT_EQ(Oracle(u"select count(*) from T"_qs), u"101"_qs);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReadPaths, ::testing::Values("sqlite", "postgresql"));
 
 }  // namespace
 
-namespace {
-
-// Reads every row of T on `reader` while `writer` (another connection on the file) and then the
-// reader's own connection, in a transaction, insert a row each. Gives the rows read and whether
-// both writes went through.
-int ReadWhileWriting(const QString &file, const QString &stepApi, int newId, bool &writesDone) {
-  const QString connect = SqliteConnectString(file) + u"Timeout=500;StepAPI="_qs + stepApi + u";"_qs;
+// The SQLite back end steps a record set's statement instead of reading its whole result at
+// once. An open record set still neither holds off a writer on another connection nor is cut off
+// by a transaction (committed or rolled back) on its own connection, and a statement started on
+// its connection sees what another connection committed meanwhile: it reads the rows of the
+// moment it was opened, as through the ODBC driver.
+TEST(SqliteStepping, OpenRecordSetNeitherBlocksWritersNorIsCutOff) {
+  const QString file = QDir(TEST_ENV::MakeTempDir(u"step"_qs)).filePath(u"step.sqlite"_qs);
+  const QString connect = SqliteConnectString(file) + u"Timeout=500;"_qs;
   DATABASE reader, writer;
   reader.SetErrorCallback(CollectReport);
   writer.SetErrorCallback(CollectReport);
-  EXPECT_TRUE(reader.OpenConnection(connect));
-  EXPECT_TRUE(writer.OpenConnection(connect));
-  RECORDSET rs(reader, false);
-  EXPECT_TRUE(rs.OpenForwardOnly(u"select Id from T order by Id"_qs, u"S-2"_qs));
-  int rows = 0;
-  if (!rs.IsEOF()) ++rows, rs.MoveNext();
-  writesDone =
-      writer.Execute(u"insert into T (Id) values ("_qs + QString::number(newId) + u")"_qs, u"S-3"_qs);
-  writesDone = reader.BeginTransaction(u"S-4"_qs) && writesDone;
-  writesDone =
-      reader.Execute(u"insert into T (Id) values ("_qs + QString::number(newId + 1) + u")"_qs, u"S-5"_qs) &&
-      writesDone;
-  writesDone = reader.CommitTransaction(u"S-6"_qs) && writesDone;
-  for (; !rs.IsEOF(); rs.MoveNext()) ++rows;
-  rs.Close();
-  TakeReports();
-  return rows;
-}
-
-}  // namespace
-
-// The program's SQLite data source keeps the driver's whole-result mode: an open record set must
-// not hold off a writer on another pooled connection, nor be cut off by a transaction on its own
-// connection. The driver's stepping mode (StepAPI=1) does one or the other, which this records.
-TEST(DataSourceStepping, OpenRecordSetNeitherBlocksWritersNorIsCutOff) {
-  QFile reg(QStringLiteral(ZEP_SOURCE_DIR "/resources/database/vornzep2.reg"));
-  ASSERT_TRUE(reg.open(QIODevice::ReadOnly));
-  const QRegularExpressionMatch step =
-      QRegularExpression(u"\"StepAPI\"=\"(\\d)\""_qs).match(QString::fromLatin1(reg.readAll()));
-  ASSERT_TRUE(step.hasMatch());
-  const QString file = QDir(TEST_ENV::MakeTempDir(u"step"_qs)).filePath(u"step.sqlite"_qs);
-  {
-    DATABASE db;
-    ASSERT_TRUE(db.OpenConnection(SqliteConnectString(file)));
-    ASSERT_TRUE(db.Execute(u"create table T (Id integer primary key)"_qs, u"S-1"_qs));
-    ASSERT_TRUE(
-        db.Execute(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
-                   u"insert into T select i from n"_qs,
-                   u"S-1"_qs));
+  ASSERT_TRUE(reader.OpenConnection(connect));
+  ASSERT_TRUE(writer.OpenConnection(connect));
+  ASSERT_TRUE(reader.Execute(u"create table T (Id integer primary key)"_qs, u"S-1"_qs));
+  ASSERT_TRUE(reader.Execute(u"with recursive n(i) as (select 1 union all select i + 1 from n where i < 300) "
+                             u"insert into T select i from n"_qs,
+                             u"S-1"_qs));
+  for (bool lockFlag : {false, true}) {
+    SCOPED_TRACE(lockFlag);
+    const int base = lockFlag ? 2000 : 1000;
+    const int32_t before = Sqlite3(file, u"select count(*) from T"_qs).toInt();
+    RECORDSET rs(reader, lockFlag);
+    ASSERT_TRUE(rs.OpenForwardOnly(u"select Id from T order by Id"_qs, u"S-2"_qs));
+    int rows = 0;
+    for (; rows < 10 && !rs.IsEOF(); rs.MoveNext()) ++rows;
+    EXPECT_TRUE(writer.Execute(u"insert into T (Id) values ("_qs + QString::number(base) + u")"_qs, u"S-3"_qs));
+    int32_t seen = 0;
+    EXPECT_TRUE(reader.QueryLong(u"select count(*) from T"_qs, seen, u"S-4"_qs));
+    EXPECT_EQ(seen, before + 1);
+    EXPECT_TRUE(reader.BeginTransaction(u"S-5"_qs));
+    EXPECT_TRUE(reader.Execute(u"insert into T (Id) values ("_qs + QString::number(base + 1) + u")"_qs, u"S-6"_qs));
+    EXPECT_TRUE(reader.CommitTransaction(u"S-7"_qs));
+    EXPECT_TRUE(reader.BeginTransaction(u"S-8"_qs));
+    EXPECT_TRUE(reader.Execute(u"insert into T (Id) values ("_qs + QString::number(base + 2) + u")"_qs, u"S-9"_qs));
+    EXPECT_TRUE(reader.RollbackTransaction(u"S-10"_qs));
+    int32_t last = 0;
+    for (; !rs.IsEOF(); rs.MoveNext()) ++rows, rs.GetFieldLong(0, last);
+    EXPECT_EQ(rows, before);
+    EXPECT_EQ(last, lockFlag ? 1001 : 300);
+    rs.Close();
+    EXPECT_EQ(Sqlite3(file, u"select count(*) from T"_qs).toInt(), before + 2);
   }
-  bool writesDone = false;
-  EXPECT_EQ(ReadWhileWriting(file, step.captured(1), 1000, writesDone), 300);
-  EXPECT_TRUE(writesDone);
-  EXPECT_EQ(Sqlite3(file, u"select count(*) from T"_qs), u"302"_qs);
-  const int rowsStepping = ReadWhileWriting(file, u"1"_qs, 2000, writesDone);
-  EXPECT_TRUE(rowsStepping < 302 || !writesDone) << "the driver's stepping mode no longer cuts a result off";
+  EXPECT_TRUE(TakeReports().empty());
 }

@@ -1,5 +1,5 @@
 // A bench tester's audit file read a line at a time, as the audit import reads it: each line split
-// into its record and, when its date reads, the Tests row it would be stored as in both dialects.
+// into its record and, when its date reads, the values of the Tests row it would be stored as.
 #include <array>
 
 #include "instruments/zrig_test_receiver.h"
@@ -17,10 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!ZRIG_TEST_RECEIVER::ParseRecord(line.constData(), int32_t(line.size()), parsed) || !parsed.DateRead)
       continue;
     const std::array<double, 3> limits{1.5, 2.5, 0.5};
-    (void)ZRIG_TEST_RECEIVER::TestRowValues(SQL_DIALECT::SQLITE, parsed.Fields, parsed.TestTime,
-                                            QStringLiteral("12345"), parsed.Id, 1, limits);
-    (void)ZRIG_TEST_RECEIVER::TestRowValues(SQL_DIALECT::POSTGRESQL, parsed.Fields, parsed.TestTime,
-                                            QStringLiteral("12345"), 0, 0, limits);
+    (void)ZRIG_TEST_RECEIVER::TestRowValues(parsed.Fields, parsed.TestTime, QStringLiteral("12345"), parsed.Id, 1,
+                                            limits);
+    (void)ZRIG_TEST_RECEIVER::TestRowValues(parsed.Fields, parsed.TestTime, QStringLiteral("12345"), 0, 0, limits);
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Layering check: no file includes a header of a higher layer, and no logic target includes a
-Qt Widgets header. Layers, lowest first; a folder may include its own layer and lower ones."""
+"""Layering check: no file includes a header of a higher layer, no logic target includes a Qt Widgets
+header, and nothing outside src/database learns which database back end a connection has (no
+SQLite or ODBC interface, no back-end header). Layers, lowest first; a folder may include its own
+layer and lower ones."""
 import pathlib
 import re
 import sys
@@ -25,6 +27,9 @@ WIDGET_HEADERS = re.compile(r'#\s*include\s*[<"](QtWidgets/|QtPrintSupport/|Q(Wi
                             r'FontDialog|CheckBox|RadioButton|GroupBox|ListWidget|TableWidget|'
                             r'ScrollArea|Frame|SizeGrip|Splitter)\b)')
 INCLUDE = re.compile(r'#\s*include\s*"([^"]+)"')
+# The back ends' own interfaces, for src/database alone.
+BACKEND_HEADERS = re.compile(r'#\s*include\s*(<(sql|sqlext|sqlite3|odbcinst)\.h>|"database/(db_backend|odbc_api|'
+                             r'odbc_backend|sqlite_api|sqlite_backend)\.h")')
 
 
 def layer_of(rel):
@@ -53,6 +58,8 @@ def main():
                 faults.append(f"{rel}: includes {m.group(1)} of a higher layer")
             if target and target[1] == own[1] and target[0] != own[0]:
                 faults.append(f"{rel}: includes {m.group(1)} of a sibling layer")
+        if not rel.startswith("database/") and BACKEND_HEADERS.search(text):
+            faults.append(f"{rel}: includes a database back end's interface")
         if not rel.startswith(WIDGET_FOLDERS) and WIDGET_HEADERS.search(text):
             faults.append(f"{rel}: logic code includes a Qt Widgets header")
     for f in faults:

@@ -1,0 +1,16 @@
+#pragma once
+// A consistent copy of an SQLite database file, also while other connections use it: SQLite's
+// backup interface reads the database page by page under its own locks, write-ahead log
+// included, so the copy is one committed state of the database, never the bare file (which in
+// WAL mode may lack the latest commits). Backup and restore copy through it. Any thread.
+#include "foundation/chunked_copy.h"
+
+#include <QString>
+
+// CopyFileInChunks (the same results, options and guarantees: a new file beside the destination,
+// checked, synced and renamed into place) with the copy made through SQLite. Before an old
+// destination is kept under options.KeepOldAs, the commits still in its write-ahead log are
+// moved into it, so the kept file is the whole old database (EBUSY, nothing changed, when another
+// connection keeps that from finishing). ENOTRECOVERABLE when the source is no SQLite database.
+int CopyDatabaseFile(const QString &source, const QString &destination, const CHUNK_PROGRESS &progress,
+                     CHUNKED_COPY_OPTIONS options = {}, QString *failedPath = nullptr);

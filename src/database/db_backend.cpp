@@ -1,0 +1,94 @@
+// The choice of back end from a connect string (see db_backend.h).
+#include "database/db_backend.h"
+
+#include "database/odbc_backend.h"
+#include "database/odbc_ini.h"
+#include "database/sqlite_backend.h"
+
+#include <QMap>
+
+namespace {
+
+// The attributes of an ODBC connect string ("KEY=value;..."; a value in braces may hold ';'),
+// keys in lower case.
+QMap<QString, QString> Attributes(const QString &connect) {
+  QMap<QString, QString> out;
+  qsizetype i = 0;
+  while (i < connect.size()) {
+    const qsizetype equals = connect.indexOf(u'=', i);
+    if (equals < 0) break;
+    const QString key = connect.mid(i, equals - i).trimmed().toLower();
+    qsizetype j = equals + 1;
+    QString value;
+    if (j < connect.size() && connect.at(j) == u'{') {
+      const qsizetype close = connect.indexOf(u'}', j + 1);
+      value = connect.mid(j + 1, (close < 0 ? connect.size() : close) - j - 1);
+      j = close < 0 ? connect.size() : close + 1;
+      const qsizetype semicolon = connect.indexOf(u';', j);
+      j = semicolon < 0 ? connect.size() : semicolon + 1;
+    } else {
+      const qsizetype semicolon = connect.indexOf(u';', j);
+      value = connect.mid(j, (semicolon < 0 ? connect.size() : semicolon) - j).trimmed();
+      j = semicolon < 0 ? connect.size() : semicolon + 1;
+    }
+    if (!key.isEmpty() && !out.contains(key)) out.insert(key, value);
+    i = j;
+  }
+  return out;
+}
+
+bool IsSqliteDriver(const QString &driver) {
+  return driver.contains(QStringLiteral("sqlite"), Qt::CaseInsensitive) ||
+         ODBC_INI::LibraryOfDriver(driver).contains(QStringLiteral("sqlite"), Qt::CaseInsensitive);
+}
+
+bool IsSqlite(const QMap<QString, QString> &attributes) {
+  if (attributes.contains(QStringLiteral("driver"))) return IsSqliteDriver(attributes.value(QStringLiteral("driver")));
+  const QString dsn = attributes.value(QStringLiteral("dsn"));
+  return !dsn.isEmpty() && ODBC_INI::IsSqliteDataSource(dsn);
+}
+
+bool Flag(const QString &value) {
+  const QString v = value.trimmed().toLower();
+  return v == u"1" || v == u"yes" || v == u"true" || v == u"on";
+}
+
+// The SQLite driver's settings: the data source's, then the connect string's over them.
+SQLITE_SETTINGS SqliteSettings(const QMap<QString, QString> &attributes) {
+  QMap<QString, QString> all;
+  const QString dsn = attributes.value(QStringLiteral("dsn"));
+  for (const char *name : {"Database", "Timeout", "NoCreat", "SyncPragma", "FKSupport"}) {
+    QString value;
+    if (!dsn.isEmpty() && ODBC_INI::ReadString(dsn, QString::fromLatin1(name), value))
+      all.insert(QString::fromLatin1(name).toLower(), value);
+  }
+  for (auto it = attributes.begin(); it != attributes.end(); ++it) all.insert(it.key(), it.value());
+  SQLITE_SETTINGS s;
+  s.File = all.value(QStringLiteral("database"));
+  bool ok = false;
+  const int timeout = all.value(QStringLiteral("timeout")).toInt(&ok);
+  if (ok && timeout >= 0) s.BusyTimeoutMs = timeout;
+  s.Create = !Flag(all.value(QStringLiteral("nocreat")));
+  s.Synchronous = all.value(QStringLiteral("syncpragma")).trimmed();
+  s.ForeignKeys = Flag(all.value(QStringLiteral("fksupport")));
+  return s;
+}
+
+}  // namespace
+
+namespace DB_BACKEND {
+
+bool IsSqlite(const QString &connectString) { return ::IsSqlite(Attributes(connectString)); }
+
+std::unique_ptr<DB_CONNECTION> Open(const QString &connectString, int loginTimeout, DB_FAILURE &failure) {
+  const QMap<QString, QString> attributes = Attributes(connectString);
+  if (!::IsSqlite(attributes)) return ODBC_BACKEND::Open(connectString, loginTimeout, failure);
+  const SQLITE_SETTINGS settings = SqliteSettings(attributes);
+  if (settings.File.isEmpty()) {
+    failure = DB_FAILURE::Of(QStringLiteral("The data source names no database file"));
+    return nullptr;
+  }
+  return SQLITE_BACKEND::Open(settings, failure);
+}
+
+}  // namespace DB_BACKEND
