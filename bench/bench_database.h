@@ -3,6 +3,9 @@
 // program's script runner, as a first start makes them), then a register and its tests written by
 // the sqlite3 command-line tool in one transaction. Every value comes from the row number and the
 // seed through a fixed hash, so one seed gives one database on every machine.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
 #include <QProcess>
 #include <QString>
 
@@ -26,6 +29,40 @@ inline QByteArray RunSqlite3(const QString &file, const QByteArray &script) {
   sqlite.closeWriteChannel();
   sqlite.waitForFinished(-1);
   return sqlite.readAllStandardOutput();
+}
+
+// Runs every statement of a script (statements end with ";\n") through SQLite's C API on the file,
+// each prepared and stepped to its end with every column read as text, as a program on the C API
+// alone would read them. The number of rows read, or -1 when a statement fails.
+inline long long RunWithCApi(const QString &file, const char *script) {
+  sqlite3 *db = nullptr;
+  if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return -1;
+  }
+  long long rows = 0;
+  const char *next = script;
+  while (next && *next) {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, next, -1, &st, &next) != SQLITE_OK) {
+      rows = -1;
+      break;
+    }
+    if (!st) continue;  // white space at the end
+    const int columns = sqlite3_column_count(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+      ++rows;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+      rows = -1;
+      break;
+    }
+  }
+  sqlite3_close(db);
+  return rows;
 }
 
 // The register and tests, as one sqlite3 script. h(x) is the seeded hash of x (0..999999).

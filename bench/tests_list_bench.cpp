@@ -1,7 +1,9 @@
 // Opening the tests window of a work id of 50,000 tests (the run check, the query, formatting
 // every row, the fill, hiding the empty columns, the first paint), opened for the first time
 // (columns sized to their contents) and again (widths from the settings), against reading the
-// same statement through RECORDSET into a plain table model shown in a QTableView, in one run.
+// same statement through SQLite's C API into a plain QAbstractTableModel shown in a QTableView,
+// in one run; then the open list sorted by each shown column in turn (the slowest one counts),
+// and the memory the open window holds above the program before it opened (resident set).
 // At the end a table gives the best times and their ratio to the plain table.
 // ZEP_BENCH_SMOKE=1 runs 500 tests once.
 #include <benchmark/benchmark.h>
@@ -9,12 +11,14 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -42,7 +46,7 @@ using BENCH::Smoke;
 int Rows() { return Smoke() ? 500 : 50000; }
 
 const QString APP_KEY = QStringLiteral("Software\\Vorn\\ZEP");
-const char *const BASE = "RECORDSET to QTableView";
+const char *const BASE = "C API to QTableView";
 
 QString File;
 
@@ -178,6 +182,59 @@ void BM_TestsWindowReopen(benchmark::State &state) {
   TestsWindow(state, false, "tests window, stored layout");
 }
 
+// The open list sorted by each shown column in turn, as a user clicking the headers would; an
+// iteration's time is the slowest column's.
+void BM_SortSlowestColumn(benchmark::State &state) {
+  QMdiArea area;
+  area.resize(1200, 800);
+  area.show();
+  int rows = 0;
+  QMdiSubWindow *frame = OpenTestsWindow(area, rows);
+  TESTS_LIST *list = static_cast<TESTS_VIEW *>(frame->widget())->GetTestsList();
+  QString slowest;
+  for (auto _ : state) {
+    double worst = 0;
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+      if (list->GetColumnWidth(column) == 0) continue;
+      const auto start = CLOCK_TYPE::now();
+      list->SortBy(column, true);
+      const double s = std::chrono::duration<double>(CLOCK_TYPE::now() - start).count();
+      if (s > worst) worst = s, slowest = list->GetColumnTitle(column);
+    }
+    state.SetIterationTime(worst);
+    const auto found = Seconds.find("sort, slowest column");
+    if (found == Seconds.end() || worst < found->second) Seconds["sort, slowest column"] = worst;
+  }
+  std::printf("slowest sort column: %s\n", qPrintable(slowest));
+  CloseWindow(frame);
+  state.counters["rows"] = rows;
+}
+
+// The resident set of the process in KiB (/proc/self/status), 0 where it cannot be read.
+long ResidentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return 0;
+}
+
+// The memory the open tests window holds above the program before it opened.
+void MeasureMemory() {
+  QMdiArea area;
+  area.resize(1200, 800);
+  area.show();
+  QCoreApplication::processEvents();
+  const long before = ResidentKiB();
+  int rows = 0;
+  QMdiSubWindow *frame = OpenTestsWindow(area, rows);
+  const long open = ResidentKiB();
+  CloseWindow(frame);
+  std::printf("memory: the tests window of %d tests holds %.1f MiB above the program (%.1f MiB before it "
+              "opened)\n",
+              rows, double(open - before) / 1024.0, double(before) / 1024.0);
+}
+
 // The baseline: the same statement's 27 columns as plain texts in a table model.
 class PLAIN_MODEL : public QAbstractTableModel {
  public:
@@ -207,9 +264,10 @@ void BM_PlainTable(benchmark::State &state) {
     const auto start = CLOCK_TYPE::now();
     auto *model = new PLAIN_MODEL;
     {
-      POOLED_CONNECTION db;
-      QUERY_OSTRSTREAM q(db->Dialect());
-      q << SqlText(QStringLiteral(
+      sqlite3 *db = nullptr;
+      Check(sqlite3_open_v2(File.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+      sqlite3_stmt *st = nullptr;
+      Check(sqlite3_prepare_v2(db,
           "select "
           "t.Id,t.Test_Time,t.Target_Name,t.Test_Units,t.Transducer_Serial_Number,t.Mode,t.Is_ISO_Test,"
           "t.Angle,t.Torque,t.Is_Clockwise,t.Speed,t.ISO_Test_PercentageF,t.Lower_Percentage_Tolerance,"
@@ -218,20 +276,18 @@ void BM_PlainTable(benchmark::State &state) {
           "t.Target_Angle_Lower,t.Pulse_Count,t.Torque_Rate,t.workpiece_comment,tt.tool_type from tests t "
           "join tools l on t.tool_serial_number=l.serial_number join tool_templates tt on "
           "l.tool_template_id=tt.id where l.id=1 and t.is_deleted is null and t.Workpiece_Comment='Line 1' "
-          "and t.Is_ISO_Test='N' and t.Mode<>'GRAPH' order by t.id"));
-      RECORDSET rs(*db, false);
-      if (rs.OpenForwardOnly(q, QStringLiteral("BENCH-1"))) {
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-          QStringList cells;
-          cells.reserve(27);
-          for (int c = 0; c < 27; ++c) {
-            QString text;
-            rs.GetFieldText(c, text);
-            cells.append(text);
-          }
-          model->Cells.push_back(std::move(cells));
+          "and t.Is_ISO_Test='N' and t.Mode<>'GRAPH' order by t.id", -1, &st, nullptr), db, "prepare");
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cells;
+        cells.reserve(27);
+        for (int c = 0; c < 27; ++c) {
+          const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+          cells.append(QString::fromUtf8(text, sqlite3_column_bytes(st, c)));
         }
+        model->Cells.push_back(std::move(cells));
       }
+      sqlite3_finalize(st);
+      sqlite3_close(db);
     }
     PAINT_SIGNAL_VIEW view;
     view.setModel(model);
@@ -256,11 +312,13 @@ int main(int argc, char **argv) {
   REG_REGKEY_INTERFACE::Instance().SetStoreFolder(folder.path() + QStringLiteral("/registry"));
   APP_SERVICES::SetApplicationRegistryKey(APP_KEY);
   SetUpDatabase(folder.path());
+  MeasureMemory();  // first, before the benchmarks' allocations stay in the process
   const int iterations = Smoke() ? 1 : 5;
   using BENCH_FN = void (*)(benchmark::State &);
   const std::pair<const char *, BENCH_FN> cases[] = {{"PlainTable", BM_PlainTable},
                                                      {"TestsWindow/FirstOpen", BM_TestsWindowFirstOpen},
-                                                     {"TestsWindow/StoredLayout", BM_TestsWindowReopen}};
+                                                     {"TestsWindow/StoredLayout", BM_TestsWindowReopen},
+                                                     {"TestsWindow/SortSlowestColumn", BM_SortSlowestColumn}};
   for (const auto &[name, fn] : cases)
     benchmark::RegisterBenchmark(name, fn)
         ->Iterations(iterations)

@@ -26,6 +26,7 @@
 #include "app/info_wnd.h"
 #include "app/mdi_background.h"
 #include "app/tree_bar.h"
+#include "app/tree_holder.h"
 #include "app/ui_doctemplate.h"
 #include "database/connection_pool.h"
 #include "foundation/app_services.h"
@@ -173,6 +174,8 @@ void MAINFRAME::CreateTreeBar() {
   auto *bar = new TREE_BAR(TreeBarDock);
   TreeBarDock->setWidget(bar);
   TreeBar = bar;
+  // The tree has just read the recalibration list to mark its tools: the start's check uses that.
+  if (bar->GetHolder()) StartDueTools = bar->GetHolder()->DueToolsAtLastFill();
   addDockWidget(Qt::LeftDockWidgetArea, TreeBarDock);
 }
 
