@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "app/audit_import.h"
+#include "bench_database.h"
 #include "bench_support.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -96,12 +97,16 @@ QString FreshCopy(const QString &name) {
   return path;
 }
 
-bool OpenApp(const QString &file) {
+bool OpenConnectionString(const QString &connect) {
   CloseAllPooledConnections();
   VEXA_DATABASE &db = GetAppDatabase();
   db.Disconnect();
   db.SetUtf8(true);
-  return db.OpenConnection(QStringLiteral("DRIVER=SQLite3;Database=") + file + QLatin1Char(';'));
+  return db.OpenConnection(connect);
+}
+
+bool OpenApp(const QString &file) {
+  return OpenConnectionString(QStringLiteral("DRIVER=SQLite3;Database=") + file + QLatin1Char(';'));
 }
 
 bool PrepareEmptyDatabase() {
@@ -134,6 +139,28 @@ void BM_CApiSameRows(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * RecordCount());
 }
 
+// The same import into a new database on the PostgreSQL test server (no goal; registered when
+// `./zep bench` started one).
+void BM_AuditImportPostgres(benchmark::State &state) {
+  for (auto _ : state) {
+    const QString connect = BENCH::NewPostgresDatabase(QStringLiteral("zep_audit_bench_%1").arg(QCoreApplication::applicationPid()));
+    if (connect.isEmpty() || !OpenConnectionString(connect) ||
+        !RunSqlScriptResource(GetAppDatabase(), IDR_SQL_SCHEMA, false)) {
+      state.SkipWithError("no PostgreSQL database");
+      break;
+    }
+    const auto start = BENCH::CLOCK_TYPE::now();
+    const int result = AUDIT_IMPORT::ImportAuditFile(AuditPath(), QStringLiteral("12345"), false);
+    BENCH::Record(state, "PostgreSQL: audit import", start);
+    if (result != (AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END)) state.SkipWithError("import failed");
+    CloseAllPooledConnections();
+    GetAppDatabase().Disconnect();
+    BENCH::Psql(QStringLiteral("postgres"),
+                QStringLiteral("drop database if exists zep_audit_bench_%1 with (force)").arg(QCoreApplication::applicationPid()));
+  }
+  state.SetItemsProcessed(state.iterations() * RecordCount());
+}
+
 BENCHMARK(BM_AuditImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
 BENCHMARK(BM_CApiSameRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
 
@@ -148,6 +175,11 @@ int main(int argc, char **argv) {
     fprintf(stderr, "audit_import_bench: the files could not be prepared\n");
     return 1;
   }
+  if (!qEnvironmentVariableIsEmpty("ZEP_TEST_PG_CONNECT"))
+    benchmark::RegisterBenchmark("BM_AuditImportPostgres", BM_AuditImportPostgres)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
@@ -155,6 +187,8 @@ int main(int argc, char **argv) {
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
   const double import = BENCH::Seconds["audit import"], capi = BENCH::Seconds["C API"];
+  if (BENCH::Seconds.count("PostgreSQL: audit import"))
+    printf("%d records on PostgreSQL: audit import %.3f s\n", RecordCount(), BENCH::Seconds["PostgreSQL: audit import"]);
   if (capi <= 0 || import <= 0) return 0;
   printf("%d records: C API %.3f s, audit import %.3f s (throughput %.0f %% of the C API's)\n", RecordCount(),
          capi, import, 100.0 * capi / import);

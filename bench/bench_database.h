@@ -65,6 +65,29 @@ inline long long RunWithCApi(const QString &file, const char *script) {
   return rows;
 }
 
+// Runs statements with psql on a database of the server that ZEP_TEST_PG_PORT names (the one
+// `./zep bench` starts); false when they failed.
+inline bool Psql(const QString &database, const QString &sql) {
+  QProcess psql;
+  psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                      QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
+                                      QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                      qEnvironmentVariable("ZEP_TEST_PG_PORT"), QStringLiteral("-U"),
+                                      QStringLiteral("zep"), QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
+  psql.waitForFinished(-1);
+  return psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0;
+}
+
+// A new empty database of that name on the test server; its ODBC connection string, or an empty
+// one when there is no server.
+inline QString NewPostgresDatabase(const QString &name) {
+  const QString server = qEnvironmentVariable("ZEP_TEST_PG_CONNECT");
+  if (server.isEmpty() || qEnvironmentVariableIsEmpty("ZEP_TEST_PG_PORT")) return {};
+  Psql(QStringLiteral("postgres"), QStringLiteral("drop database if exists ") + name + QStringLiteral(" with (force)"));
+  if (!Psql(QStringLiteral("postgres"), QStringLiteral("create database ") + name)) return {};
+  return server + QStringLiteral("Database=") + name + QLatin1Char(';');
+}
+
 // The register and tests, as one sqlite3 script. h(x) is the seeded hash of x (0..999999).
 inline QByteArray GeneratorScript(const DATABASE_SIZE &size) {
   const int perTool = std::max(20, size.Tests / std::max(1, size.Tools));

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_database.h"
 #include "bench_support.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -56,34 +57,38 @@ void Check(int rc, sqlite3 *db, const char *what) {
   std::exit(1);
 }
 
+// The department, template and tool of the tests, in SQL both dialects take.
+const char *const kRegister =
+    "insert into Departments (Id,Department) values(1,'Shop');"
+    "insert into Tool_Templates (Id,Model_Number,Tool_Type,Rated_Torque,Rated_Torque_Units,"
+    "Calibrate_Across_Range,Repeat_Count,Upper_Percentage,Lower_Percentage,"
+    "Allow_Dial_Measurement_Mode,Allow_Clutch_Measurement_Mode,"
+    "Allow_Screwdriver_Measurement_Mode,Allow_Click_Measurement_Mode,"
+    "Allow_Stall_Measurement_Mode,Allow_Pulse_Measurement_Mode,Allow_Graph_Measurement_Mode) "
+    "values(1,'M-1','Click',50,'N.m','N',5,4,4,'N','N','N','Y','N','N','N');"
+    "insert into Tools (Id,Serial_Number,Tool_Template_Id,Department_Id,Scrapped) "
+    "values(1,'SN-100200',1,1,'N');";
+
+// The columns the tests are written with.
+const char *const kTestColumns =
+    "Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,Test_Units,Transducer_Serial_Number,"
+    "Transducer_Model_Number,ZRig_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,"
+    "ISO_Test_Percentage,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,Test_Mode,Work_Test_Id,"
+    "Target_Angle_Target,Target_Angle_Upper,Target_Angle_Lower,Pulse_Count";
+
 // One tool whose work id "Line 1" holds the tests, in runs of 20 (so separators stand between
 // them); every seventh an angle test with a target, a few with pulse counts.
 void AddTests() {
   sqlite3 *db = nullptr;
   Check(sqlite3_open(File.toUtf8().constData(), &db), db, "open");
-  Check(
-      sqlite3_exec(db,
-                   "insert into Departments (Id,Department) values(1,'Shop');"
-                   "insert into Tool_Templates (Id,Model_Number,Tool_Type,Rated_Torque,Rated_Torque_Units,"
-                   "Calibrate_Across_Range,Repeat_Count,Upper_Percentage,Lower_Percentage,"
-                   "Allow_Dial_Measurement_Mode,Allow_Clutch_Measurement_Mode,"
-                   "Allow_Screwdriver_Measurement_Mode,Allow_Click_Measurement_Mode,"
-                   "Allow_Stall_Measurement_Mode,Allow_Pulse_Measurement_Mode,Allow_Graph_Measurement_Mode) "
-                   "values(1,'M-1','Click',50,'N.m','N',5,4,4,'N','N','N','Y','N','N','N');"
-                   "insert into Tools (Id,Serial_Number,Tool_Template_Id,Department_Id,Scrapped) "
-                   "values(1,'SN-100200',1,1,'N'); begin",
-                   nullptr, nullptr, nullptr),
-      db, "tool");
+  Check(sqlite3_exec(db, (std::string(kRegister) + "begin").c_str(), nullptr, nullptr, nullptr), db, "tool");
   sqlite3_stmt *st = nullptr;
   Check(sqlite3_prepare_v2(
             db,
-            "insert into Tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,"
-            "Test_Units,Transducer_Serial_Number,Transducer_Model_Number,ZRig_Serial_Number,Mode,"
-            "Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,ISO_Test_Percentage,"
-            "Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,Test_Mode,Work_Test_Id,"
-            "Target_Angle_Target,Target_Angle_Upper,Target_Angle_Lower,Pulse_Count) "
-            "values (?,'SN-100200','Line 1','Target A','N.m','TR-55','TX-1','ZR-9','Click','N',"
-            "?,?,?,0,0,4,6,50,?,?,?,?,?,?)",
+            (std::string("insert into Tests (") + kTestColumns +
+             ") values (?,'SN-100200','Line 1','Target A','N.m','TR-55','TX-1','ZR-9','Click','N',"
+             "?,?,?,0,0,4,6,50,?,?,?,?,?,?)")
+                .c_str(),
             -1, &st, nullptr),
         db, "prepare");
   const int n = Rows();
@@ -120,6 +125,39 @@ void SetUpDatabase(const QString &folder) {
     std::exit(1);
   }
   AddTests();
+}
+
+QString PgName() { return QStringLiteral("zep_tests_bench_%1").arg(QCoreApplication::applicationPid()); }
+
+// The same register and tests in a new database on the PostgreSQL test server (the tests piped
+// from sqlite3 into psql's copy); its connection string, empty without a server.
+QString CopyToPostgres() {
+  const QString connect = BENCH::NewPostgresDatabase(PgName());
+  if (connect.isEmpty()) return {};
+  {
+    DATABASE db;
+    if (!db.OpenConnection(connect) || !RunSqlScriptResource(db, IDR_SQL_SCHEMA, false)) return {};
+  }
+  if (!BENCH::Psql(PgName(), QString::fromLatin1(kRegister))) return {};
+  QProcess dump, load;
+  dump.setStandardOutputProcess(&load);
+  dump.start(QStringLiteral("sqlite3"),
+             {QStringLiteral("-csv"), File, QStringLiteral("select %1 from Tests").arg(QString::fromLatin1(kTestColumns))});
+  load.start(QStringLiteral("psql"),
+             {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+              QStringLiteral("-p"), qEnvironmentVariable("ZEP_TEST_PG_PORT"), QStringLiteral("-U"),
+              QStringLiteral("zep"), QStringLiteral("-d"), PgName(), QStringLiteral("-c"),
+              QStringLiteral("\\copy Tests(%1) from stdin with csv").arg(QString::fromLatin1(kTestColumns))});
+  dump.waitForFinished(-1);
+  load.waitForFinished(-1);
+  if (dump.exitCode() != 0 || load.exitStatus() != QProcess::NormalExit || load.exitCode() != 0) return {};
+  BENCH::Psql(PgName(), QStringLiteral("analyze"));
+  return connect;
+}
+
+QString &PgConnect() {
+  static QString connect;
+  return connect;
 }
 
 TESTS_KEY Key() { return {1, 0, QStringLiteral("Line 1"), false}; }
@@ -182,6 +220,19 @@ void BM_TestsWindowReopen(benchmark::State &state) {
   TestsWindow(state, false, "tests window, stored layout");
 }
 
+// The first open and the sort on the PostgreSQL copy (no goal): the program's connection moves
+// to the server for good, so these run last.
+void UsePostgres() {
+  CloseAllPooledConnections();
+  VEXA_DATABASE &db = GetAppDatabase();
+  db.Disconnect();
+  db.OpenConnection(PgConnect());
+}
+void BM_PostgresFirstOpen(benchmark::State &state) {
+  UsePostgres();
+  TestsWindow(state, true, "PostgreSQL: tests window, first open");
+}
+
 // The open list sorted by each shown column in turn, as a user clicking the headers would; an
 // iteration's time is the slowest column's.
 void BM_SortSlowestColumn(benchmark::State &state) {
@@ -192,6 +243,7 @@ void BM_SortSlowestColumn(benchmark::State &state) {
   QMdiSubWindow *frame = OpenTestsWindow(area, rows);
   TESTS_LIST *list = static_cast<TESTS_VIEW *>(frame->widget())->GetTestsList();
   QString slowest;
+  double best = 0;
   for (auto _ : state) {
     double worst = 0;
     for (int column = 0; column < list->GetColumnCount(); ++column) {
@@ -202,10 +254,9 @@ void BM_SortSlowestColumn(benchmark::State &state) {
       if (s > worst) worst = s, slowest = list->GetColumnTitle(column);
     }
     state.SetIterationTime(worst);
-    const auto found = Seconds.find("sort, slowest column");
-    if (found == Seconds.end() || worst < found->second) Seconds["sort, slowest column"] = worst;
+    if (best == 0 || worst < best) best = worst;
   }
-  std::printf("slowest sort column: %s\n", qPrintable(slowest));
+  std::printf("sorted by the slowest column (%s): %.1f ms, best of the runs\n", qPrintable(slowest), best * 1e3);
   CloseWindow(frame);
   state.counters["rows"] = rows;
 }
@@ -318,17 +369,22 @@ int main(int argc, char **argv) {
   const std::pair<const char *, BENCH_FN> cases[] = {{"PlainTable", BM_PlainTable},
                                                      {"TestsWindow/FirstOpen", BM_TestsWindowFirstOpen},
                                                      {"TestsWindow/StoredLayout", BM_TestsWindowReopen},
-                                                     {"TestsWindow/SortSlowestColumn", BM_SortSlowestColumn}};
+                                                     {"TestsWindow/SortSlowestColumn", BM_SortSlowestColumn},
+                                                     {"PostgreSQL/TestsWindow/FirstOpen", BM_PostgresFirstOpen}};
+  PgConnect() = CopyToPostgres();
   for (const auto &[name, fn] : cases)
-    benchmark::RegisterBenchmark(name, fn)
-        ->Iterations(iterations)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    if (PgConnect().isEmpty() ? !std::string(name).starts_with("PostgreSQL") : true)
+      benchmark::RegisterBenchmark(name, fn)
+          ->Iterations(iterations)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   BENCH::PrintRatiosTo(BASE, "plain ms", Rows(), "tests");
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
+  if (!PgConnect().isEmpty())
+    BENCH::Psql(QStringLiteral("postgres"), QStringLiteral("drop database if exists %1 with (force)").arg(PgName()));
   return 0;
 }

@@ -117,7 +117,13 @@ bool MAINFRAME::LoadFrame() {
   }
   LoadStandardTemplatesIfNone();
   LastLinkStateShown = -1;
-  QMetaObject::invokeMethod(this, &MAINFRAME::CheckRecalibration, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        CheckRecalibration();
+        StartDueTools = -1;  // the start's count serves the start's check only
+      },
+      Qt::QueuedConnection);
   Timer1.start(60000, this);
   Timer2.start(1000, this);
   ToolbarTimer.start(250, this);

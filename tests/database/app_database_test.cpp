@@ -75,7 +75,7 @@ TEST_F(AppDatabase, FirstStartDefinesTheDataSourceAndBuildsTheSchema) {
             QByteArray("Certificate_Tests2 Departments Inspectors System_Parameters Targets Test_Device_Models "
                        "Test_Devices Tests Tool_Templates Tools Transducers User_Lists User_Settings"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select count(*), sum(sql like 'create unique%') from sqlite_master where type='index' and sql is not null")),
-            QByteArray("10|6"));
+            QByteArray("11|6"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select group_concat(name, ' ') from (select name from sqlite_master where type='trigger' order by name)")),
             QByteArray("Certificate_Tests_Delete Departments_Delete Tools_Delete"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select Value from System_Parameters where Name='dbversion'")), QByteArray("4"));
@@ -154,6 +154,27 @@ TEST_F(AppDatabase, SecondStartChangesNothing) {
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
   EXPECT_EQ(Sqlite(File(), QStringLiteral("select Department_Id from Tools where Serial_Number='SAMPLE'")), QByteArray("1"));
   EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from Departments")), QByteArray("2"));
+}
+
+TEST_F(AppDatabase, StartGivesAnOlderFileTheTreesTestsIndex) {
+  // A file of an earlier version has no index on Tests by tool, mode and ISO flag: the start adds
+  // it, and the tree's work-id statement then reads the tests through it.
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  Sqlite(File(), QStringLiteral("drop index Tests_Tool_Mode_Index"));
+  ASSERT_EQ(Sqlite(File(), QStringLiteral("select count(*) from sqlite_master where name='Tests_Tool_Mode_Index'")),
+            QByteArray("0"));
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("select sql from sqlite_master where name='Tests_Tool_Mode_Index'")),
+            QByteArray("CREATE INDEX Tests_Tool_Mode_Index on Tests (Tool_Serial_Number, Mode, Is_ISO_Test)"));
+  Sqlite(File(), QStringLiteral("analyze"));
+  EXPECT_TRUE(Sqlite(File(), QStringLiteral("explain query plan select distinct l.id,l.department_id,t.workpiece_comment "
+                                            "from tests t join tools l on t.tool_serial_number=l.serial_number "
+                                            "where t.mode<>'GRAPH' and t.Is_ISO_Test='N' and t.is_deleted is null "
+                                            "order by l.id,t.workpiece_comment"))
+                  .contains("Tests_Tool_"));
+  EXPECT_TRUE(Messages.isEmpty());
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'
+').toStdString();
 }
 
 TEST_F(AppDatabase, TriggersCascadeAndNamesIgnoreCase) {
@@ -314,7 +335,7 @@ TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {
   EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from information_schema.tables where table_schema='public'")).trimmed(),
             QByteArray("13"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from pg_indexes where schemaname='public' and indexname not like '%pkey'")).trimmed(),
-            QByteArray("10"));
+            QByteArray("11"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select string_agg(tgname, ' ' order by tgname) from pg_trigger where not tgisinternal")).trimmed(),
             QByteArray("certificate_tests_delete departments_delete tools_delete"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select value from system_parameters where name = 'dbversion'")).trimmed(), QByteArray("4"));
