@@ -158,7 +158,7 @@ TEST_F(AppDatabase, SecondStartChangesNothing) {
 
 TEST_F(AppDatabase, StartGivesAnOlderFileTheTreesTestsIndex) {
   // A file of an earlier version has no index on Tests by tool, mode and ISO flag: the start adds
-  // it, and the tree's work-id statement then reads the tests through it.
+  // it, and the tree's graph-day statement then reads the tests through it.
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
   Sqlite(File(), QStringLiteral("drop index Tests_Tool_Mode_Index"));
   ASSERT_EQ(Sqlite(File(), QStringLiteral("select count(*) from sqlite_master where name='Tests_Tool_Mode_Index'")),
@@ -166,15 +166,12 @@ TEST_F(AppDatabase, StartGivesAnOlderFileTheTreesTestsIndex) {
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
   EXPECT_EQ(Sqlite(File(), QStringLiteral("select sql from sqlite_master where name='Tests_Tool_Mode_Index'")),
             QByteArray("CREATE INDEX Tests_Tool_Mode_Index on Tests (Tool_Serial_Number, Mode, Is_ISO_Test)"));
-  Sqlite(File(), QStringLiteral("analyze"));
-  EXPECT_TRUE(Sqlite(File(), QStringLiteral("explain query plan select distinct l.id,l.department_id,t.workpiece_comment "
+  EXPECT_TRUE(Sqlite(File(), QStringLiteral("explain query plan select distinct l.id,l.department_id,date(t.test_time) "
                                             "from tests t join tools l on t.tool_serial_number=l.serial_number "
-                                            "where t.mode<>'GRAPH' and t.Is_ISO_Test='N' and t.is_deleted is null "
-                                            "order by l.id,t.workpiece_comment"))
-                  .contains("Tests_Tool_"));
+                                            "where t.mode='GRAPH' and t.is_deleted is null order by l.id,3"))
+                  .contains("Tests_Tool_Mode_Index"));
   EXPECT_TRUE(Messages.isEmpty());
-  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'
-').toStdString();
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
 }
 
 TEST_F(AppDatabase, TriggersCascadeAndNamesIgnoreCase) {
