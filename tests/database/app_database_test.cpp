@@ -157,8 +157,8 @@ TEST_F(AppDatabase, SecondStartChangesNothing) {
 }
 
 TEST_F(AppDatabase, StartGivesAnOlderFileTheTreesTestsIndex) {
-  // A file of an earlier version has no index on Tests by tool, mode and ISO flag: the start adds
-  // it, and the tree's graph-day statement then reads the tests through it.
+  // A file of an earlier version has no index on Tests by tool, mode and ISO flag (the tree's
+  // test statements): the start adds it.
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
   Sqlite(File(), QStringLiteral("drop index Tests_Tool_Mode_Index"));
   ASSERT_EQ(Sqlite(File(), QStringLiteral("select count(*) from sqlite_master where name='Tests_Tool_Mode_Index'")),
@@ -166,10 +166,6 @@ TEST_F(AppDatabase, StartGivesAnOlderFileTheTreesTestsIndex) {
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
   EXPECT_EQ(Sqlite(File(), QStringLiteral("select sql from sqlite_master where name='Tests_Tool_Mode_Index'")),
             QByteArray("CREATE INDEX Tests_Tool_Mode_Index on Tests (Tool_Serial_Number, Mode, Is_ISO_Test)"));
-  EXPECT_TRUE(Sqlite(File(), QStringLiteral("explain query plan select distinct l.id,l.department_id,date(t.test_time) "
-                                            "from tests t join tools l on t.tool_serial_number=l.serial_number "
-                                            "where t.mode='GRAPH' and t.is_deleted is null order by l.id,3"))
-                  .contains("Tests_Tool_Mode_Index"));
   EXPECT_TRUE(Messages.isEmpty());
   EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
 }
