@@ -14,8 +14,11 @@ def load(folder, name, counters=None):
     path = os.path.join(folder, name + ".json")
     if not os.path.exists(path):
         return None
-    with open(path) as f:
-        data = json.load(f)
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except ValueError:
+        return from_text(folder, name)  # a program stopped before its end: what it printed
     out = {}
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
@@ -24,6 +27,23 @@ def load(folder, name, counters=None):
         out[b["name"]] = b["real_time"] * scale
         if counters is not None:
             counters.update({k: v for k, v in b.items() if k.endswith("_KiB")})
+    return out
+
+
+def from_text(folder, name):
+    """The cases of the console table a program printed: name and real time."""
+    path = os.path.join(folder, name + ".txt")
+    if not os.path.exists(path):
+        return None
+    out = {}
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    for line in open(path, errors="replace"):
+        parts = line.split()
+        if len(parts) >= 3 and parts[0].startswith(("BM_", "Tests", "Plain", "Worst")) and parts[2] in scale:
+            try:
+                out[parts[0]] = float(parts[1]) * scale[parts[2]]
+            except ValueError:
+                pass
     return out
 
 
