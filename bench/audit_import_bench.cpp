@@ -1,9 +1,10 @@
 // An audit file of 100,000 click-test records imported into a fresh SQLite database (the file's
 // run of the test receiver in one transaction: duplicate check, tool look-up, stored row and last
-// test id per record); beside it the sqlite3 command-line tool inserting the same Tests rows into
-// a fresh database in one transaction, so the cost of the import over the bare inserts shows in
-// one run. ZEP_BENCH_SMOKE=1 imports 200 records.
+// test id per record); beside it SQLite's C API inserting the same Tests rows into a fresh
+// database in one transaction through one prepared statement with bound values, so the cost of the
+// import over the bare inserts shows in one run. ZEP_BENCH_SMOKE=1 imports 200 records.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "app/audit_import.h"
+#include "bench_database.h"
 #include "bench_support.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -53,22 +55,39 @@ bool WriteAuditFile() {
   return true;
 }
 
-// The same rows as the import stores, as one sqlite3 script in one transaction.
-QByteArray InsertScript() {
-  QByteArray script = "begin;\n";
-  for (int i = 1; i <= RecordCount(); ++i) {
+// The same rows as the import stores, inserted through the C API in one transaction; false when
+// a step fails.
+bool InsertWithCApi(const QString &file) {
+  sqlite3 *db = nullptr;
+  if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return false;
+  }
+  sqlite3_stmt *st = nullptr;
+  bool ok = sqlite3_exec(db, "begin", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(
+                db,
+                "insert into Tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,Test_Units,"
+                "Transducer_Serial_Number,ZRig_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,"
+                "ISO_Test_Percentage,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,ZRig_Id) "
+                "values(?,'T-100',?,'TGT1','N.m','TR100','12345','CLICK','N',0,?,'Y',0,100,4,4,20,?)",
+                -1, &st, nullptr) == SQLITE_OK;
+  for (int i = 1; ok && i <= RecordCount(); ++i) {
     const QByteArray t = TimeText(i);
     // dd/mm/yyyy hh:mm:ss as ISO.
     const QByteArray iso = t.mid(6, 4) + "-" + t.mid(3, 2) + "-" + t.left(2) + t.mid(10);
-    script +=
-        "insert into Tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,Test_Units,"
-        "Transducer_Serial_Number,ZRig_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,"
-        "ISO_Test_Percentage,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,ZRig_Id) "
-        "values('" +
-        iso + "','T-100','W" + QByteArray::number(i % 97) + "','TGT1','N.m','TR100','12345','CLICK','N',0," +
-        QByteArray::number(20 + i % 7) + ",'Y',0,100,4,4,20," + QByteArray::number(i) + ");\n";
+    const QByteArray work = "W" + QByteArray::number(i % 97);
+    sqlite3_bind_text(st, 1, iso.constData(), int(iso.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, work.constData(), int(work.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_double(st, 3, 20 + i % 7);
+    sqlite3_bind_int(st, 4, i);
+    ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
   }
-  return script + "commit;\n";
+  sqlite3_finalize(st);
+  ok = sqlite3_exec(db, ok ? "commit" : "rollback", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+  sqlite3_close(db);
+  return ok;
 }
 
 QString FreshCopy(const QString &name) {
@@ -78,12 +97,16 @@ QString FreshCopy(const QString &name) {
   return path;
 }
 
-bool OpenApp(const QString &file) {
+bool OpenConnectionString(const QString &connect) {
   CloseAllPooledConnections();
   VEXA_DATABASE &db = GetAppDatabase();
   db.Disconnect();
   db.SetUtf8(true);
-  return db.OpenConnection(QStringLiteral("DRIVER=SQLite3;Database=") + file + QLatin1Char(';'));
+  return db.OpenConnection(connect);
+}
+
+bool OpenApp(const QString &file) {
+  return OpenConnectionString(QStringLiteral("DRIVER=SQLite3;Database=") + file + QLatin1Char(';'));
 }
 
 bool PrepareEmptyDatabase() {
@@ -105,24 +128,41 @@ void BM_AuditImport(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * RecordCount());
 }
 
-void BM_Sqlite3SameRows(benchmark::State &state) {
-  const QByteArray script = InsertScript();
+void BM_CApiSameRows(benchmark::State &state) {
   for (auto _ : state) {
-    const QString file = FreshCopy(QStringLiteral("cli.sqlite"));
+    const QString file = FreshCopy(QStringLiteral("capi.sqlite"));
     const auto start = BENCH::CLOCK_TYPE::now();
-    QProcess sqlite;
-    sqlite.start(QStringLiteral("sqlite3"), {file});
-    sqlite.write(script);
-    sqlite.closeWriteChannel();
-    sqlite.waitForFinished(-1);
-    BENCH::Record(state, "sqlite3", start);
-    if (sqlite.exitCode() != 0) state.SkipWithError("sqlite3 failed");
+    const bool ok = InsertWithCApi(file);
+    BENCH::Record(state, "C API", start);
+    if (!ok) state.SkipWithError("the C API inserts failed");
+  }
+  state.SetItemsProcessed(state.iterations() * RecordCount());
+}
+
+// The same import into a new database on the PostgreSQL test server (no goal; registered when
+// `./zep bench` started one).
+void BM_AuditImportPostgres(benchmark::State &state) {
+  for (auto _ : state) {
+    const QString connect = BENCH::NewPostgresDatabase(QStringLiteral("zep_audit_bench_%1").arg(QCoreApplication::applicationPid()));
+    if (connect.isEmpty() || !OpenConnectionString(connect) ||
+        !RunSqlScriptResource(GetAppDatabase(), IDR_SQL_SCHEMA, false)) {
+      state.SkipWithError("no PostgreSQL database");
+      break;
+    }
+    const auto start = BENCH::CLOCK_TYPE::now();
+    const int result = AUDIT_IMPORT::ImportAuditFile(AuditPath(), QStringLiteral("12345"), false);
+    BENCH::Record(state, "PostgreSQL: audit import", start);
+    if (result != (AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END)) state.SkipWithError("import failed");
+    CloseAllPooledConnections();
+    GetAppDatabase().Disconnect();
+    BENCH::Psql(QStringLiteral("postgres"),
+                QStringLiteral("drop database if exists zep_audit_bench_%1 with (force)").arg(QCoreApplication::applicationPid()));
   }
   state.SetItemsProcessed(state.iterations() * RecordCount());
 }
 
 BENCHMARK(BM_AuditImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
-BENCHMARK(BM_Sqlite3SameRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
+BENCHMARK(BM_CApiSameRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
 
 }  // namespace
 
@@ -137,18 +177,22 @@ int main(int argc, char **argv) {
     fprintf(stderr, "audit_import_bench: the files could not be prepared\n");
     return 1;
   }
+  if (!qEnvironmentVariableIsEmpty("ZEP_TEST_PG_CONNECT"))
+    benchmark::RegisterBenchmark("BM_AuditImportPostgres", BM_AuditImportPostgres)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
-  const double import = BENCH::Seconds["audit import"], indexed = BENCH::Seconds["audit import, indexed"],
-               cli = BENCH::Seconds["sqlite3"];
-  if (cli <= 0) return 0;
-  printf("%d records: sqlite3 %.3f s", RecordCount(), cli);
-  if (import > 0) printf(", audit import %.3f s (ratio %.1f)", import, import / cli);
-  if (indexed > 0) printf(", with the index %.3f s (ratio %.1f)", indexed, indexed / cli);
-  printf("\n");
+  const double import = BENCH::Seconds["audit import"], capi = BENCH::Seconds["C API"];
+  if (BENCH::Seconds.count("PostgreSQL: audit import"))
+    printf("%d records on PostgreSQL: audit import %.3f s\n", RecordCount(), BENCH::Seconds["PostgreSQL: audit import"]);
+  if (capi <= 0 || import <= 0) return 0;
+  printf("%d records: C API %.3f s, audit import %.3f s (throughput %.0f %% of the C API's)\n", RecordCount(),
+         capi, import, 100.0 * capi / import);
   return 0;
 }

@@ -3,6 +3,9 @@
 // program's script runner, as a first start makes them), then a register and its tests written by
 // the sqlite3 command-line tool in one transaction. Every value comes from the row number and the
 // seed through a fixed hash, so one seed gives one database on every machine.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
 #include <QProcess>
 #include <QString>
 
@@ -26,6 +29,63 @@ inline QByteArray RunSqlite3(const QString &file, const QByteArray &script) {
   sqlite.closeWriteChannel();
   sqlite.waitForFinished(-1);
   return sqlite.readAllStandardOutput();
+}
+
+// Runs every statement of a script (statements end with ";\n") through SQLite's C API on the file,
+// each prepared and stepped to its end with every column read as text, as a program on the C API
+// alone would read them. The number of rows read, or -1 when a statement fails.
+inline long long RunWithCApi(const QString &file, const char *script) {
+  sqlite3 *db = nullptr;
+  if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return -1;
+  }
+  long long rows = 0;
+  const char *next = script;
+  while (next && *next) {
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, next, -1, &st, &next) != SQLITE_OK) {
+      rows = -1;
+      break;
+    }
+    if (!st) continue;  // white space at the end
+    const int columns = sqlite3_column_count(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+      for (int c = 0; c < columns; ++c) benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+      ++rows;
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+      rows = -1;
+      break;
+    }
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+// Runs statements with psql on a database of the server that ZEP_TEST_PG_PORT names (the one
+// `./zep bench` starts); false when they failed.
+inline bool Psql(const QString &database, const QString &sql) {
+  QProcess psql;
+  psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                                      QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
+                                      QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                                      qEnvironmentVariable("ZEP_TEST_PG_PORT"), QStringLiteral("-U"),
+                                      QStringLiteral("zep"), QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
+  psql.waitForFinished(-1);
+  return psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0;
+}
+
+// A new empty database of that name on the test server; its ODBC connection string, or an empty
+// one when there is no server.
+inline QString NewPostgresDatabase(const QString &name) {
+  const QString server = qEnvironmentVariable("ZEP_TEST_PG_CONNECT");
+  if (server.isEmpty() || qEnvironmentVariableIsEmpty("ZEP_TEST_PG_PORT")) return {};
+  Psql(QStringLiteral("postgres"), QStringLiteral("drop database if exists ") + name + QStringLiteral(" with (force)"));
+  if (!Psql(QStringLiteral("postgres"), QStringLiteral("create database ") + name)) return {};
+  return server + QStringLiteral("Database=") + name + QLatin1Char(';');
 }
 
 // The register and tests, as one sqlite3 script. h(x) is the seeded hash of x (0..999999).

@@ -6,6 +6,7 @@
 // copy of the table there, through ODBC. Last, the start-up's integrity check on the program's
 // schema with 200,000 tests, beside the sqlite3 tool's. ZEP_BENCH_SMOKE=1 runs every case once at
 // a tiny size.
+#include "bench_database.h"
 #include "bench_support.h"
 
 #include <benchmark/benchmark.h>
@@ -286,30 +287,18 @@ bool RunQuiet(const std::vector<std::string> &args) {
 
 // ---- PostgreSQL: a copy of the table on the server that ZEP_TEST_PG_CONNECT names ----
 
-// Runs one statement with psql; false when it failed.
-bool Psql(const QString &database, const QString &sql) {
-  QProcess psql;
-  psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                                      QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-h"),
-                                      QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                                      qEnvironmentVariable("ZEP_TEST_PG_PORT"), QStringLiteral("-U"),
-                                      QStringLiteral("zep"), QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
-  psql.waitForFinished(-1);
-  return psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0;
-}
-
 // Makes a database of its own on the server and copies Tests into it (sqlite3 piped into psql's
 // copy); PgConnect stays empty when there is no server or the copy failed.
 void MakePostgresCopy() {
   const QString server = qEnvironmentVariable("ZEP_TEST_PG_CONNECT");
   if (server.isEmpty() || qEnvironmentVariableIsEmpty("ZEP_TEST_PG_PORT")) return;
   PgDatabase = QStringLiteral("zep_bench_%1").arg(getpid());
-  Psql(QStringLiteral("postgres"), QStringLiteral("drop database if exists ") + PgDatabase);
-  if (!Psql(QStringLiteral("postgres"), QStringLiteral("create database ") + PgDatabase)) return;
+  BENCH::Psql(QStringLiteral("postgres"), QStringLiteral("drop database if exists ") + PgDatabase);
+  if (!BENCH::Psql(QStringLiteral("postgres"), QStringLiteral("create database ") + PgDatabase)) return;
   const QString columns = QStringLiteral(
       " (Id %1, Serial varchar(30), Model varchar(30), Torque double precision, Angle double precision, "
       "Test_Date timestamp, Unit varchar(10), Note varchar(250))");
-  if (!Psql(PgDatabase, QStringLiteral("create table Tests") + columns.arg(QStringLiteral("integer primary key")) +
+  if (!BENCH::Psql(PgDatabase, QStringLiteral("create table Tests") + columns.arg(QStringLiteral("integer primary key")) +
                             QStringLiteral("; create table Ins") + columns.arg(QStringLiteral("serial primary key"))))
     return;
   QProcess dump, load;
@@ -324,13 +313,13 @@ void MakePostgresCopy() {
   dump.waitForFinished(-1);
   load.waitForFinished(-1);
   if (dump.exitCode() != 0 || load.exitStatus() != QProcess::NormalExit || load.exitCode() != 0) return;
-  Psql(PgDatabase, QStringLiteral("analyze"));
+  BENCH::Psql(PgDatabase, QStringLiteral("analyze"));
   PgConnect = server + QStringLiteral("Database=") + PgDatabase + QLatin1Char(';');
 }
 
 void DropPostgresCopy() {
   if (!PgDatabase.isEmpty())
-    Psql(QStringLiteral("postgres"), QStringLiteral("drop database if exists ") + PgDatabase + QStringLiteral(" with (force)"));
+    BENCH::Psql(QStringLiteral("postgres"), QStringLiteral("drop database if exists ") + PgDatabase + QStringLiteral(" with (force)"));
 }
 
 // ---- the cases; each of ours runs on a target: the SQLite file, or the PostgreSQL copy ----

@@ -14,8 +14,11 @@ def load(folder, name, counters=None):
     path = os.path.join(folder, name + ".json")
     if not os.path.exists(path):
         return None
-    with open(path) as f:
-        data = json.load(f)
+    try:
+        with open(path) as f:
+            data = json.load(f)
+    except ValueError:
+        return from_text(folder, name)  # a program stopped before its end: what it printed
     out = {}
     for b in data.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
@@ -24,6 +27,23 @@ def load(folder, name, counters=None):
         out[b["name"]] = b["real_time"] * scale
         if counters is not None:
             counters.update({k: v for k, v in b.items() if k.endswith("_KiB")})
+    return out
+
+
+def from_text(folder, name):
+    """The cases of the console table a program printed: name and real time."""
+    path = os.path.join(folder, name + ".txt")
+    if not os.path.exists(path):
+        return None
+    out = {}
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    for line in open(path, errors="replace"):
+        parts = line.split()
+        if len(parts) >= 3 and parts[0].startswith(("BM_", "Tests", "Plain", "Worst")) and parts[2] in scale:
+            try:
+                out[parts[0]] = float(parts[1]) * scale[parts[2]]
+            except ValueError:
+                pass
     return out
 
 
@@ -43,6 +63,20 @@ def find(results, prefix):
     for name, ms in results.items():
         if name.startswith(prefix):
             return ms
+    return None
+
+
+def text_value(folder, name, prefix):
+    """The first number after the words "holds" in the program's output line that starts with prefix."""
+    path = os.path.join(folder, name + ".txt")
+    if not os.path.exists(path):
+        return None
+    for line in open(path, errors="replace"):
+        if line.startswith(prefix) and " holds " in line:
+            try:
+                return float(line.split(" holds ", 1)[1].split()[0])
+            except ValueError:
+                return None
     return None
 
 
@@ -94,38 +128,50 @@ def main():
              "## Machine", ""] + machine() + ["", "## Goals", "",
              "| Goal | Case | Ours | Baseline | Ratio | Goal met |", "|---|---|---|---|---|---|"]
     s = r["startup_bench"]
-    lines.append(row("P1 < 500 ms, <= 3x", "start to main window, tree filled (2,000 tools, 200,000 tests)",
-                     find(s, "BM_StartToMainWindow"), find(s, "BM_Sqlite3TreeQueries"), "sqlite3, tree queries",
-                     500, 3))
+    lines.append(row("P1 < 500 ms, <= 2x", "start to main window, tree filled, recalibration check done "
+                     "(2,000 tools, 200,000 tests)", find(s, "BM_StartToMainWindow"), find(s, "BM_CApiStartQueries"),
+                     "C API, the same queries", 500, 2))
     t = r["tests_list_bench"]
-    lines.append(row("P2 < 300 ms", "tests list of 50,000 rows opened", find(t, "TestsWindow/FirstOpen"),
-                     find(t, "PlainTable"), "plain QTableView", 300))
-    ls = r["list_sort_bench"]
-    sorts = [v for k, v in (ls or {}).items() if k.startswith("BM_ListSort")]
-    plain = [v for k, v in (ls or {}).items() if k.startswith("BM_PlainSort")]
-    lines.append(row("P2 < 100 ms", "report list of 100,000 rows (twice the goal's 50,000) sorted, slowest column",
-                     max(sorts) if sorts else None,
-                     max(plain) if plain else None, "std::sort of the same rows", 100))
-    a = r["audit_import_bench"]
-    imp = find(a, "BM_AuditImportIndexed")
-    imp = imp if imp is not None else find(a, "BM_AuditImport")
-    cli = find(a, "BM_Sqlite3SameRows")
-    if imp is not None and cli is not None:
-        lines.append("| P3 >= 50 %% of sqlite3 | audit import of 100,000 records | %.1f ms | %.1f ms (sqlite3, one "
-                     "transaction) | throughput %.0f %% | %s |" % (imp, cli, 100 * cli / imp,
-                                                                 "met" if cli / imp >= 0.5 else "**missed**"))
+    lines.append(row("P2 < 300 ms, <= 2x", "tests list of 50,000 tests opened, columns sized",
+                     find(t, "TestsWindow/FirstOpen"), find(t, "PlainTable"),
+                     "C API into a plain QAbstractTableModel in a QTableView", 300, 2))
+    lines.append(row("P2 < 100 ms", "the same list sorted by its slowest column",
+                     find(t, "TestsWindow/SortSlowestColumn"), None, "", 100))
+    memory = text_value(folder, "tests_list_bench", "memory: the tests window of")
+    if memory is not None:
+        lines.append("| Memory < 100 MB | the tests list of 50,000 tests open, above the program before it opened "
+                     "(resident set) | %.1f MiB | | | %s |" % (memory, "met" if memory * 1.048576 < 100 else
+                                                            "**missed**"))
     else:
-        lines.append("| P3 >= 50 % of sqlite3 | audit import of 100,000 records | not measured (no audit_import_bench "
-                     "in this build) | | | |")
+        lines.append("| Memory < 100 MB | the tests list of 50,000 tests open | not measured | | | |")
+    a = r["audit_import_bench"]
+    imp, capi = find(a, "BM_AuditImport"), find(a, "BM_CApiSameRows")
+    if imp is not None and capi is not None:
+        lines.append("| P3 >= 50 %% of the C API | audit import of 100,000 records, duplicate check per record | "
+                     "%.1f ms | %.1f ms (C API, one prepared insert, one transaction) | throughput %.0f %% | %s |" % (
+                         imp, capi, 100 * capi / imp, "met" if capi / imp >= 0.5 else "**missed**"))
+    else:
+        lines.append("| P3 >= 50 % of the C API | audit import of 100,000 records | not measured | | | |")
     c = r["certificate_bench"]
     lines.append(row("P4 < 100 ms", "worst-case certificate counted and printed to PDF",
                      find(c, "WorstCertificate/CAL_CERT_FORM"), find(c, "WorstCertificate/QPainter"),
                      "QPainter on QPdfWriter", 100))
     st = r["statistics_bench"]
     page, hist = find(st, "BM_StatisticsPage"), find(st, "BM_TorqueHistogram")
-    lines.append(row("P5 < 50 ms", "statistics page and histogram of 100,000 readings",
+    lines.append(row("P5 < 30 ms", "statistics page and histogram of 100,000 readings",
                      page + hist if page is not None and hist is not None else None, find(st, "BM_FormatOnly"),
-                     "formatting the readings alone", 50))
+                     "formatting the readings alone", 30))
+    pg = [(what, ms) for what, ms in [
+        ("P2 tests list of 50,000 tests opened, columns sized", find(t, "PostgreSQL/TestsWindow/FirstOpen")),
+        ("P3 audit import of 100,000 records", find(a, "BM_AuditImportPostgres"))] if ms is not None]
+    if pg:
+        lines += ["", "The same on the PostgreSQL test server through ODBC (no goal): " +
+                  "; ".join("%s %.1f ms" % (what, ms) for what, ms in pg) + "."]
+    ls = r["list_sort_bench"]
+    sorts = [v for k, v in (ls or {}).items() if k.startswith("BM_ListSort")]
+    if sorts:
+        lines += ["", "Beside the goals: the report list of 100,000 rows (list_sort_bench) sorted by its slowest "
+                  "column in %.1f ms." % max(sorts)]
     lines += ["", "## Database layer", "",
               "Goals of the database layer (db_bench: 200,000 rows read, 100,000 inserted in one transaction, "
               "2,000 lookups), each a ratio to the SQLite C API doing the same in the same run.", "",

@@ -1,8 +1,9 @@
 // P1: the program started on a database of 2,000 tools and 200,000 tests (bench_database.h) until
-// its main window shows the department and tool tree filled; beside it the sqlite3 command-line
-// tool running the tree's queries on the same file (output thrown away). Each start is a whole
-// APP: data source set-up, schema check, system parameters, main frame and tree. Message boxes are
-// answered at once. ZEP_BENCH_SMOKE=1 starts on 40 tools and 2,000 tests.
+// its main window shows the department and tool tree filled and the recalibration check is done;
+// beside it SQLite's C API running the same queries on the same file (the start's quick check, the
+// recalibration list's and the tree's statements, every column of every row read as text). Each
+// start is a whole APP: data source set-up, schema check, system parameters, main frame, tree and
+// the queued recalibration check. Message boxes are answered at once. ZEP_BENCH_SMOKE=1 starts on 40 tools and 2,000 tests.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -66,17 +67,17 @@ void BM_StartToMainWindow(benchmark::State &state) {
   state.counters["tree_items"] = items;
 }
 
-void BM_Sqlite3TreeQueries(benchmark::State &state) {
-  const QByteArray script = QByteArray(".output /dev/null\n") + kFillQueries;
+void BM_CApiStartQueries(benchmark::State &state) {
+  const QByteArray script = QByteArray("pragma quick_check;\n") + kFillQueries;
   for (auto _ : state) {
     const auto start = BENCH::CLOCK_TYPE::now();
-    benchmark::DoNotOptimize(BENCH::RunSqlite3(File(), script));
-    BENCH::Record(state, "P1 sqlite3 tree queries", start);
+    if (BENCH::RunWithCApi(File(), script.constData()) < 0) state.SkipWithError("a statement failed");
+    BENCH::Record(state, "P1 C API start queries", start);
   }
 }
 
 BENCHMARK(BM_StartToMainWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Sqlite3TreeQueries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CApiStartQueries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
@@ -103,7 +104,8 @@ int main(int argc, char **argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   const double app = BENCH::Seconds["P1 start to main window"],
-               cli = BENCH::Seconds["P1 sqlite3 tree queries"];
-  if (app > 0 && cli > 0) printf("P1 ratio start / sqlite3 tree queries: %.2f\n", app / cli);
+               capi = BENCH::Seconds["P1 C API start queries"];
+  if (app > 0 && capi > 0)
+    printf("P1 start %.1f ms, C API %.1f ms, ratio %.2f (best of each)\n", app * 1e3, capi * 1e3, app / capi);
   return 0;
 }

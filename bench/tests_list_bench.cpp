@@ -1,7 +1,9 @@
 // Opening the tests window of a work id of 50,000 tests (the run check, the query, formatting
 // every row, the fill, hiding the empty columns, the first paint), opened for the first time
 // (columns sized to their contents) and again (widths from the settings), against reading the
-// same statement through RECORDSET into a plain table model shown in a QTableView, in one run.
+// same statement through SQLite's C API into a plain QAbstractTableModel shown in a QTableView,
+// in one run; then the open list sorted by each shown column in turn (the slowest one counts),
+// and the memory the open window holds above the program before it opened (resident set).
 // At the end a table gives the best times and their ratio to the plain table.
 // ZEP_BENCH_SMOKE=1 runs 500 tests once.
 #include <benchmark/benchmark.h>
@@ -9,17 +11,20 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench_database.h"
 #include "bench_support.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -42,7 +47,7 @@ using BENCH::Smoke;
 int Rows() { return Smoke() ? 500 : 50000; }
 
 const QString APP_KEY = QStringLiteral("Software\\Vorn\\ZEP");
-const char *const BASE = "RECORDSET to QTableView";
+const char *const BASE = "C API to QTableView";
 
 QString File;
 
@@ -52,34 +57,38 @@ void Check(int rc, sqlite3 *db, const char *what) {
   std::exit(1);
 }
 
+// The department, template and tool of the tests, in SQL both dialects take.
+const char *const kRegister =
+    "insert into Departments (Id,Department) values(1,'Shop');"
+    "insert into Tool_Templates (Id,Model_Number,Tool_Type,Rated_Torque,Rated_Torque_Units,"
+    "Calibrate_Across_Range,Repeat_Count,Upper_Percentage,Lower_Percentage,"
+    "Allow_Dial_Measurement_Mode,Allow_Clutch_Measurement_Mode,"
+    "Allow_Screwdriver_Measurement_Mode,Allow_Click_Measurement_Mode,"
+    "Allow_Stall_Measurement_Mode,Allow_Pulse_Measurement_Mode,Allow_Graph_Measurement_Mode) "
+    "values(1,'M-1','Click',50,'N.m','N',5,4,4,'N','N','N','Y','N','N','N');"
+    "insert into Tools (Id,Serial_Number,Tool_Template_Id,Department_Id,Scrapped) "
+    "values(1,'SN-100200',1,1,'N');";
+
+// The columns the tests are written with.
+const char *const kTestColumns =
+    "Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,Test_Units,Transducer_Serial_Number,"
+    "Transducer_Model_Number,ZRig_Serial_Number,Mode,Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,"
+    "ISO_Test_Percentage,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,Test_Mode,Work_Test_Id,"
+    "Target_Angle_Target,Target_Angle_Upper,Target_Angle_Lower,Pulse_Count";
+
 // One tool whose work id "Line 1" holds the tests, in runs of 20 (so separators stand between
 // them); every seventh an angle test with a target, a few with pulse counts.
 void AddTests() {
   sqlite3 *db = nullptr;
   Check(sqlite3_open(File.toUtf8().constData(), &db), db, "open");
-  Check(
-      sqlite3_exec(db,
-                   "insert into Departments (Id,Department) values(1,'Shop');"
-                   "insert into Tool_Templates (Id,Model_Number,Tool_Type,Rated_Torque,Rated_Torque_Units,"
-                   "Calibrate_Across_Range,Repeat_Count,Upper_Percentage,Lower_Percentage,"
-                   "Allow_Dial_Measurement_Mode,Allow_Clutch_Measurement_Mode,"
-                   "Allow_Screwdriver_Measurement_Mode,Allow_Click_Measurement_Mode,"
-                   "Allow_Stall_Measurement_Mode,Allow_Pulse_Measurement_Mode,Allow_Graph_Measurement_Mode) "
-                   "values(1,'M-1','Click',50,'N.m','N',5,4,4,'N','N','N','Y','N','N','N');"
-                   "insert into Tools (Id,Serial_Number,Tool_Template_Id,Department_Id,Scrapped) "
-                   "values(1,'SN-100200',1,1,'N'); begin",
-                   nullptr, nullptr, nullptr),
-      db, "tool");
+  Check(sqlite3_exec(db, (std::string(kRegister) + "begin").c_str(), nullptr, nullptr, nullptr), db, "tool");
   sqlite3_stmt *st = nullptr;
   Check(sqlite3_prepare_v2(
             db,
-            "insert into Tests (Test_Time,Tool_Serial_Number,Workpiece_Comment,Target_Name,"
-            "Test_Units,Transducer_Serial_Number,Transducer_Model_Number,ZRig_Serial_Number,Mode,"
-            "Is_ISO_Test,Angle,Torque,Is_Clockwise,Speed,ISO_Test_Percentage,"
-            "Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,Target,Test_Mode,Work_Test_Id,"
-            "Target_Angle_Target,Target_Angle_Upper,Target_Angle_Lower,Pulse_Count) "
-            "values (?,'SN-100200','Line 1','Target A','N.m','TR-55','TX-1','ZR-9','Click','N',"
-            "?,?,?,0,0,4,6,50,?,?,?,?,?,?)",
+            (std::string("insert into Tests (") + kTestColumns +
+             ") values (?,'SN-100200','Line 1','Target A','N.m','TR-55','TX-1','ZR-9','Click','N',"
+             "?,?,?,0,0,4,6,50,?,?,?,?,?,?)")
+                .c_str(),
             -1, &st, nullptr),
         db, "prepare");
   const int n = Rows();
@@ -116,6 +125,39 @@ void SetUpDatabase(const QString &folder) {
     std::exit(1);
   }
   AddTests();
+}
+
+QString PgName() { return QStringLiteral("zep_tests_bench_%1").arg(QCoreApplication::applicationPid()); }
+
+// The same register and tests in a new database on the PostgreSQL test server (the tests piped
+// from sqlite3 into psql's copy); its connection string, empty without a server.
+QString CopyToPostgres() {
+  const QString connect = BENCH::NewPostgresDatabase(PgName());
+  if (connect.isEmpty()) return {};
+  {
+    DATABASE db;
+    if (!db.OpenConnection(connect) || !RunSqlScriptResource(db, IDR_SQL_SCHEMA, false)) return {};
+  }
+  if (!BENCH::Psql(PgName(), QString::fromLatin1(kRegister))) return {};
+  QProcess dump, load;
+  dump.setStandardOutputProcess(&load);
+  dump.start(QStringLiteral("sqlite3"),
+             {QStringLiteral("-csv"), File, QStringLiteral("select %1 from Tests").arg(QString::fromLatin1(kTestColumns))});
+  load.start(QStringLiteral("psql"),
+             {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+              QStringLiteral("-p"), qEnvironmentVariable("ZEP_TEST_PG_PORT"), QStringLiteral("-U"),
+              QStringLiteral("zep"), QStringLiteral("-d"), PgName(), QStringLiteral("-c"),
+              QStringLiteral("\\copy Tests(%1) from stdin with csv").arg(QString::fromLatin1(kTestColumns))});
+  dump.waitForFinished(-1);
+  load.waitForFinished(-1);
+  if (dump.exitCode() != 0 || load.exitStatus() != QProcess::NormalExit || load.exitCode() != 0) return {};
+  BENCH::Psql(PgName(), QStringLiteral("analyze"));
+  return connect;
+}
+
+QString &PgConnect() {
+  static QString connect;
+  return connect;
 }
 
 TESTS_KEY Key() { return {1, 0, QStringLiteral("Line 1"), false}; }
@@ -178,6 +220,72 @@ void BM_TestsWindowReopen(benchmark::State &state) {
   TestsWindow(state, false, "tests window, stored layout");
 }
 
+// The first open and the sort on the PostgreSQL copy (no goal): the program's connection moves
+// to the server for good, so these run last.
+void UsePostgres() {
+  CloseAllPooledConnections();
+  VEXA_DATABASE &db = GetAppDatabase();
+  db.Disconnect();
+  db.OpenConnection(PgConnect());
+}
+void BM_PostgresFirstOpen(benchmark::State &state) {
+  UsePostgres();
+  TestsWindow(state, true, "PostgreSQL: tests window, first open");
+}
+
+// The open list sorted by each shown column in turn, as a user clicking the headers would; an
+// iteration's time is the slowest column's.
+void BM_SortSlowestColumn(benchmark::State &state) {
+  QMdiArea area;
+  area.resize(1200, 800);
+  area.show();
+  int rows = 0;
+  QMdiSubWindow *frame = OpenTestsWindow(area, rows);
+  TESTS_LIST *list = static_cast<TESTS_VIEW *>(frame->widget())->GetTestsList();
+  QString slowest;
+  double best = 0;
+  for (auto _ : state) {
+    double worst = 0;
+    for (int column = 0; column < list->GetColumnCount(); ++column) {
+      if (list->GetColumnWidth(column) == 0) continue;
+      const auto start = CLOCK_TYPE::now();
+      list->SortBy(column, true);
+      const double s = std::chrono::duration<double>(CLOCK_TYPE::now() - start).count();
+      if (s > worst) worst = s, slowest = list->GetColumnTitle(column);
+    }
+    state.SetIterationTime(worst);
+    if (best == 0 || worst < best) best = worst;
+  }
+  std::printf("sorted by the slowest column (%s): %.1f ms, best of the runs\n", qPrintable(slowest), best * 1e3);
+  CloseWindow(frame);
+  state.counters["rows"] = rows;
+}
+
+// The resident set of the process in KiB (/proc/self/status), 0 where it cannot be read.
+long ResidentKiB() {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return 0;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+  return 0;
+}
+
+// The memory the open tests window holds above the program before it opened.
+void MeasureMemory() {
+  QMdiArea area;
+  area.resize(1200, 800);
+  area.show();
+  QCoreApplication::processEvents();
+  const long before = ResidentKiB();
+  int rows = 0;
+  QMdiSubWindow *frame = OpenTestsWindow(area, rows);
+  const long open = ResidentKiB();
+  CloseWindow(frame);
+  std::printf("memory: the tests window of %d tests holds %.1f MiB above the program (%.1f MiB before it "
+              "opened)\n",
+              rows, double(open - before) / 1024.0, double(before) / 1024.0);
+}
+
 // The baseline: the same statement's 27 columns as plain texts in a table model.
 class PLAIN_MODEL : public QAbstractTableModel {
  public:
@@ -207,9 +315,10 @@ void BM_PlainTable(benchmark::State &state) {
     const auto start = CLOCK_TYPE::now();
     auto *model = new PLAIN_MODEL;
     {
-      POOLED_CONNECTION db;
-      QUERY_OSTRSTREAM q(db->Dialect());
-      q << SqlText(QStringLiteral(
+      sqlite3 *db = nullptr;
+      Check(sqlite3_open_v2(File.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+      sqlite3_stmt *st = nullptr;
+      Check(sqlite3_prepare_v2(db,
           "select "
           "t.Id,t.Test_Time,t.Target_Name,t.Test_Units,t.Transducer_Serial_Number,t.Mode,t.Is_ISO_Test,"
           "t.Angle,t.Torque,t.Is_Clockwise,t.Speed,t.ISO_Test_PercentageF,t.Lower_Percentage_Tolerance,"
@@ -218,20 +327,18 @@ void BM_PlainTable(benchmark::State &state) {
           "t.Target_Angle_Lower,t.Pulse_Count,t.Torque_Rate,t.workpiece_comment,tt.tool_type from tests t "
           "join tools l on t.tool_serial_number=l.serial_number join tool_templates tt on "
           "l.tool_template_id=tt.id where l.id=1 and t.is_deleted is null and t.Workpiece_Comment='Line 1' "
-          "and t.Is_ISO_Test='N' and t.Mode<>'GRAPH' order by t.id"));
-      RECORDSET rs(*db, false);
-      if (rs.OpenForwardOnly(q, QStringLiteral("BENCH-1"))) {
-        for (; !rs.IsEOF(); rs.MoveNext()) {
-          QStringList cells;
-          cells.reserve(27);
-          for (int c = 0; c < 27; ++c) {
-            QString text;
-            rs.GetFieldText(c, text);
-            cells.append(text);
-          }
-          model->Cells.push_back(std::move(cells));
+          "and t.Is_ISO_Test='N' and t.Mode<>'GRAPH' order by t.id", -1, &st, nullptr), db, "prepare");
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList cells;
+        cells.reserve(27);
+        for (int c = 0; c < 27; ++c) {
+          const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+          cells.append(QString::fromUtf8(text, sqlite3_column_bytes(st, c)));
         }
+        model->Cells.push_back(std::move(cells));
       }
+      sqlite3_finalize(st);
+      sqlite3_close(db);
     }
     PAINT_SIGNAL_VIEW view;
     view.setModel(model);
@@ -258,21 +365,28 @@ int main(int argc, char **argv) {
   REG_REGKEY_INTERFACE::Instance().SetStoreFolder(folder.path() + QStringLiteral("/registry"));
   APP_SERVICES::SetApplicationRegistryKey(APP_KEY);
   SetUpDatabase(folder.path());
+  MeasureMemory();  // first, before the benchmarks' allocations stay in the process
   const int iterations = Smoke() ? 1 : 5;
   using BENCH_FN = void (*)(benchmark::State &);
   const std::pair<const char *, BENCH_FN> cases[] = {{"PlainTable", BM_PlainTable},
                                                      {"TestsWindow/FirstOpen", BM_TestsWindowFirstOpen},
-                                                     {"TestsWindow/StoredLayout", BM_TestsWindowReopen}};
+                                                     {"TestsWindow/StoredLayout", BM_TestsWindowReopen},
+                                                     {"TestsWindow/SortSlowestColumn", BM_SortSlowestColumn},
+                                                     {"PostgreSQL/TestsWindow/FirstOpen", BM_PostgresFirstOpen}};
+  PgConnect() = CopyToPostgres();
   for (const auto &[name, fn] : cases)
-    benchmark::RegisterBenchmark(name, fn)
-        ->Iterations(iterations)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    if (PgConnect().isEmpty() ? !std::string(name).starts_with("PostgreSQL") : true)
+      benchmark::RegisterBenchmark(name, fn)
+          ->Iterations(iterations)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   BENCH::PrintRatiosTo(BASE, "plain ms", Rows(), "tests");
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
+  if (!PgConnect().isEmpty())
+    BENCH::Psql(QStringLiteral("postgres"), QStringLiteral("drop database if exists %1 with (force)").arg(PgName()));
   return 0;
 }

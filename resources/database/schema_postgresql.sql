@@ -247,6 +247,7 @@ create index if not exists Tests_Tool_Index on Tests (Tool_Serial_Number)
 create index if not exists Tests_Tool_ZRig_Id_Index on Tests (ZRig_Id, ZRig_Serial_Number)
 create index if not exists Tests_Tool_Id_Index on Tests (ZRig_Id, Tool_Serial_Number)
 create index if not exists Tests_Calibration_Id_Index on Tests (Calibration_Id)
+create index if not exists Tests_Tool_Mode_Index on Tests (Tool_Serial_Number, Mode, Is_ISO_Test)
 # Calibration ids are handed out by this sequence, so that PCs storing tests at once never share
 # one. It is moved past the ids already stored (on the first start, and after ids were written
 # past it), never back.

@@ -240,6 +240,7 @@ create index Tests_Tool_Index on Tests (Tool_Serial_Number)
 create index Tests_Tool_ZRig_Id_Index on Tests (ZRig_Id, ZRig_Serial_Number)
 create index Tests_Tool_Id_Index on Tests (ZRig_Id, Tool_Serial_Number)
 create index Tests_Calibration_Id_Index on Tests (Calibration_Id)
+create index Tests_Tool_Mode_Index on Tests (Tool_Serial_Number, Mode, Is_ISO_Test)
 
 create table Inspectors ( \
   Id integer not null primary key autoincrement, \

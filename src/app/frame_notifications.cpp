@@ -208,6 +208,11 @@ void MAINFRAME::RefreshGeneralViews() {
 }
 
 void MAINFRAME::CheckRecalibration() {
+  // The first check after the start takes the count the tree's fill read moments before.
+  if (const int known = std::exchange(StartDueTools, -1); known >= 0) {
+    if (known > 0) Message(LoadString(IDS_RECALIBRATION_DUE), MB_OK);
+    return;
+  }
   std::vector<RECAL_DATA> due;
   RECAL_LIST().GetDueTools(due);
   if (!due.empty()) Message(LoadString(IDS_RECALIBRATION_DUE), MB_OK);

@@ -26,6 +26,7 @@
 #include "app/info_wnd.h"
 #include "app/mdi_background.h"
 #include "app/tree_bar.h"
+#include "app/tree_holder.h"
 #include "app/ui_doctemplate.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
@@ -110,7 +111,13 @@ bool MAINFRAME::LoadFrame() {
   }
   LoadStandardTemplatesIfNone();
   LastLinkStateShown = -1;
-  QMetaObject::invokeMethod(this, &MAINFRAME::CheckRecalibration, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        CheckRecalibration();
+        StartDueTools = -1;  // the start's count serves the start's check only
+      },
+      Qt::QueuedConnection);
   Timer1.start(60000, this);
   Timer2.start(1000, this);
   ToolbarTimer.start(250, this);
@@ -167,6 +174,8 @@ void MAINFRAME::CreateTreeBar() {
   auto *bar = new TREE_BAR(TreeBarDock);
   TreeBarDock->setWidget(bar);
   TreeBar = bar;
+  // The tree has just read the recalibration list to mark its tools: the start's check uses that.
+  if (bar->GetHolder()) StartDueTools = bar->GetHolder()->DueToolsAtLastFill();
   addDockWidget(Qt::LeftDockWidgetArea, TreeBarDock);
 }
 

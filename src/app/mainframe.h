@@ -194,6 +194,8 @@ class MAINFRAME : public QMainWindow {
   MDI_BACKGROUND *MdiArea = nullptr;
   QPointer<QWidget> TreeBar;
   QDockWidget *TreeBarDock = nullptr;
+  // The tree's count of tools due for recalibration at start, for the start's check; -1 after.
+  int StartDueTools = -1;
   QLabel *StatusPane = nullptr;
   MY_TOOLBAR *Toolbars[3] = {nullptr, nullptr, nullptr};
   QPointer<INFO_WND> SyncWindow;

@@ -152,6 +152,7 @@ QTreeWidgetItem *TREE_FILL::UnknownDepartment() {
 void TREE_FILL::AddTools() {
   std::vector<RECAL_DATA> due;
   RECAL_LIST().GetDueTools(Db, due);
+  DueCount = int(due.size());
   // The first entry of a serial number decides its mark.
   QHash<QString, bool> dueSerials;
   for (const RECAL_DATA &d : due) {

@@ -24,6 +24,9 @@ class TREE_FILL {
   // The new root with everything the statements gave (what a failed statement leaves out is
   // missing); the caller owns it.
   QTreeWidgetItem *Build();
+  // The number of entries of the recalibration list the fill read to mark the tools (-1 before
+  // Build).
+  int DueTools() const { return DueCount; }
 
   // Inserts the item among the parent's children in order of their labels, ignoring case
   // (after the labels that compare equal).
@@ -56,4 +59,5 @@ class TREE_FILL {
   QHash<int32_t, QTreeWidgetItem *> Tools;
   QTreeWidgetItem *Unknown = nullptr;
   QHash<QString, DAY> Days;
+  int DueCount = -1;
 };

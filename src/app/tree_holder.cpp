@@ -76,6 +76,7 @@ void TREE_HOLDER::FillTree() {
     POOLED_CONNECTION connection;
     TREE_FILL fill(*connection, *Tree, RootLabel());
     root = fill.Build();
+    DueTools = fill.DueTools();
   }
   Tree->addTopLevelItem(root);
   root->setExpanded(true);

@@ -49,6 +49,8 @@ class TREE_HOLDER : public QWidget {
   // selection (or its nearest surviving ancestor). A call made while a fill runs does nothing.
   void FillTree();
   bool IsFilling() const { return Filling; }
+  // The number of tools the last fill found due for recalibration (-1 when it could not tell).
+  int DueToolsAtLastFill() const { return DueTools; }
 
   TREE_CONTROL_WITH_DRAG *GetTree() const { return Tree; }
   // The root's label: the configured plural department word.
@@ -76,5 +78,6 @@ class TREE_HOLDER : public QWidget {
 
   TREE_CONTROL_WITH_DRAG *Tree = nullptr;
   bool Filling = false;
+  int DueTools = -1;
   QString OldLabel;
 };

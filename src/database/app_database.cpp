@@ -86,13 +86,15 @@ bool HasSqliteHeader(const QString &path) {
   return file.read(16) == QByteArray("SQLite format 3", 16);
 }
 
-// The integrity check of the SQLite file. A file that is no SQLite database at all is nothing to
-// start on: false. An SQLite file with problems, whether the check lists them or fails on them,
+// The integrity check of the SQLite file at start: "pragma quick_check", which reads every page,
+// record and constraint as the full check does but leaves out matching every index entry to its
+// row (on a large file that cross-check was half the start). A file that is no SQLite database at
+// all is nothing to start on: false. An SQLite file with problems, whether the check lists them or fails on them,
 // keeps the corrupt-file message, since its data may still be viewed, and the set-up goes on.
 bool CheckIntegrity(DATABASE &db, const QString &path) {
   RECORDSET rs(db, true);
   bool ok = false;
-  if (rs.OpenForwardOnly(QStringLiteral("pragma integrity_check"), QStringLiteral("MYDB-3"))) {
+  if (rs.OpenForwardOnly(QStringLiteral("pragma quick_check"), QStringLiteral("MYDB-3"))) {
     QString answer;
     ok = !rs.IsEOF() && rs.GetFieldText(0, answer, true) &&
          answer.compare(QStringLiteral("ok"), Qt::CaseInsensitive) == 0;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/cruntime.h"
 #include "foundation/wformat.h"
@@ -81,8 +83,54 @@ QString FormatDecimalWithThousands(double value, int decimals, bool showZero) {
 
 QString FormatDecimalTrimmed(double value, int maxDecimals, bool withThousands, bool showZero) {
   if (value == 0.0 && !showZero) return {};
-  QString text = RemoveTrailingZeros(WithDecimalSeparator(PrintFixed(value, maxDecimals)));
-  return withThousands ? InsertThousandsSeparators(text) : text;
+  QString text;
+  AppendDecimalTrimmed(text, value, maxDecimals, withThousands);
+  return text;
+}
+
+void AppendDecimalTrimmed(QString &out, double value, int maxDecimals, bool withThousands) {
+  if (!std::isfinite(value)) {
+    const QString text = RemoveTrailingZeros(WithDecimalSeparator(PrintFixed(value, maxDecimals)));
+    out += withThousands ? InsertThousandsSeparators(text) : text;
+    return;
+  }
+  // printf("%.*f") into a buffer on the stack (a double's integer part has at most 309 digits),
+  // the trailing zeros and a bare point dropped; lists of many readings format through here.
+  char digits[340 + LOCALE_NUMBERS_MAX_DECIMALS];
+  const int decimals = std::clamp(maxDecimals, 0, LOCALE_NUMBERS_MAX_DECIMALS);
+  const auto printed = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
+  qsizetype end = printed.ptr - digits;
+  const char *point = static_cast<const char *>(std::memchr(digits, '.', size_t(end)));
+  if (point) {
+    const qsizetype sep = point - digits;
+    while (end - 1 > sep && digits[end - 1] == '0') --end;
+    if (end - 1 == sep) end = sep;
+    if (end <= sep) point = nullptr;
+  }
+  const char16_t dec = GetDecimalSeparator();
+  const char16_t thousands = withThousands ? GetThousandsSeparator() : char16_t(0);
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  // Grouped as InsertThousandsSeparators groups: from the point (or the end) towards the sign.
+  char16_t text[2 * sizeof digits];
+  qsizetype n = 0;
+  bool inDecimals = point != nullptr;
+  int count = 0;
+  for (qsizetype i = end - 1; i >= 0; --i) {
+    const char c = digits[i];
+    text[n++] = c == '.' ? dec : char16_t(c);
+    if (thousands == 0 || (!isDigit(c) && c != '.')) continue;
+    ++count;
+    if (inDecimals && c == '.') {
+      inDecimals = false;
+      count = 0;
+    }
+    if (!inDecimals && count == 3 && i > 0 && isDigit(digits[i - 1])) {
+      text[n++] = thousands;
+      count = 0;
+    }
+  }
+  std::reverse(text, text + n);
+  out.append(reinterpret_cast<const QChar *>(text), n);
 }
 
 QString FormatDecimalOrEmpty(double value, int decimals) {

@@ -38,6 +38,9 @@ QString FormatDecimalWithThousands(double value, int decimals, bool showZero);
 // (and a bare separator) removed, thousands separators when asked; an empty text for exactly
 // 0.0 unless showZero. 10.0 gives "10"; 0.0004 with 3 decimals gives "0".
 QString FormatDecimalTrimmed(double value, int maxDecimals, bool withThousands, bool showZero);
+// Appends FormatDecimalTrimmed(value, maxDecimals, withThousands, true)'s text to out, making no
+// string on the way (long lists of readings).
+void AppendDecimalTrimmed(QString &out, double value, int maxDecimals, bool withThousands);
 // `decimals` decimals with the decimal separator, no grouping; an empty text when the value is
 // 0.0 or prints the same as 0.0 does (0.004 with 2 decimals), but -0.004 gives "-0.00".
 QString FormatDecimalOrEmpty(double value, int decimals);

@@ -75,7 +75,7 @@ TEST_F(AppDatabase, FirstStartDefinesTheDataSourceAndBuildsTheSchema) {
             QByteArray("Certificate_Tests2 Departments Inspectors System_Parameters Targets Test_Device_Models "
                        "Test_Devices Tests Tool_Templates Tools Transducers User_Lists User_Settings"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select count(*), sum(sql like 'create unique%') from sqlite_master where type='index' and sql is not null")),
-            QByteArray("10|6"));
+            QByteArray("11|6"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select group_concat(name, ' ') from (select name from sqlite_master where type='trigger' order by name)")),
             QByteArray("Certificate_Tests_Delete Departments_Delete Tools_Delete"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select Value from System_Parameters where Name='dbversion'")), QByteArray("4"));
@@ -154,6 +154,20 @@ TEST_F(AppDatabase, SecondStartChangesNothing) {
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
   EXPECT_EQ(Sqlite(File(), QStringLiteral("select Department_Id from Tools where Serial_Number='SAMPLE'")), QByteArray("1"));
   EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from Departments")), QByteArray("2"));
+}
+
+TEST_F(AppDatabase, StartGivesAnOlderFileTheTreesTestsIndex) {
+  // A file of an earlier version has no index on Tests by tool, mode and ISO flag (the tree's
+  // test statements): the start adds it.
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  Sqlite(File(), QStringLiteral("drop index Tests_Tool_Mode_Index"));
+  ASSERT_EQ(Sqlite(File(), QStringLiteral("select count(*) from sqlite_master where name='Tests_Tool_Mode_Index'")),
+            QByteArray("0"));
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("select sql from sqlite_master where name='Tests_Tool_Mode_Index'")),
+            QByteArray("CREATE INDEX Tests_Tool_Mode_Index on Tests (Tool_Serial_Number, Mode, Is_ISO_Test)"));
+  EXPECT_TRUE(Messages.isEmpty());
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
 }
 
 TEST_F(AppDatabase, TriggersCascadeAndNamesIgnoreCase) {
@@ -362,7 +376,7 @@ TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {
   EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from information_schema.tables where table_schema='public'")).trimmed(),
             QByteArray("13"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from pg_indexes where schemaname='public' and indexname not like '%pkey'")).trimmed(),
-            QByteArray("10"));
+            QByteArray("11"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select string_agg(tgname, ' ' order by tgname) from pg_trigger where not tgisinternal")).trimmed(),
             QByteArray("certificate_tests_delete departments_delete tools_delete"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select value from system_parameters where name = 'dbversion'")).trimmed(), QByteArray("4"));

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <charconv>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -226,3 +227,26 @@ TEST_F(LocaleNumbers, RoundTripSweepAgainstPython) {
 }
 
 }  // namespace
+
+// The appending formatter gives, after what the text held, what the step-by-step functions give
+// (printed, separator put in, zeros trimmed, grouped), for values across the whole range.
+TEST_F(LocaleNumbers, AppendedDecimalMatchesTheStepByStepFormat) {
+  const double values[] = {0.0,     -0.0,      0.0004,   -0.0004,  1.5,     -999.5,      1234.5,
+                           999.999, 1000000.0, -1234567.891, 1e15,   -1.8e308, 123456.00001, 5e-7,
+                           250.125, -12.5,     std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::infinity()};
+  for (const SEPARATORS &s : Pairs) {
+    Use(s);
+    for (const double v : values) {
+      for (const int decimals : {-1, 0, 2, 5, 20, 40}) {
+        for (const bool grouped : {false, true}) {
+          const QString trimmed = RemoveTrailingZeros(InLocale(FormatDecimalPlain(v, decimals), s));
+          QString appended = QStringLiteral("x=");
+          AppendDecimalTrimmed(appended, v, decimals, grouped);
+          EXPECT_EQ(appended, QStringLiteral("x=") + (grouped ? InsertThousandsSeparators(trimmed) : trimmed))
+              << s.Name << " " << v << " " << decimals << " " << grouped;
+        }
+      }
+    }
+  }
+}

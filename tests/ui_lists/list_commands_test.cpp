@@ -98,6 +98,23 @@ TEST(ListColumnSizes, AutoSizeFollowsTitleCellsAndTheFlags) {
   EXPECT_EQ(list.GetColumnWidth(2), fm.horizontalAdvance(QStringLiteral("Empty")) + 20);
 }
 
+TEST(ListColumnSizes, LongListsSizeFromASampleAndKeepColumnsWithAFewTexts) {
+  // 5,000 rows: the width comes from the sampled rows' longest texts, the first and last rows
+  // among them; a column whose only text lies between the sampled rows still shows.
+  LIST_CONTROL list;
+  list.InsertColumns(QStringLiteral("Code\tNote"));
+  const int rows = 5000;
+  for (int row = 0; row < rows; ++row) {
+    const QString code = row == rows - 1 ? QStringLiteral("WWWWWWWWWWWWWWWW") : QString::number(row % 97);
+    list.AddRow(code + (row == 1235 ? QStringLiteral("\tonly here") : QStringLiteral("\t")));
+  }
+  const QFontMetrics fm(list.font());
+  list.AutoSizeColumn(0, false, false, true);
+  EXPECT_EQ(list.GetColumnWidth(0), fm.horizontalAdvance(QStringLiteral("WWWWWWWWWWWWWWWW")) + 20);
+  list.AutoSizeColumn(1, false, false, true);
+  EXPECT_EQ(list.GetColumnWidth(1), fm.horizontalAdvance(QStringLiteral("only here")) + 20);
+}
+
 class KEEPING_LIST : public LIST_CONTROL {
  public:
   bool KeepColumnHidden(int column) const override { return column != 3; }

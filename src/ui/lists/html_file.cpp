@@ -99,9 +99,8 @@ void HTML_FILE::AddRow(const QString &label, const QString &value) {
 
 void HTML_FILE::Write(const QString &text) {
   if (!m_File) return;
-  QString lines = text;
-  lines.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-  m_File->write(lines.toUtf8());
+  // Split and joined in one pass: replacing in place moves the rest of a long page once per line.
+  m_File->write(text.split(u'\n').join(QStringLiteral("\r\n")).toUtf8());
 }
 
 void HTML_FILE::Close() {

@@ -16,6 +16,7 @@
 
 class LIST_CONTROL_MODEL;
 class LIST_HEADER_CONTROL;
+class QFontMetrics;
 class QMenu;
 class QPainter;
 class QTimer;
@@ -293,6 +294,10 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
  private:
   void ApplyStandardStyles();
   int ContentWidth(int column) const;
+  // The width of the column's widest text (without margins), -1 when it holds none. Lists longer
+  // than AUTOSIZE_SAMPLE_ROWS are measured on a sample of that many rows spread over them.
+  int WidestText(int column, const QFontMetrics &metrics) const;
+  static constexpr int AUTOSIZE_SAMPLE_ROWS = 2000;
   bool FindFrom(int row, int position);
   void ShowFoundCell(int row, int column);
   void FlashStep();

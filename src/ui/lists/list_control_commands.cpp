@@ -113,19 +113,9 @@ void LIST_CONTROL::AutoSizeColumn(int column, bool includeTitle, bool neverShrin
   int width = neverShrink ? current : 0;
   if (includeTitle) width = std::max(width, metrics.horizontalAdvance(GetColumnTitle(column)) + 20);
   const int checkBox = column == 0 && HasCheckBoxes() ? 20 : 0;
-  bool anyText = false;
-  // Each distinct text is measured once: measuring is by far the dearest step on long lists,
-  // and most columns repeat their texts.
-  QSet<QStringView> measured;
-  for (int row = 0; row < GetItemCount(); ++row) {
-    QStringView cell = m_Model->Cell(row, column).left(260);
-    while (!cell.isEmpty() && IsTrimSpace(cell.back())) cell.chop(1);
-    if (cell.isEmpty()) continue;
-    anyText = true;
-    if (measured.contains(cell)) continue;
-    measured.insert(cell);
-    width = std::max(width, metrics.horizontalAdvance(cell.toString()) + 20 + checkBox);
-  }
+  const int widest = WidestText(column, metrics);
+  const bool anyText = widest >= 0;
+  if (anyText) width = std::max(width, widest + 20 + checkBox);
   if (!anyText && zeroWhenEmpty) width = 0;
   if (neverShrink && width <= current) return;
   SetColumnWidth(column, width);
@@ -151,10 +141,38 @@ int LIST_CONTROL::ContentWidth(int column) const {
   // The automatic width of a column the stored widths do not cover: its contents, and never
   // less than its title, so that a column stored before it existed does not come up hidden.
   const QFontMetrics metrics(font());
-  int width = metrics.horizontalAdvance(GetColumnTitle(column)) + 20;
-  for (int row = 0; row < GetItemCount(); ++row)
-    width = std::max(width, metrics.horizontalAdvance(m_Model->Cell(row, column).toString()) + 20);
-  return width;
+  return std::max(metrics.horizontalAdvance(GetColumnTitle(column)), WidestText(column, metrics)) + 20;
+}
+
+int LIST_CONTROL::WidestText(int column, const QFontMetrics &metrics) const {
+  // Each distinct text is measured once: measuring is by far the dearest step. A long list is
+  // sized from a sample of its rows spread evenly over it (the first and the last among them),
+  // and of the sample only the texts near the longest are measured: the widest is among them.
+  const int rows = GetItemCount();
+  const int step = rows > AUTOSIZE_SAMPLE_ROWS ? (rows + AUTOSIZE_SAMPLE_ROWS - 1) / AUTOSIZE_SAMPLE_ROWS : 1;
+  std::vector<QStringView> cells;
+  qsizetype longest = 0;
+  const auto take = [&](int row) {
+    QStringView cell = m_Model->Cell(row, column).left(260);
+    while (!cell.isEmpty() && IsTrimSpace(cell.back())) cell.chop(1);
+    if (cell.isEmpty()) return;
+    longest = std::max(longest, cell.size());
+    cells.push_back(cell);
+  };
+  for (int row = 0; row < rows; row += step) take(row);
+  if (rows > 0 && (rows - 1) % step != 0) take(rows - 1);
+  // A column whose sample is empty is read whole: the few texts it has decide whether it shows.
+  if (cells.empty() && step > 1)
+    for (int row = 0; row < rows; ++row) take(row);
+  const qsizetype shortest = step > 1 ? longest - std::max<qsizetype>(3, longest / 5) : 0;
+  int widest = -1;
+  QSet<QStringView> measured;
+  for (const QStringView cell : cells) {
+    if (cell.size() < shortest || measured.contains(cell)) continue;
+    measured.insert(cell);
+    widest = std::max(widest, metrics.horizontalAdvance(cell.toString()));
+  }
+  return widest;
 }
 
 // ---- column order ----

@@ -124,7 +124,7 @@ void WriteStatisticsSection(int titleStringId, int labelStringId, HTML_FILE &fil
     for (double v : values) {
       if (!first) out += QStringLiteral(", ");
       first = false;
-      out += FormatStatisticsNumber(v);
+      AppendDecimalTrimmed(out, v, GetDecimalsForValue(v), true);  // FormatStatisticsNumber's text
     }
     out += QLatin1Char(' ') + EscapeHtml(units) + QStringLiteral("</td></tr>\n");
   }
