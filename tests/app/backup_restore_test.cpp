@@ -184,8 +184,6 @@ TEST_F(BackupRestore, GoodRestoreKeepsThePreviousFileClosesWindowsAndRefillsTheT
   EXPECT_TRUE(TreeLabels().contains(QStringLiteral("After")));
   QMdiSubWindow *child = Frame().MdiClient()->addSubWindow(new QWidget);
   child->show();
-  const QString liveBefore = Folder + QStringLiteral("live.copy");
-  ASSERT_TRUE(QFile::copy(Live, liveBefore));
 
   boxes.Messages.clear();
   ASSERT_TRUE(Backup().Restore(good));
@@ -198,8 +196,12 @@ TEST_F(BackupRestore, GoodRestoreKeepsThePreviousFileClosesWindowsAndRefillsTheT
   EXPECT_EQ(Sql(QStringLiteral("select count(*) from departments where department='After'")),
             QByteArray("0"));
   EXPECT_EQ(Sql(QStringLiteral("pragma integrity_check")), QByteArray("ok"));
-  // The file it replaced is kept, byte for byte.
-  EXPECT_EQ(Cmp(DATABASE_BACKUP::PreRestorePath(Live), liveBefore), 0);
+  // The file it replaced is kept whole, its last writes included (they may have stood in the WAL
+  // beside it, so its bytes are no copy of the bare file from before).
+  const QString kept = DATABASE_BACKUP::PreRestorePath(Live);
+  EXPECT_EQ(Sqlite(kept, QStringLiteral("pragma integrity_check")), QByteArray("ok"));
+  EXPECT_EQ(Sqlite(kept, QStringLiteral("select count(*) from departments where department='After'")),
+            QByteArray("1"));
   // Every tester exchanges everything again.
   EXPECT_EQ(Sql(QStringLiteral("select serial_number, last_test_id is null, received_tools is null from "
                                "test_devices")),

@@ -75,7 +75,7 @@ TEST_F(AppDatabase, FirstStartDefinesTheDataSourceAndBuildsTheSchema) {
             QByteArray("Certificate_Tests2 Departments Inspectors System_Parameters Targets Test_Device_Models "
                        "Test_Devices Tests Tool_Templates Tools Transducers User_Lists User_Settings"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select count(*), sum(sql like 'create unique%') from sqlite_master where type='index' and sql is not null")),
-            QByteArray("11|6"));
+            QByteArray("12|7"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select group_concat(name, ' ') from (select name from sqlite_master where type='trigger' order by name)")),
             QByteArray("Certificate_Tests_Delete Departments_Delete Tools_Delete"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select Value from System_Parameters where Name='dbversion'")), QByteArray("4"));
@@ -376,7 +376,7 @@ TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {
   EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from information_schema.tables where table_schema='public'")).trimmed(),
             QByteArray("13"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from pg_indexes where schemaname='public' and indexname not like '%pkey'")).trimmed(),
-            QByteArray("11"));
+            QByteArray("12"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select string_agg(tgname, ' ' order by tgname) from pg_trigger where not tgisinternal")).trimmed(),
             QByteArray("certificate_tests_delete departments_delete tools_delete"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select value from system_parameters where name = 'dbversion'")).trimmed(), QByteArray("4"));
