@@ -5,6 +5,7 @@
 #include "foundation/wformat.h"
 
 #include <QStringEncoder>
+#include <mutex>
 
 namespace ODBC_BACKEND {
 namespace {
@@ -514,8 +515,14 @@ std::unique_ptr<DB_CONNECTION> Open(const QString &connectString, int loginTimeo
   QByteArray text = connectString.toUtf8();
   SQLCHAR out[1024];
   SQLSMALLINT outLength = 0;
-  rc = ODBC::Api().DriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(text.data()), SQLSMALLINT(text.size()),
-                                 out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+  {
+    // The PostgreSQL driver switches the process's locale while it connects (setlocale, which is
+    // not thread-safe), so connections open one at a time.
+    static std::mutex connecting;
+    std::lock_guard<std::mutex> guard(connecting);
+    rc = ODBC::Api().DriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR *>(text.data()), SQLSMALLINT(text.size()),
+                                   out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+  }
   if (!ODBC::Succeeded(rc)) {
     failure = FromDiagnostics(rc, dbc, SQL_NULL_HSTMT);
     ODBC::Api().FreeHandle(SQL_HANDLE_DBC, dbc);

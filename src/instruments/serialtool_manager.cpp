@@ -165,8 +165,9 @@ void SERIALTOOL_MANAGER::StartNew(unsigned port, const QString &name) {
   auto entry = std::make_shared<INTERFACE_DATA>();
   entry->Interface = Factory(Settings);
   entry->Port = port;
-  entry->Interface->Start(port);
-  if (!entry->Interface->IsRunning()) {
+  // Start's answer, not the running flag: the thread of a port that failed to open is still
+  // winding down for a moment after Start has answered.
+  if (!entry->Interface->Start(port)) {
     StopOrKeep(std::move(entry));
     Log(u"Interface deleted"_qs);
     return;
