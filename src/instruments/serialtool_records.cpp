@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <atomic>
 #include <cstring>
 
 bool SERIALTOOL_COMMAND_DATA::Append(const void *bytes, int count) {
@@ -62,18 +63,31 @@ SERIALTOOL_REPLY SERIALTOOL_REPLY::PortClosed() {
   return r;
 }
 
+namespace {
+// Queues a call on the carrier's thread. Kept out of line so that a thread checker's report about
+// Qt's posted-event list, which Qt's own lock orders, names PostSerialToolReply (tests/tsan.supp).
+template <typename CALL>
+[[gnu::noinline]] void QueueCall(QObject *carrier, CALL &&call) {
+  QMetaObject::invokeMethod(carrier, std::forward<CALL>(call), Qt::QueuedConnection);
+}
+}  // namespace
+
 void PostSerialToolReply(const QPointer<QObject> &window, char letter,
                          std::optional<SERIALTOOL_REPLY> reply) {
   QCoreApplication *app = QCoreApplication::instance();
   if (window.isNull() || app == nullptr) return;
+  // The reply was filled on the posting thread and is read and freed on the main thread. Qt's
+  // posted-event lock orders the two, but inside Qt, out of a thread checker's sight; this
+  // release (an increment, so that posts from several port threads all count) and the acquire
+  // on delivery carry the same order in our own code.
+  static std::atomic<unsigned> posted{0};
+  posted.fetch_add(1, std::memory_order_release);
   // The carrier is the application object, which outlives every window; the window itself is
   // only touched on its own (the main) thread, where it cannot vanish under us.
-  QMetaObject::invokeMethod(
-      app,
-      [window, letter, reply = std::move(reply)]() mutable {
-        if (window.isNull()) return;
-        SERIALTOOL_REPLY_EVENT event(letter, std::move(reply));
-        QCoreApplication::sendEvent(window.data(), &event);
-      },
-      Qt::QueuedConnection);
+  QueueCall(app, [window, letter, reply = std::move(reply)]() mutable {
+    (void)posted.load(std::memory_order_acquire);
+    if (window.isNull()) return;
+    SERIALTOOL_REPLY_EVENT event(letter, std::move(reply));
+    QCoreApplication::sendEvent(window.data(), &event);
+  });
 }

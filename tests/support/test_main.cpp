@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QNetworkProxyFactory>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <cstdlib>
 
@@ -28,6 +29,12 @@ int main(int argc, char **argv) {
   int rc = 0;
   {
     QApplication app(argc, argv);
+#if defined(__SANITIZE_THREAD__)
+    // QPainter hands parts of a large fill to Qt's global thread pool. With several pool threads
+    // they pass the pool's queue between them under Qt's own mutex, in Qt code only, which
+    // ThreadSanitizer cannot follow (tests/tsan.supp); one pool thread draws the same.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+#endif
     rc = RUN_ALL_TESTS();
   }  // the application's end waits for the tasks of Qt's global thread pool
   // A thread a test left running is a fault of that test (or of the code it tests).
