@@ -91,8 +91,12 @@ bool InsertWithCApi(const QString &file) {
 }
 
 QString FreshCopy(const QString &name) {
+  // The last iteration's connections end first, so that no WAL of the old file outlives it (an
+  // import into the copy would find the old rows there and store nothing).
+  CloseAllPooledConnections();
+  GetAppDatabase().Disconnect();
   const QString path = QDir(Folder()).filePath(name);
-  QFile::remove(path);
+  for (const char *suffix : {"", "-wal", "-shm", "-journal"}) QFile::remove(path + QLatin1String(suffix));
   QFile::copy(EmptyDatabase(), path);
   return path;
 }
@@ -124,6 +128,9 @@ void BM_AuditImport(benchmark::State &state) {
     const int result = AUDIT_IMPORT::ImportAuditFile(AuditPath(), QStringLiteral("12345"), false);
     BENCH::Record(state, "audit import", start);
     if (result != (AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END)) state.SkipWithError("import failed");
+    int32_t stored = 0;
+    GetAppDatabase().QueryLong(QStringLiteral("select count(*) from tests"), stored, QStringLiteral("BENCH-1"));
+    if (stored != RecordCount()) state.SkipWithError("the import did not store every record");
   }
   state.SetItemsProcessed(state.iterations() * RecordCount());
 }

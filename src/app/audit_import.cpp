@@ -117,6 +117,7 @@ int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bo
     }
     ++offered;
     lineOfId.insert(id, lineNumber);
+    receiver.SetNextRecordDate(date, testTime);
     const ZRIG_RECORD_RESULT result = receiver.OnTestRecordReceived(line.constData(), int32_t(line.size()));
     takeRefusals(lineNumber, id);
     if (result == ZRIG_RECORD_RESULT::TAKEN)

@@ -11,10 +11,12 @@ constexpr int MAX_HELD_IDS_PASSED = 1000;
 
 }  // namespace
 
+QString LargestCalibrationIdQuery() { return QStringLiteral("select coalesce(max(calibration_id),0) from tests"); }
+
 int32_t TakeCalibrationId(DATABASE &db, const QString &tag) {
   if (db.Dialect() != SQL_DIALECT::POSTGRESQL) {
     int32_t largest = 0;
-    if (!db.QueryLong(QStringLiteral("select coalesce(max(calibration_id),0) from tests"), largest, tag))
+    if (!db.QueryLong(LargestCalibrationIdQuery(), largest, tag))
       return 0;
     return largest + 1;
   }

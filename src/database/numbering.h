@@ -13,6 +13,9 @@ class DATABASE;
 // is safe because the caller's transaction holds the file's write lock. 0 when a statement failed
 // (it was reported under `tag`).
 int32_t TakeCalibrationId(DATABASE &db, const QString &tag);
+// The query whose answer + 1 is TakeCalibrationId's on SQLite (for a caller that prepares it once
+// for many tests).
+QString LargestCalibrationIdQuery();
 
 // Locks the system parameter's row until the caller's transaction ends (making the row, without a
 // value, when it is missing), so that two connections that read and advance the counter take

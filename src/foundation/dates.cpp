@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
@@ -34,7 +35,40 @@ std::tm BreakDown(int64_t seconds) {
   return out;
 }
 
-int64_t MkTimeRaw(std::tm &fields) { return static_cast<int64_t>(mktime(&fields)); }
+// mktime looks the time zone file up again at every call (a file status read while TZ is unset),
+// and a date is several calls, most of them for the same day's noon and midnight: the last few
+// answers are kept per thread, under the TZ they were given for.
+int64_t MkTimeRaw(std::tm &fields) {
+  struct ANSWER {
+    std::tm In{}, Out{};
+    int64_t Time = 0;
+    std::string Zone;
+    bool Valid = false;
+  };
+  thread_local std::array<ANSWER, 8> answers;
+  thread_local size_t next = 0;
+  const char *tz = std::getenv("TZ");
+  const std::string zone = tz ? std::string("=") + tz : std::string();
+  const auto same = [&](const std::tm &a) {
+    return a.tm_sec == fields.tm_sec && a.tm_min == fields.tm_min && a.tm_hour == fields.tm_hour &&
+           a.tm_mday == fields.tm_mday && a.tm_mon == fields.tm_mon && a.tm_year == fields.tm_year &&
+           a.tm_isdst == fields.tm_isdst;
+  };
+  for (const ANSWER &a : answers) {
+    if (a.Valid && same(a.In) && a.Zone == zone) {
+      fields = a.Out;
+      return a.Time;
+    }
+  }
+  ANSWER &a = answers[next];
+  next = (next + 1) % answers.size();
+  a.In = fields;
+  a.Time = static_cast<int64_t>(mktime(&fields));
+  a.Out = fields;
+  a.Zone = zone;
+  a.Valid = true;
+  return a.Time;
+}
 
 // Days since 1970-01-01 of a proleptic Gregorian date (month 1-12).
 int64_t DaysFromCivil(int64_t y, int m, int d) {

@@ -8,7 +8,11 @@
 // by Commit, rolled back when it ends without. Units nest: only the outermost one is real.
 class ZRIG_TEST_RECEIVER::UNIT {
  public:
-  explicit UNIT(ZRIG_TEST_RECEIVER &receiver);
+  // keptWhenPartial: whatever the unit's statements leave when one of them fails is what the
+  // caller then writes anyway. Inside a run's transaction on SQLite, where a failed statement
+  // changes nothing and the transaction goes on, such a unit needs no savepoint (whose journal
+  // costs a page write per page touched).
+  explicit UNIT(ZRIG_TEST_RECEIVER &receiver, bool keptWhenPartial = false);
   ~UNIT();
   UNIT(const UNIT &) = delete;
   UNIT &operator=(const UNIT &) = delete;
@@ -21,6 +25,7 @@ class ZRIG_TEST_RECEIVER::UNIT {
   bool Outer = false;
   bool Began = false;
   bool Done = false;
+  bool WithoutSavepoint = false;
 };
 
 // The record's tool as registered, with its template's repeat count and set points; an empty

@@ -79,6 +79,8 @@ struct ZRIG_TEST_RECEIVER::STATEMENTS {
   RECORDSET DuplicateWithoutComment;
   RECORDSET Tool;
   RECORDSET AngleLimits;
+  // SQLite's largest calibration id (PostgreSQL takes its ids from a sequence).
+  RECORDSET LargestCalibrationId;
   // The tester's last test id moved forward, and its row added when it has none.
   PREPARED_STATEMENT MoveLastId;
   PREPARED_STATEMENT AddTester;
@@ -115,6 +117,7 @@ ZRIG_TEST_RECEIVER::STATEMENTS::STATEMENTS(DATABASE &db)
       DuplicateWithoutComment(db, false),
       Tool(db, false),
       AngleLimits(db, false),
+      LargestCalibrationId(db, false),
       MoveLastId(db, QStringLiteral("update test_devices set last_test_id=? where serial_number=? and model=? and "
                                     "(last_test_id is null or last_test_id<?)"),
                  QStringLiteral("ZRIGINT-40A")),
@@ -129,6 +132,8 @@ ZRIG_TEST_RECEIVER::STATEMENTS::STATEMENTS(DATABASE &db)
   AngleLimits.Prepare(QStringLiteral("select angle_direction,angle_targetf,angle_upperf,angle_lowerf from targets "
                                      "where name=? and angle_limits='Y'"),
                       QStringLiteral("ZRIGINT-42"));
+  if (db.Dialect() != SQL_DIALECT::POSTGRESQL)
+    LargestCalibrationId.Prepare(LargestCalibrationIdQuery(), QStringLiteral("ZRIGINT-41"));
 }
 
 ZRIG_TEST_RECEIVER::STATEMENTS &ZRIG_TEST_RECEIVER::Statements() {
@@ -182,10 +187,15 @@ bool ZRIG_TEST_RECEIVER::RUN::Rollback() {
   return transaction;
 }
 
-ZRIG_TEST_RECEIVER::UNIT::UNIT(ZRIG_TEST_RECEIVER &receiver) : Receiver(receiver) {
+ZRIG_TEST_RECEIVER::UNIT::UNIT(ZRIG_TEST_RECEIVER &receiver, bool keptWhenPartial) : Receiver(receiver) {
   Outer = Receiver.UnitDepth++ == 0;
   if (!Outer) return;
   DATABASE &db = Receiver.Db();
+  // PostgreSQL ends the whole transaction at a failed statement: there every unit takes its savepoint.
+  if (keptWhenPartial && Receiver.RunTransaction && db.Dialect() != SQL_DIALECT::POSTGRESQL) {
+    WithoutSavepoint = Began = true;
+    return;
+  }
   Began = Receiver.RunTransaction
               ? db.Execute(QStringLiteral("savepoint zrig_unit"), QStringLiteral("ZRIGINT-90"))
               : db.BeginTransaction(QStringLiteral("ZRIGINT-90"));
@@ -193,7 +203,7 @@ ZRIG_TEST_RECEIVER::UNIT::UNIT(ZRIG_TEST_RECEIVER &receiver) : Receiver(receiver
 
 ZRIG_TEST_RECEIVER::UNIT::~UNIT() {
   --Receiver.UnitDepth;
-  if (!Outer || Done || !Began) return;
+  if (!Outer || Done || !Began || WithoutSavepoint) return;
   DATABASE &db = Receiver.Db();
   if (Receiver.RunTransaction) {
     db.Execute(QStringLiteral("rollback to savepoint zrig_unit"), QStringLiteral("ZRIGINT-92"));
@@ -207,6 +217,7 @@ bool ZRIG_TEST_RECEIVER::UNIT::Commit() {
   if (!Outer) return true;
   Done = true;
   if (!Began) return false;
+  if (WithoutSavepoint) return true;
   DATABASE &db = Receiver.Db();
   if (Receiver.RunTransaction)
     return db.Execute(QStringLiteral("release savepoint zrig_unit"), QStringLiteral("ZRIGINT-91"));
@@ -243,7 +254,9 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnTestRecordReceived(const char *record, 
   RUN run(*this);
   if (length == 0) return EndOfRun();
   ZRIG_PARSED_RECORD parsed;
-  if (!ParseRecord(record, length, parsed)) return ZRIG_RECORD_RESULT::TAKEN;
+  const bool split = ParseRecord(record, length, parsed, &ParsedDate);
+  ParsedDate = {parsed.DateRead ? parsed.Fields[0] : QString(), parsed.TestTime};
+  if (!split) return ZRIG_RECORD_RESULT::TAKEN;
   // A record that is no part of the pending curve ends it; so does one that cannot be read.
   if (GraphPending && (!parsed.IsGraph || !parsed.DateRead) && !SaveGraphTest())
     return ZRIG_RECORD_RESULT::SAVE_FAILED;
@@ -260,7 +273,8 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnTestRecordReceived(const char *record, 
   return HandleRecord(parsed.Fields, parsed.IsGraph, parsed.TestTime, parsed.Id);
 }
 
-bool ZRIG_TEST_RECEIVER::ParseRecord(const char *record, int32_t length, ZRIG_PARSED_RECORD &parsed) {
+bool ZRIG_TEST_RECEIVER::ParseRecord(const char *record, int32_t length, ZRIG_PARSED_RECORD &parsed,
+                                     const std::pair<QString, TIME64> *knownDate) {
   parsed = ZRIG_PARSED_RECORD();
   if (length <= 0 || !record) return false;
   STRING_ARRAY &fields = parsed.Fields;
@@ -270,7 +284,12 @@ bool ZRIG_TEST_RECEIVER::ParseRecord(const char *record, int32_t length, ZRIG_PA
   if (fields.GetSize() > 8 && CRT::EqualsNoCase(fields[7], u"TRACK") && StartsNoCase(fields[8], u"GT"))
     fields.SetAt(7, QStringLiteral("GRAPH"));
   parsed.IsGraph = fields.GetSize() >= 8 && CRT::EqualsNoCase(fields[7], u"GRAPH");
-  parsed.DateRead = ParseDateTime(fields[0], &parsed.TestTime) == DATE_PARSE_OK;
+  if (knownDate && !knownDate->first.isEmpty() && fields[0] == knownDate->first) {
+    parsed.DateRead = true;
+    parsed.TestTime = knownDate->second;
+  } else {
+    parsed.DateRead = ParseDateTime(fields[0], &parsed.TestTime) == DATE_PARSE_OK;
+  }
   parsed.Id = fields.GetSize() > 1 ? CRT::WToI(fields[1]) : 0;
   return true;
 }
@@ -429,7 +448,8 @@ bool ZRIG_TEST_RECEIVER::RegisterTool(const QString &serial) {
 bool ZRIG_TEST_RECEIVER::StoreLastTestId(int32_t testId) {
   if (TesterSerial.isEmpty()) return false;
   RUN run(*this);
-  UNIT unit(*this);
+  // At most one of its statements changes a row: the move, or else the added row.
+  UNIT unit(*this, true);
   if (!unit.Started()) return false;
   STATEMENTS &statements = Statements();
   const SQL_VALUE serial = SQL_VALUE::TextOrNull(TesterSerial), model(Model());
@@ -442,7 +462,8 @@ bool ZRIG_TEST_RECEIVER::StoreLastTestId(int32_t testId) {
 
 bool ZRIG_TEST_RECEIVER::SaveTestWithId(STRING_ARRAY &fields, int32_t id) {
   {
-    UNIT unit(*this);
+    // When failures are passed over, a failed insert leaves the id moved, as NotStored moves it.
+    UNIT unit(*this, PassOverFailures);
     int32_t calibrationId = 0;
     // The id's move comes first: the unit's first statement is a write, which takes SQLite's write
     // lock before the largest calibration id is read.
@@ -463,15 +484,28 @@ bool ZRIG_TEST_RECEIVER::ReadAngleLimits(const QString &target, int16_t &directi
   return true;
 }
 
+int32_t ZRIG_TEST_RECEIVER::TakeCalibrationId(STATEMENTS &statements) {
+  // Several PCs may store tests in one server database at once: none is given an id twice.
+  if (Db().Dialect() == SQL_DIALECT::POSTGRESQL) return ::TakeCalibrationId(Db(), QStringLiteral("ZRIGINT-41"));
+  // SQLite: the run's transaction holds the file's write lock, as TakeCalibrationId asks.
+  RECORDSET &rs = statements.LargestCalibrationId;
+  int32_t largest = 0;
+  if (!rs.OpenPrepared({}) || rs.IsEOF() || !rs.GetFieldLong(0, largest)) return 0;
+  return largest + 1;
+}
+
 bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
   Pad(fields, FIELD_COUNT);
   TIME64 testTime;
-  if (ParseDateTime(fields[0], &testTime) != DATE_PARSE_OK) return false;
+  // The record in hand was read a moment ago (its time costs several time zone look-ups).
+  if (!ParsedDate.first.isEmpty() && fields[0] == ParsedDate.first)
+    testTime = ParsedDate.second;
+  else if (ParseDateTime(fields[0], &testTime) != DATE_PARSE_OK)
+    return false;
   RUN run(*this);
   STATEMENTS &statements = Statements();
   if (calibrationId == 0) {
-    // Several PCs may store tests in one server database at once: none is given an id twice.
-    calibrationId = TakeCalibrationId(Db(), QStringLiteral("ZRIGINT-41"));
+    calibrationId = TakeCalibrationId(statements);
     if (calibrationId <= 0) return false;
   }
   int16_t angleDirection = 0;

@@ -149,8 +149,13 @@ class ZRIG_TEST_RECEIVER {
   // has none). Length 0: no more records follow, the open calibration group is stored. The bytes
   // are copied; nothing is written to the caller's buffer.
   ZRIG_RECORD_RESULT OnTestRecordReceived(const char *record, int32_t length);
-  // Splits one record as OnTestRecordReceived does; false when it holds no field.
-  static bool ParseRecord(const char *record, int32_t length, ZRIG_PARSED_RECORD &parsed);
+  // Splits one record as OnTestRecordReceived does; false when it holds no field. knownDate: a
+  // date text with its time, read already, taken when the record's date is that text.
+  static bool ParseRecord(const char *record, int32_t length, ZRIG_PARSED_RECORD &parsed,
+                          const std::pair<QString, TIME64> *knownDate = nullptr);
+  // The time the caller read from the date text of the record it offers next (spares reading it
+  // twice: a date costs several time zone look-ups).
+  void SetNextRecordDate(const QString &dateText, TIME64 time) { ParsedDate = {dateText, time}; }
   // The values of the Tests row SaveTest writes for the fields (padded to 21), in its column
   // order, for its prepared insert. The angle limits are the record's target's, when it has some.
   static std::vector<SQL_VALUE> TestRowValues(STRING_ARRAY fields, TIME64 testTime, const QString &testerSerial,
@@ -220,6 +225,8 @@ class ZRIG_TEST_RECEIVER {
   // Moves the last test id past a record that stores nothing: at once, or with the pending curve.
   bool PassRecord(int32_t id);
   bool SaveTestWithId(STRING_ARRAY &fields, int32_t id);
+  // A calibration id as ::TakeCalibrationId gives it, through the prepared statement on SQLite.
+  int32_t TakeCalibrationId(STATEMENTS &statements);
   bool ReadAngleLimits(const QString &target, int16_t &direction, std::array<double, 3> &limits);
   // Why the record's values cannot be stored as a Tests row (empty when they can).
   static QString ValueProblem(const STRING_ARRAY &fields);
@@ -257,4 +264,6 @@ class ZRIG_TEST_RECEIVER {
   bool ToolAdded = false;
   int UnitDepth = 0;
   std::unique_ptr<STATEMENTS> Prepared;
+  // The date text of the record being handled and its time.
+  std::pair<QString, TIME64> ParsedDate;
 };
