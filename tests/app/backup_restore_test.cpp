@@ -404,7 +404,16 @@ TEST(BackupLinks, AMergeHoldingAConnectionIsWaitedForOrTheBackupIsRefused) {
   ASSERT_TRUE(holder.Lock());
   ASSERT_TRUE(merge.Start(list, {}));
   frame->SetStopTimeout(30000);
-  QTimer::singleShot(100, [&holder] { holder.ReleaseLater(); });
+  // Let go only once the backup has asked the merge to stop (the backup may pump events before it
+  // does; a file let go earlier lets the merge finish whole).
+  QTimer release;
+  release.setInterval(10);
+  QObject::connect(&release, &QTimer::timeout, [&] {
+    if (!merge.IsStopRequested()) return;
+    release.stop();
+    holder.ReleaseLater();
+  });
+  release.start();
   const QString good = folder + QStringLiteral("good.backup");
   EXPECT_TRUE(DATABASE_BACKUP(*frame).Backup(good));
   EXPECT_FALSE(merge.IsRunning());
