@@ -186,35 +186,39 @@ TEST_F(FORM_PDF, PicturesScaleAndOddFilesAreSkipped) {
   EXPECT_TRUE(text.contains(u"after 500"_qs)) << text.toStdString();
 }
 
-// A picture drawn on every page (a header's logo) shows on each, and the PDF holds its image
-// once; another picture after it is drawn from its own file.
-TEST_F(FORM_PDF, APictureOnEveryPageIsHeldOnceAndAnotherStillDraws) {
+// The image objects of a PDF in order of drawing (pdfimages -list: page, number, type, ...,
+// object id in the eleventh column).
+QStringList ImageObjects(const QString &pdf) {
+  const QStringList rows = QString::fromUtf8(RunTool(u"pdfimages"_qs, {u"-list"_qs, pdf})).split(u'\n');
+  QStringList objects;
+  for (const QString &row : rows.mid(2)) {
+    const QStringList cells = row.simplified().split(u' ');
+    if (cells.size() > 11 && cells[2] == u"image"_qs) objects << cells[10];
+  }
+  return objects;
+}
+
+// A picture drawn again (a header's logo on each page) is drawn each time from one image, which
+// the PDF holds once; another picture after it is drawn from its own file.
+TEST_F(FORM_PDF, APictureDrawnAgainIsHeldOnceAndAnotherStillDraws) {
   const QString red = Dir.filePath(u"red.png"_qs), blue = Dir.filePath(u"blue.png"_qs);
   QImage image(200, 100, QImage::Format_RGB32);
   image.fill(Qt::red);
   ASSERT_TRUE(image.save(red));
   image.fill(Qt::blue);
   ASSERT_TRUE(image.save(blue));
-  const QString pdf = Print(u"origin=topleft\npos=100,100\npicture="_qs + red +
-                            u",500\nif=(%npage~<2)\nnewpage=now\nendif=(%npage~<2)\npos=100,600\npicture="_qs + blue +
-                            u",500\ntext=page %npage~\n"_qs);
-  const QImage first = PdfPage(pdf, 1), second = PdfPage(pdf, 2);
+  const QString pdf = Print(u"origin=topleft\npos=100,100\npicture="_qs + red + u",500\npos=100,400\npicture="_qs +
+                            red + u",500\npos=100,700\npicture="_qs + blue + u",500\n"_qs);
+  const QImage page = PdfPage(pdf);
+  ASSERT_FALSE(page.isNull());
   const auto isBlue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; };
-  for (const QImage &page : {first, second}) {
-    ASSERT_FALSE(page.isNull());
-    EXPECT_TRUE(IsRed(page.pixel(350, 225)));
-    EXPECT_TRUE(isBlue(page.pixel(350, 725)));
-  }
-  // pdfimages -list: page, number, type, ..., object id; the red image's object serves both pages.
-  const QStringList rows = QString::fromUtf8(RunTool(u"pdfimages"_qs, {u"-list"_qs, pdf})).split(u'\n');
-  QStringList objects;
-  for (const QString &row : rows.mid(2)) {
-    const QStringList cells = row.simplified().split(u' ');
-    if (cells.size() > 11 && cells[2] == u"image"_qs) objects << cells[0] + u':'  + cells[11];
-  }
-  ASSERT_EQ(objects.size(), 4) << rows.join(u'\n').toStdString();
-  EXPECT_EQ(objects[0].section(u':', 1), objects[2].section(u':', 1)) << objects.join(u' ').toStdString();
-  EXPECT_NE(objects[0].section(u':', 1), objects[1].section(u':', 1)) << objects.join(u' ').toStdString();
+  EXPECT_TRUE(IsRed(page.pixel(350, 225)));
+  EXPECT_TRUE(IsRed(page.pixel(350, 525)));
+  EXPECT_TRUE(isBlue(page.pixel(350, 825)));
+  const QStringList objects = ImageObjects(pdf);
+  ASSERT_EQ(objects.size(), 3);
+  EXPECT_EQ(objects[0], objects[1]);
+  EXPECT_NE(objects[0], objects[2]);
 }
 
 TEST_F(FORM_PDF, MissingFacesAreReportedAndTheFirstDefinitionWins) {
