@@ -58,6 +58,13 @@ int32_t StoredLastTestId(const QString &serial) {
 
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// A line whose byte 255 comes only after a NUL byte: split at byte 255, its text up to the NUL
+// is one field, so the line is no record (the receiver alone would cut it at commas).
+bool OnlySeparatorAfterNul(const QByteArray &line) {
+  const qsizetype nul = line.indexOf('\0');
+  return nul >= 0 && line.indexOf('\xff') > nul;
+}
+
 }  // namespace
 
 void AUDIT_IMPORT::SetSerialDialogHook(SERIAL_DIALOG_HOOK hook) { SerialHook() = std::move(hook); }
@@ -103,22 +110,27 @@ int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bo
     QByteArray line = file.readLine();
     ++lineNumber;
     while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    STRING_ARRAY fields;
-    SplitNarrowText(line, line.contains('\xff') ? QChar(0xFF) : QChar(u','), fields, false, false);
-    if (fields.GetSize() < 4) continue;
-    const int32_t id = CRT::WToI(fields[1]);
+    // Split once, as the receiver reads a record (up to a NUL byte; fields trimmed), and handed on.
+    ZRIG_PARSED_RECORD parsed;
+    if (!ZRIG_TEST_RECEIVER::ParseRecord(line.constData(), int32_t(line.size()), parsed) ||
+        parsed.Fields.GetSize() < 4 || OnlySeparatorAfterNul(line))
+      continue;
+    const int32_t id = parsed.Id;
     if (id < startId) continue;
-    TIME64 testTime;
-    const QString date = fields[0].trimmed();
-    if (date.isEmpty() || ParseDateTime(date, &testTime) != DATE_PARSE_OK) continue;
+    TIME64 testTime = parsed.TestTime;
+    bool dateRead = parsed.DateRead;
+    // The receiver keeps a vertical tab, form feed or no-break space around the date; a record
+    // whose date reads once they are trimmed is offered all the same (and refused there).
+    const QString date = parsed.Fields[0].trimmed();
+    if (date != parsed.Fields[0]) dateRead = !date.isEmpty() && ParseDateTime(date, &testTime) == DATE_PARSE_OK;
+    if (!dateRead) continue;
     if (progress && !progress(offered, testTime)) {
       run.Rollback();
       return CANCELLED;
     }
     ++offered;
     lineOfId.insert(id, lineNumber);
-    receiver.SetNextRecordDate(date, testTime);
-    const ZRIG_RECORD_RESULT result = receiver.OnTestRecordReceived(line.constData(), int32_t(line.size()));
+    const ZRIG_RECORD_RESULT result = receiver.OnParsedRecord(parsed);
     takeRefusals(lineNumber, id);
     if (result == ZRIG_RECORD_RESULT::TAKEN)
       taken = true;
