@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 
 #include "app/app.h"
 #include "app/frame_dialogs.h"
@@ -60,9 +61,26 @@ bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 // A line whose byte 255 comes only after a NUL byte: split at byte 255, its text up to the NUL
 // is one field, so the line is no record (the receiver alone would cut it at commas).
-bool OnlySeparatorAfterNul(const QByteArray &line) {
+bool OnlySeparatorAfterNul(QByteArrayView line) {
   const qsizetype nul = line.indexOf('\0');
   return nul >= 0 && line.indexOf('\xff') > nul;
+}
+
+// The next line of the file without its line end, in buffer's bytes (kept from line to line:
+// a new array a line costs more than reading it); empty at the end of the file.
+QByteArrayView ReadLine(QIODevice &file, QByteArray &buffer) {
+  qsizetype size = 0;
+  for (;;) {
+    if (buffer.size() - size < 256) buffer.resize(std::max<qsizetype>(2 * buffer.size(), size + 256));
+    const qint64 room = buffer.size() - size;
+    const qint64 read = file.readLine(buffer.data() + size, room);
+    if (read <= 0) break;
+    size += qsizetype(read);
+    // A line longer than the room goes on in the next read.
+    if (read < room - 1 || buffer[size - 1] == '\n') break;
+  }
+  while (size > 0 && (buffer[size - 1] == '\n' || buffer[size - 1] == '\r')) --size;
+  return QByteArrayView(buffer.constData(), size);
 }
 
 }  // namespace
@@ -106,10 +124,10 @@ int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bo
       notStored.append({r.Id == currentId ? currentLine : lineOfId.value(r.Id), r.Id, r.Reason});
   };
   bool taken = false, goOn = true;
+  QByteArray buffer;
   while (goOn && !file.atEnd()) {
-    QByteArray line = file.readLine();
+    const QByteArrayView line = ReadLine(file, buffer);
     ++lineNumber;
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
     // Split once, as the receiver reads a record (up to a NUL byte; fields trimmed), and handed on.
     ZRIG_PARSED_RECORD parsed;
     if (!ZRIG_TEST_RECEIVER::ParseRecord(line.constData(), int32_t(line.size()), parsed) ||

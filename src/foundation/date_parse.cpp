@@ -82,7 +82,9 @@ int32_t ParseTimeOfDay(QStringView text, int64_t *seconds) {
 int32_t ParseDate(QStringView text, TIME64 *time, bool strict) {
   if (text.isEmpty()) return DATE_PARSE_BAD_DAY;
   DATE_PARTS p = CutDate(text);
-  const std::tm today = Today();
+  // Today only fills a part that is missing (a local breakdown of the clock is not free).
+  const bool partMissing = p.Year == PART_MISSING || p.Month == PART_MISSING || p.Day == PART_MISSING;
+  const std::tm today = partMissing ? Today() : std::tm{};
 
   // Years since 1900 from here on. The time conversion keeps 0-199 only (it would put today's
   // year in place of 200, the year 2100), so that is all we accept.

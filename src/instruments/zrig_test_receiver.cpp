@@ -32,9 +32,9 @@ ZRIG_RECEIVER_SERVICES Services() {
 constexpr int FIELD_COUNT = 21;
 
 // The record up to its first NUL byte, split at byte 255 when it holds one, else at commas.
-void SplitRecord(QByteArray bytes, STRING_ARRAY &fields) {
+void SplitRecord(QByteArrayView bytes, STRING_ARRAY &fields) {
   const qsizetype nul = bytes.indexOf('\0');
-  if (nul >= 0) bytes.truncate(nul);
+  if (nul >= 0) bytes = bytes.first(nul);
   const QChar separator = bytes.contains('\xff') ? QChar(0x00FF) : QChar(u',');
   SplitNarrowText(bytes, separator, fields, true, false);
 }
@@ -301,7 +301,7 @@ bool ZRIG_TEST_RECEIVER::ParseRecord(const char *record, int32_t length, ZRIG_PA
   parsed = ZRIG_PARSED_RECORD();
   if (length <= 0 || !record) return false;
   STRING_ARRAY &fields = parsed.Fields;
-  SplitRecord(QByteArray(record, length), fields);
+  SplitRecord(QByteArrayView(record, length), fields);
   if (fields.IsEmpty()) return false;
   // A tracked test that carries a curve is a graph test.
   if (fields.GetSize() > 8 && CRT::EqualsNoCase(fields[7], u"TRACK") && StartsNoCase(fields[8], u"GT"))
@@ -570,8 +570,9 @@ bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
   if (!fields[4].isEmpty() && StartsNoCase(fields[18], u"A") &&
       !ReadAngleLimits(fields[4], angleDirection, angleLimits))
     return false;
-  Log(WFormat("Saving test data; id=%d, cal id=%ld, tool=%s", CRT::WToI(fields[1]), calibrationId,
-              fields[3]));
+  // Formatted only for a log that takes it (a line a record).
+  if (const auto log = Services().Log)
+    log(WFormat("Saving test data; id=%d, cal id=%ld, tool=%s", CRT::WToI(fields[1]), calibrationId, fields[3]));
   if (!statements.InsertTest.Run(
           TestRowValues(fields, testTime, TesterSerial, calibrationId, angleDirection, angleLimits)))
     return false;
