@@ -125,11 +125,11 @@ int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bo
   };
   bool taken = false, goOn = true;
   QByteArray buffer;
+  ZRIG_PARSED_RECORD parsed;  // one for every line, so that its fields keep their room
   while (goOn && !file.atEnd()) {
     const QByteArrayView line = ReadLine(file, buffer);
     ++lineNumber;
     // Split once, as the receiver reads a record (up to a NUL byte; fields trimmed), and handed on.
-    ZRIG_PARSED_RECORD parsed;
     if (!ZRIG_TEST_RECEIVER::ParseRecord(line.constData(), int32_t(line.size()), parsed) ||
         parsed.Fields.GetSize() < 4 || OnlySeparatorAfterNul(line))
       continue;

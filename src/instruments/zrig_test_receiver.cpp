@@ -298,7 +298,12 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnParsedRecord(ZRIG_PARSED_RECORD &parsed
 
 bool ZRIG_TEST_RECEIVER::ParseRecord(const char *record, int32_t length, ZRIG_PARSED_RECORD &parsed,
                                      const std::pair<QString, TIME64> *knownDate) {
-  parsed = ZRIG_PARSED_RECORD();
+  // The fields' list is emptied, not dropped: a caller that reads record after record into one
+  // parsed record keeps its room.
+  parsed.Fields.RemoveAll();
+  parsed.IsGraph = parsed.DateRead = false;
+  parsed.TestTime = TIME64();
+  parsed.Id = 0;
   if (length <= 0 || !record) return false;
   STRING_ARRAY &fields = parsed.Fields;
   SplitRecord(QByteArrayView(record, length), fields);

@@ -104,7 +104,7 @@ TEST(FieldSplit, NarrowTextCutsAsTheTokenizer) {
         QStringList want;
         for (STRTOK tok(QByteArrayView(text), QStringView(&delimiter, 1)); !tok.IsEnd(); tok.Next())
           want << (trim ? tok.GetTrimmedToken() : tok.GetToken());
-        EXPECT_EQ(Fields(got), want) << text.toHex().constData() << ' ' << delimiter.unicode() << ' ' << trim;
+        EXPECT_EQ(Fields(got), want) << text.toHex().constData() << ' ' << int(delimiter.unicode()) << ' ' << trim;
         for (qsizetype i = 0; i < got.GetSize(); ++i) EXPECT_FALSE(got[i].isNull());
       }
     }
