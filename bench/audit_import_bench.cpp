@@ -36,7 +36,7 @@ int RecordCount() {
 // private server.
 int PostgresRecordCount() {
   const int asked = qEnvironmentVariableIntValue("ZEP_AUDIT_BENCH_PG_RECORDS");
-  return asked > 0 ? asked : Smoke() ? 200 : 10000;
+  return asked > 0 ? asked : Smoke() ? 200 : 20000;
 }
 
 QString &Folder() {

@@ -152,6 +152,13 @@ ZRIG_TEST_RECEIVER::RUN::RUN(ZRIG_TEST_RECEIVER &receiver, bool oneTransaction) 
   Receiver.RunState = RUN_STATE();
   Receiver.KnownTools.clear();
   Receiver.RunTransaction = oneTransaction && Connection->BeginTransaction(QStringLiteral("ZRIGINT-93"));
+  // PostgreSQL plans a prepared statement once for all from a few runs while the run's rows are
+  // still few (a scan of every test): each duplicate check would then take longer than the last.
+  // Planned at every run instead for the transaction (a server without the setting is left as is).
+  if (Receiver.RunTransaction && Connection->Dialect() == SQL_DIALECT::POSTGRESQL)
+    Connection->Execute(QStringLiteral("select set_config(name,'force_custom_plan',true) from pg_settings where "
+                                       "name='plan_cache_mode'"),
+                        QStringLiteral("ZRIGINT-93A"));
 }
 
 ZRIG_TEST_RECEIVER::RUN::~RUN() { End(); }
