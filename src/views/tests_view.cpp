@@ -191,7 +191,7 @@ void TESTS_VIEW::Fill() {
           if (previous >= 0 && StartsNewRun(previous, row.WorkTestId)) m_List->AddSeparatorRow();
           previous = row.WorkTestId;
         }
-        m_List->AddTestRow(JoinTestRowCells(cells), row.Id, {row.Values.Torque, row.Values.Angle});
+        m_List->AddTestRow(std::move(cells), row.Id, {row.Values.Torque, row.Values.Angle});
       }
       HasAngle = flags.HasAngle;
       HasSpeed = flags.HasSpeed;

@@ -288,3 +288,51 @@ int NaturalCompare(QStringView a, QStringView b) {
   if (j < m) return -1;
   return 0;
 }
+
+namespace {
+
+// UTF-8 for any value up to 0x10FFFF (lone surrogates included): the bytes order as the values.
+void AppendOrderedUtf8(char32_t v, std::string &key) {
+  if (v < 0x80) {
+    key += char(v);
+  } else if (v < 0x800) {
+    key += char(0xC0 | (v >> 6));
+    key += char(0x80 | (v & 0x3F));
+  } else if (v < 0x10000) {
+    key += char(0xE0 | (v >> 12));
+    key += char(0x80 | ((v >> 6) & 0x3F));
+    key += char(0x80 | (v & 0x3F));
+  } else {
+    key += char(0xF0 | (v >> 18));
+    key += char(0x80 | ((v >> 12) & 0x3F));
+    key += char(0x80 | ((v >> 6) & 0x3F));
+    key += char(0x80 | (v & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool AppendNaturalKey(QStringView text, std::string &key) {
+  // NaturalCompare sets a digit against another character by the digit's own code; no other
+  // character folds into the digits, so the marker '0' stands for every digit there.
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n) {
+    const char16_t c = text[i].unicode();
+    if (!IsDigit(c)) {
+      const char32_t folded = FoldForCompare(c);
+      if (folded >= '0' && folded <= '9') return false;
+      AppendOrderedUtf8(folded, key);
+      ++i;
+      continue;
+    }
+    while (i < n && text[i] == QLatin1Char('0')) ++i;
+    qsizetype end = i;
+    while (end < n && IsDigit(text[end].unicode())) ++end;
+    const auto digits = uint32_t(end - i);
+    key += '0';
+    for (int shift = 24; shift >= 0; shift -= 8) key += char((digits >> shift) & 0xFF);
+    for (; i < end; ++i) key += char(text[i].unicode());
+  }
+  return true;
+}
