@@ -233,6 +233,10 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   int32_t GetCellInt(int row, int column) const;
   double GetCellDouble(int row, int column) const;
   bool FindAndSelectItem(int column, const QString &text, bool exact);
+  // Rows added to an empty list between these two reach the view at once (one reset, not one
+  // insertion a row); every call on the rows works as usual meanwhile. Pairs; no nesting.
+  void BeginAddingRows();
+  void EndAddingRows();
   // Empties the list: numbering, totals and the find position start again; columns, kinds and
   // the sort stay.
   void ResetList();

@@ -154,6 +154,10 @@ bool LIST_CONTROL::FindAndSelectItem(int column, const QString &text, bool exact
   return false;
 }
 
+void LIST_CONTROL::BeginAddingRows() { m_Model->BeginAdding(); }
+
+void LIST_CONTROL::EndAddingRows() { m_Model->EndAdding(); }
+
 void LIST_CONTROL::ResetList() {
   m_NextRowNumber = 0;
   m_NextTotalsNumber = -1;

@@ -1,5 +1,6 @@
 #include "ui/lists/test_row_format.h"
 
+#include <QHash>
 #include <QLocale>
 #include <cmath>
 #include <ctime>
@@ -115,34 +116,38 @@ QStringList WevCells(const QStringList &full, const TEST_ROW_VALUES &v) {
   return cells;
 }
 
-// TimeToShortDateString(t, true, true), with the day's text in the user's short date format
-// made once for a run of rows of one day (a list holds its tests in time order): asking the
-// locale for the format is most of the cost of a row.
+// TimeToShortDateString(t, true, true), with each day's text in the user's short date format
+// made once (kept per thread for the locale it was made in): asking the locale for the format
+// was most of the cost of a row.
 QString TimeCell(TIME64 t) {
-  struct DAY {
-    int Year = -1, Month = 0, Day = 0;
+  struct DAYS {
     QLocale Locale;
-    QString Text;
+    QHash<int, QString> Texts;  // by (year * 16 + month) * 32 + day
   };
-  thread_local DAY last;
+  thread_local DAYS days;
   std::tm tm{};
   if (t.Seconds <= 0 || !LocalTime64(t, tm)) return {};
   const QLocale locale;
-  if (tm.tm_year != last.Year || tm.tm_mon != last.Month || tm.tm_mday != last.Day || locale != last.Locale) {
+  if (locale != days.Locale || days.Texts.size() >= 8192) {
+    days.Locale = locale;
+    days.Texts.clear();
+  }
+  const int dayKey = ((tm.tm_year + 1900) * 16 + tm.tm_mon + 1) * 32 + tm.tm_mday;
+  auto found = days.Texts.constFind(dayKey);
+  if (found == days.Texts.constEnd()) {
     SYSTEMTIME day;
     day.wYear = WORD(tm.tm_year + 1900);
     day.wMonth = WORD(tm.tm_mon + 1);
     day.wDay = WORD(tm.tm_mday);
-    SystemTimeToShortDateText(day, last.Text, false, false);
-    last.Year = tm.tm_year;
-    last.Month = tm.tm_mon;
-    last.Day = tm.tm_mday;
-    last.Locale = locale;
+    QString dayText;
+    SystemTimeToShortDateText(day, dayText, false, false);
+    found = days.Texts.insert(dayKey, dayText);
   }
-  if (last.Text.isEmpty()) return {};
+  const QString &dayText = *found;
+  if (dayText.isEmpty()) return {};
   QString text;
-  text.reserve(last.Text.size() + 9);
-  text += last.Text;
+  text.reserve(dayText.size() + 9);
+  text += dayText;
   const int parts[] = {tm.tm_hour, tm.tm_min, tm.tm_sec};
   for (int i = 0; i < 3; ++i) {
     text += i == 0 ? QLatin1Char(' ') : QLatin1Char(':');
