@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <vector>
 
@@ -366,6 +367,12 @@ int main(int argc, char **argv) {
   APP_SERVICES::SetApplicationRegistryKey(APP_KEY);
   SetUpDatabase(folder.path());
   MeasureMemory();  // first, before the benchmarks' allocations stay in the process
+  // From here freed memory stays in the process: each case runs on pages an earlier one faulted
+  // in, not faster or slower by how much of it the allocator happened to give back (page faults
+  // cost much on a virtual machine, and the plain table ran twice as slow after a change that
+  // only let the window before it free its memory in one piece).
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
   const int iterations = Smoke() ? 1 : 5;
   using BENCH_FN = void (*)(benchmark::State &);
   const std::pair<const char *, BENCH_FN> cases[] = {{"PlainTable", BM_PlainTable},

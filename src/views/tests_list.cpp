@@ -11,8 +11,9 @@ TESTS_LIST::~TESTS_LIST() = default;
 
 // ---- rows ----
 
-int TESTS_LIST::AddTestRow(const QString &text, int32_t testId, const TEST_ROW_NUMBERS &numbers) {
-  const int row = AddRow(text);
+int TESTS_LIST::AddTestRow(QStringList cells, int32_t testId, const TEST_ROW_NUMBERS &numbers) {
+  BlankTabs(cells);
+  const int row = AddCells(std::move(cells));
   SetItemData(row, testId);
   m_Numbers.insert(testId, numbers);
   return row;

@@ -30,8 +30,9 @@ class TESTS_LIST : public GENERAL_LIST {
   TESTS_VIEW *GetView() const { return m_View; }
 
   // ---- rows ----
-  // Adds a test row (item data: the test's id) and keeps its numbers; returns its index.
-  int AddTestRow(const QString &text, int32_t testId, const TEST_ROW_NUMBERS &numbers);
+  // Adds a test row from its cells (FormatTestRowCells; a TAB in a cell becomes a blank), item
+  // data the test's id, and keeps its numbers; returns its index.
+  int AddTestRow(QStringList cells, int32_t testId, const TEST_ROW_NUMBERS &numbers);
   // A blank separator row between two runs (item data 0).
   int AddSeparatorRow();
   // The test id of a row; 0 for a separator or a row past the end.

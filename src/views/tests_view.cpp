@@ -181,6 +181,7 @@ void TESTS_VIEW::Fill() {
       TEST_ROW_FLAGS flags;
       FILL_ROW row;
       int previous = -1;
+      m_List->BeginAddingRows();
       for (; !rs.IsEOF(); rs.MoveNext()) {
         ReadFillRow(rs, row);
         if (row.Values.SetPointPercentage < 0) negativeSetPoint = true;
@@ -191,8 +192,9 @@ void TESTS_VIEW::Fill() {
           if (previous >= 0 && StartsNewRun(previous, row.WorkTestId)) m_List->AddSeparatorRow();
           previous = row.WorkTestId;
         }
-        m_List->AddTestRow(JoinTestRowCells(cells), row.Id, {row.Values.Torque, row.Values.Angle});
+        m_List->AddTestRow(std::move(cells), row.Id, {row.Values.Torque, row.Values.Angle});
       }
+      m_List->EndAddingRows();
       HasAngle = flags.HasAngle;
       HasSpeed = flags.HasSpeed;
       HasPower = flags.HasPower;

@@ -270,6 +270,12 @@ TEST_F(GeneralList, RowsDropTheFieldsOfHiddenTitlesAndTotalsRowsCountApart) {
   const int row = list->AddRow(QStringLiteral("X\thidden\t1.00\tdue\tnote\textra"));
   EXPECT_EQ(list->GetItemText(row, 1), QStringLiteral("1.00"));
   EXPECT_EQ(list->GetItemText(row, 3), QStringLiteral("note"));
+  // The same row from its cells apart.
+  const int cellsRow = list->AddCells({"X", "hidden", "1.00", "due", "note", "extra"});
+  QString text, cellsText;
+  ASSERT_TRUE(list->GetRowText(row, text));
+  ASSERT_TRUE(list->GetRowText(cellsRow, cellsText));
+  EXPECT_EQ(cellsText, text);
   EXPECT_FALSE(list->HasTotalsRow());  // the last row is now a data row
   EXPECT_TRUE(list->ToggleColumnByTitle(QStringLiteral("MODEL")));
   EXPECT_EQ(list->GetColumnTitle(1), QStringLiteral("Model"));

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <random>
+#include <string>
 
 #include "foundation/dates.h"
 #include "list_control_test_support.h"
@@ -116,6 +118,38 @@ TEST(ListControlKinds, NaturalOrderComparesDigitRunsAsNumbers) {
     const int back = NaturalCompare(c.B, c.A);
     EXPECT_EQ((back > 0) - (back < 0), -c.Sign);
   }
+}
+
+// The sort's keys order every pair of texts as NaturalCompare does: digit runs against digit
+// runs and against other characters, leading zeros, case, letters outside ASCII that fold into
+// it (the Kelvin sign), surrogates and characters past the digits and letters.
+TEST(ListControlKinds, NaturalKeysOrderAsNaturalCompare) {
+  QStringList texts{"",      "0",    "00",    "007",     "7",         "T9",     "T10",      "t10",
+                    "T010",  "T1",   "T1a",   "T1-",     "a01",       "a1",     "a1b",      "x2y10",
+                    "x2y9",  "9",    ":",     "/",       "100",       "1 0",    "abc",      "ABC",
+                    "ab",    "TR-55", "TR-5", "TR-55a",  "\u00c4rger", "\u00e4rger", "\u212a1", "k1",
+                    "K2",    "\u00ff", "\u0100", "\uffff", "~",         "\x7f",   "\U0001F600", QString(QChar(0xD800)),
+                    "R" + QString(29, QLatin1Char('9')), "R1" + QString(29, QLatin1Char('0')), "99999999999"};
+  std::mt19937 random(55);
+  const char16_t alphabet[] = {u'0', u'1', u'9', u'a', u'A', u'-', u' ', u'z', u'\u00e9', u'\u00c9', u'\u212a', u'k'};
+  std::uniform_int_distribution<int> length(0, 8), letter(0, int(std::size(alphabet)) - 1);
+  for (int i = 0; i < 300; ++i) {
+    QString text;
+    for (int n = length(random); n > 0; --n) text += QChar(alphabet[letter(random)]);
+    texts << text;
+  }
+  std::vector<std::string> keys;
+  for (const QString &text : texts) {
+    keys.emplace_back();
+    ASSERT_TRUE(AppendNaturalKey(text, keys.back())) << text.toStdString();
+  }
+  for (qsizetype a = 0; a < texts.size(); ++a)
+    for (qsizetype b = 0; b < texts.size(); ++b) {
+      const int expected = NaturalCompare(texts[a], texts[b]);
+      const int got = keys[size_t(a)].compare(keys[size_t(b)]);
+      ASSERT_EQ((got > 0) - (got < 0), (expected > 0) - (expected < 0))
+          << texts[a].toStdString() << " vs " << texts[b].toStdString();
+    }
 }
 
 TEST(ListControlKinds, IntegerCellsReadAs64BitNumbersThatSaturate) {

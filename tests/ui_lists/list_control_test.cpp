@@ -185,6 +185,38 @@ TEST(ListControl, RowsAreSetInsertedReadAndFound) {
   EXPECT_EQ(list.GetColumnCount(), 3);
 }
 
+TEST(ListControl, RowsAddedTogetherReachTheViewAsOneResetOnlyIntoAnEmptyList) {
+  LIST_CONTROL list;
+  list.InsertColumns(QStringLiteral("Name\tCount"));
+  list.resize(400, 300);
+  list.show();
+  QSignalSpy resets(list.Model(), &QAbstractItemModel::modelReset);
+  QSignalSpy inserts(list.Model(), &QAbstractItemModel::rowsInserted);
+  list.BeginAddingRows();
+  for (int i = 0; i < 100; ++i) list.SetItemData(list.AddRow(QStringLiteral("row %1\t%1").arg(i)), 1000 + i);
+  EXPECT_TRUE(list.SetItemText(5, 1, QStringLiteral("five")));
+  EXPECT_TRUE(list.DeleteItem(99));
+  list.EndAddingRows();
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(inserts.count(), 0);
+  ASSERT_EQ(list.GetItemCount(), 99);
+  EXPECT_EQ(list.Model()->rowCount(), 99);
+  EXPECT_EQ(list.GetItemText(5, 1), QStringLiteral("five"));
+  EXPECT_EQ(list.GetItemData(98), 1098);
+  EXPECT_EQ(list.GetAddingOrder(98), 98);
+  list.SelectItem(3, true);
+  list.SortBy(1, false);
+  EXPECT_EQ(list.GetItemText(0, 0), QStringLiteral("row 98"));
+  EXPECT_EQ(list.GetSelectedRows(), std::vector<int>{94});
+  // A list that holds rows takes more one by one: the selection stays.
+  list.BeginAddingRows();
+  list.AddRow(QStringLiteral("late\t1"));
+  list.EndAddingRows();
+  EXPECT_EQ(resets.count(), 1);
+  EXPECT_EQ(inserts.count(), 1);
+  EXPECT_EQ(list.GetSelectedRows(), std::vector<int>{94});
+}
+
 TEST(ListControl, SelectionChangesSkipHalfChangesAndChecksCount) {
   DESCRIBED_LIST list;
   list.InsertColumns(QStringLiteral("Name"));

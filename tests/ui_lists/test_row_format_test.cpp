@@ -381,6 +381,25 @@ TEST(TestRowFormatText, TabsInsideStoredTextsStayInTheirCell) {
   EXPECT_EQ(cells[TEST_COL_WORK_ID], u"A B");
 }
 
+// The time cell (each day's text kept once made) reads as the dates module writes it, for times
+// of one day met again, of other days and locales, of no time and out of range.
+TEST(TestRowFormatText, TimeCellIsTheShortDateWithSecondsInEveryLocale) {
+  const int64_t times[] = {1709634030, 1709634030 + 3600 + 61, 1709596800, 1711846799, 1711846800,
+                           1, 0, -5, 4102444800, 33000000000};
+  for (const char *locale : {"en_GB", "de_DE", "en_GB"}) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+    for (const int64_t seconds : times) {
+      TEST_ROW_VALUES v = BaseValues();
+      v.TestTime = TIME64{seconds};
+      TEST_ROW_FLAGS flags;
+      EXPECT_EQ(FormatTestRowCells(v, 0, flags)[TEST_COL_TIME], CTimeToShortDateString(TIME64{seconds}, true, true))
+          << locale << " " << seconds;
+    }
+    QLocale::setDefault(previous);
+  }
+}
+
 TEST(TestRowFormatText, WevRowHasFourteenCells) {
   TEST_ENV::TIME_ZONE_GUARD zone("UTC");
   UseLocale("en_GB");

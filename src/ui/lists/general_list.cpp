@@ -152,26 +152,22 @@ void GENERAL_LIST::AdjustColumns() {}
 // ---- rows ----
 
 int GENERAL_LIST::AddRow(const QString &text, bool totalsRow, int groupId) {
-  if (m_Shown.empty() || m_ShownCount == int(m_Titles.size()))
-    return LIST_CONTROL::AddRow(text, totalsRow, groupId);
-  // One field per title comes in; the fields of hidden titles stay out (fields past the last
-  // title are kept).
-  QString kept;
-  kept.reserve(text.size());
-  bool first = true;
-  qsizetype start = 0;
-  for (size_t field = 0;; ++field) {
-    const qsizetype tab = text.indexOf(QLatin1Char('\t'), start);
-    const qsizetype end = tab < 0 ? text.size() : tab;
-    if (field >= m_Shown.size() || m_Shown[field]) {
-      if (!first) kept += QLatin1Char('\t');
-      kept += QStringView(text).mid(start, end - start);
-      first = false;
-    }
-    if (tab < 0) break;
-    start = tab + 1;
+  return AddCells(text.split(QLatin1Char('\t')), totalsRow, groupId);
+}
+
+int GENERAL_LIST::AddCells(QStringList cells, bool totalsRow, int groupId) {
+  if (!m_Shown.empty() && m_ShownCount != int(m_Titles.size())) {
+    // One field per title comes in; the fields of hidden titles stay out (fields past the last
+    // title are kept).
+    qsizetype kept = 0;
+    for (qsizetype field = 0; field < cells.size(); ++field)
+      if (size_t(field) >= m_Shown.size() || m_Shown[size_t(field)]) {
+        if (kept != field) cells[kept] = std::move(cells[field]);
+        ++kept;
+      }
+    cells.resize(kept);
   }
-  return LIST_CONTROL::AddRow(kept, totalsRow, groupId);
+  return AddRowCells(std::move(cells), totalsRow, groupId);
 }
 
 int GENERAL_LIST::GetDataItemCount() const { return GetItemCount() - (HasTotalsRow() ? 1 : 0); }

@@ -75,6 +75,8 @@ class GENERAL_LIST : public LIST_CONTROL {
   // ---- LIST_CONTROL ----
   // Drops the fields of hidden titles, then adds the row.
   int AddRow(const QString &text, bool totalsRow = false, int groupId = -1) override;
+  // The same with the row's cells apart, one per title (no TAB splits them).
+  int AddCells(QStringList cells, bool totalsRow = false, int groupId = -1);
   // The title of the owner view's document, else "List".
   QString GetPrintTitle() const override;
   // The view's popup menu through the application, or the list's own menu.

@@ -60,6 +60,9 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   // rows update the column kinds while detection is on. A group id of 0 or more puts the row into
   // that group once a group has been inserted.
   virtual int AddRow(const QString &text, bool totalsRow = false, int groupId = -1);
+  // The row of AddRow from its cells as they stand (no TAB splits them), so that a caller that
+  // has the cells apart does not join them only to have them split again.
+  int AddRowCells(QStringList cells, bool totalsRow = false, int groupId = -1);
   // An empty row at the index, then SetRow; no kind detection. Returns the row's index. In the
   // group view the row joins the group of the row before it.
   virtual int InsertRow(int index, const QString &text);
@@ -230,6 +233,10 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   int32_t GetCellInt(int row, int column) const;
   double GetCellDouble(int row, int column) const;
   bool FindAndSelectItem(int column, const QString &text, bool exact);
+  // Rows added to an empty list between these two reach the view at once (one reset, not one
+  // insertion a row); every call on the rows works as usual meanwhile. Pairs; no nesting.
+  void BeginAddingRows();
+  void EndAddingRows();
   // Empties the list: numbering, totals and the find position start again; columns, kinds and
   // the sort stay.
   void ResetList();
@@ -309,6 +316,8 @@ class LIST_CONTROL : public QTreeView, public LIST_CONTROL_SERVICES {
   void UpdateSelectedColumn();
   void ApplyRowColourBackground();
   QStringList SplitRow(const QString &text) const;
+  // Drops the fields beyond the last column; a list without columns keeps its item text.
+  void KeepColumnFields(QStringList &fields) const;
   void InstallRowDelegate();
   // Groups: the place of a group id (its index; the group count for none), the rows put in group
   // order again, an order kept in groups, and where a new row of a group goes.

@@ -288,3 +288,59 @@ int NaturalCompare(QStringView a, QStringView b) {
   if (j < m) return -1;
   return 0;
 }
+
+namespace {
+
+// UTF-8 for any value up to 0x10FFFF (lone surrogates included): the bytes order as the values.
+char *PutOrderedUtf8(char32_t v, char *out) {
+  if (v < 0x80) {
+    *out++ = char(v);
+  } else if (v < 0x800) {
+    *out++ = char(0xC0 | (v >> 6));
+    *out++ = char(0x80 | (v & 0x3F));
+  } else if (v < 0x10000) {
+    *out++ = char(0xE0 | (v >> 12));
+    *out++ = char(0x80 | ((v >> 6) & 0x3F));
+    *out++ = char(0x80 | (v & 0x3F));
+  } else {
+    *out++ = char(0xF0 | (v >> 18));
+    *out++ = char(0x80 | ((v >> 12) & 0x3F));
+    *out++ = char(0x80 | ((v >> 6) & 0x3F));
+    *out++ = char(0x80 | (v & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+bool AppendNaturalKey(QStringView text, std::string &key) {
+  // NaturalCompare sets a digit against another character by the digit's own code; no other
+  // character folds into the digits, so the marker '0' stands for every digit there.
+  const qsizetype n = text.size();
+  const size_t start = key.size();
+  key.resize(start + size_t(n) * 6);  // a lone digit takes six bytes, any other character four
+  char *out = key.data() + start;
+  qsizetype i = 0;
+  while (i < n) {
+    const char16_t c = text[i].unicode();
+    if (!IsDigit(c)) {
+      const char32_t folded = FoldForCompare(c);
+      if (folded >= '0' && folded <= '9') {
+        key.resize(start);
+        return false;
+      }
+      out = PutOrderedUtf8(folded, out);
+      ++i;
+      continue;
+    }
+    while (i < n && text[i] == QLatin1Char('0')) ++i;
+    qsizetype end = i;
+    while (end < n && IsDigit(text[end].unicode())) ++end;
+    const auto digits = uint32_t(end - i);
+    *out++ = '0';
+    for (int shift = 24; shift >= 0; shift -= 8) *out++ = char((digits >> shift) & 0xFF);
+    for (; i < end; ++i) *out++ = char(text[i].unicode());
+  }
+  key.resize(size_t(out - key.data()));
+  return true;
+}

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The kinds of a list column (LIST_CONTROL::COLUMN_SORT); the values are stored and passed as
@@ -66,3 +67,9 @@ double ReadCellDecimal(QStringView cell);
 // Natural order: runs of ASCII digits compare as numbers of any length, other characters
 // without regard to case. A total order over the texts up to equality; <0, 0 or >0.
 int NaturalCompare(QStringView a, QStringView b);
+// Appends the text's natural sort key: bytes whose plain order (std::string's compare) is
+// NaturalCompare's order, so that a sort reads each text once instead of at every comparison.
+// Each other character is its case-folded code as UTF-8 (whose byte order is the code order);
+// a digit run is '0', its length without leading zeros as four bytes, then those digits. False
+// (the key is not to be used) when a character folds to an ASCII digit without being one.
+bool AppendNaturalKey(QStringView text, std::string &key);

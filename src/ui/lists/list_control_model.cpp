@@ -100,8 +100,24 @@ QStringView LIST_CONTROL_MODEL::Cell(int row, int column) const {
 
 int LIST_CONTROL_MODEL::AppendRow(LIST_ROW row) { return InsertRow(RowCount(), std::move(row)); }
 
+void LIST_CONTROL_MODEL::BeginAdding() {
+  if (m_Adding || !m_Rows.empty()) return;
+  beginResetModel();
+  m_Adding = true;
+}
+
+void LIST_CONTROL_MODEL::EndAdding() {
+  if (!m_Adding) return;
+  m_Adding = false;
+  endResetModel();
+}
+
 int LIST_CONTROL_MODEL::InsertRow(int index, LIST_ROW row) {
   index = std::clamp(index, 0, RowCount());
+  if (m_Adding) {
+    m_Rows.insert(m_Rows.begin() + index, std::move(row));
+    return index;
+  }
   beginInsertRows(QModelIndex(), index, index);
   m_Rows.insert(m_Rows.begin() + index, std::move(row));
   endInsertRows();
@@ -110,6 +126,10 @@ int LIST_CONTROL_MODEL::InsertRow(int index, LIST_ROW row) {
 
 bool LIST_CONTROL_MODEL::RemoveRow(int row) {
   if (!HasRow(row)) return false;
+  if (m_Adding) {
+    m_Rows.erase(m_Rows.begin() + row);
+    return true;
+  }
   beginRemoveRows(QModelIndex(), row, row);
   m_Rows.erase(m_Rows.begin() + row);
   endRemoveRows();
@@ -117,6 +137,10 @@ bool LIST_CONTROL_MODEL::RemoveRow(int row) {
 }
 
 void LIST_CONTROL_MODEL::RemoveAllRows() {
+  if (m_Adding) {
+    m_Rows.clear();
+    return;
+  }
   beginResetModel();
   m_Rows.clear();
   endResetModel();
@@ -130,6 +154,7 @@ bool LIST_CONTROL_MODEL::SetCell(int row, int column, const QString &text) {
     cells.resize(column + 1);
   }
   cells[column] = text;
+  if (m_Adding) return true;
   const QModelIndex at = index(row, column);
   emit dataChanged(at, at, {Qt::DisplayRole});
   return true;
@@ -144,7 +169,7 @@ bool LIST_CONTROL_MODEL::SetItemData(int row, int64_t data) {
 bool LIST_CONTROL_MODEL::SetChecked(int row, bool checked) {
   if (!HasRow(row)) return false;
   m_Rows[size_t(row)].Checked = checked;
-  if (m_CheckBoxes) {
+  if (m_CheckBoxes && !m_Adding) {
     const QModelIndex at = index(row, 0);
     emit dataChanged(at, at, {Qt::CheckStateRole});
   }
@@ -154,6 +179,13 @@ bool LIST_CONTROL_MODEL::SetChecked(int row, bool checked) {
 void LIST_CONTROL_MODEL::Permute(const std::vector<int> &order) {
   const size_t count = m_Rows.size();
   if (order.size() != count) return;
+  if (m_Adding) {
+    std::vector<LIST_ROW> rows;
+    rows.reserve(count);
+    for (size_t k = 0; k < count; ++k) rows.push_back(std::move(m_Rows[size_t(order[k])]));
+    m_Rows.swap(rows);
+    return;
+  }
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   std::vector<int> newRowOf(count);
   std::vector<LIST_ROW> rows;

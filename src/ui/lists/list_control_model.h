@@ -53,6 +53,10 @@ class LIST_CONTROL_MODEL : public QAbstractTableModel {
   bool SetCell(int row, int column, const QString &text);
   bool SetItemData(int row, int64_t data);
   bool SetChecked(int row, bool checked);
+  // Rows added into an empty model between these two reach the views as one reset instead of
+  // one insertion each; a model that holds rows at the start takes them one by one as usual.
+  void BeginAdding();
+  void EndAdding();
   // The rows in a new order: new row k is old row order[k] (a permutation of 0..count-1).
   // Selection and every persistent index follow their rows.
   void Permute(const std::vector<int> &order);
@@ -75,6 +79,7 @@ class LIST_CONTROL_MODEL : public QAbstractTableModel {
 
  private:
   LIST_CONTROL *m_Owner;
+  bool m_Adding = false;  // inside BeginAdding's reset: rows change without signals
   std::vector<LIST_ROW> m_Rows;
   std::vector<LIST_COLUMN> m_Columns;
   QList<QPixmap> m_HeaderImages;

@@ -8,20 +8,28 @@
 #include "ui/lists/list_control_model.h"
 #include "ui/lists/list_control_sort.h"
 
-QStringList LIST_CONTROL::SplitRow(const QString &text) const {
-  QStringList fields = text.split(QLatin1Char('\t'));
-  // Fields beyond the last column are dropped; a list without columns still keeps its item text.
+void LIST_CONTROL::KeepColumnFields(QStringList &fields) const {
   const qsizetype keep = std::max(1, GetColumnCount());
   if (fields.size() > keep) fields.resize(keep);
+}
+
+QStringList LIST_CONTROL::SplitRow(const QString &text) const {
+  QStringList fields = text.split(QLatin1Char('\t'));
+  KeepColumnFields(fields);
   return fields;
 }
 
 int LIST_CONTROL::AddRow(const QString &text, bool totalsRow, int groupId) {
+  return AddRowCells(text.split(QLatin1Char('\t')), totalsRow, groupId);
+}
+
+int LIST_CONTROL::AddRowCells(QStringList cells, bool totalsRow, int groupId) {
   if (totalsRow) m_HasTotals = true;
   const int columns = GetColumnCount();
   if (int(m_Kinds.size()) < columns) m_Kinds.resize(size_t(columns), SORT_INTEGER);
   LIST_ROW row;
-  row.Cells = SplitRow(text);
+  KeepColumnFields(cells);
+  row.Cells = std::move(cells);
   if (m_DetectKinds && !totalsRow) {
     const qsizetype detect = std::min<qsizetype>(row.Cells.size(), columns);
     for (qsizetype i = 0; i < detect; ++i)
@@ -145,6 +153,10 @@ bool LIST_CONTROL::FindAndSelectItem(int column, const QString &text, bool exact
   }
   return false;
 }
+
+void LIST_CONTROL::BeginAddingRows() { m_Model->BeginAdding(); }
+
+void LIST_CONTROL::EndAddingRows() { m_Model->EndAdding(); }
 
 void LIST_CONTROL::ResetList() {
   m_NextRowNumber = 0;

@@ -1,6 +1,7 @@
 #include "ui/lists/list_control_sort.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ui/lists/list_control.h"
 #include "ui/lists/list_control_model.h"
@@ -47,6 +48,28 @@ LIST_ROW_COMPARER::LIST_ROW_COMPARER(LIST_CONTROL &list, int column, int kind, b
       k.Integer = row.Order;
     }
   }
+  // The texts compared in natural order are keyed once here, not read again at every comparison.
+  const bool naturalKind = kind != SORT_INTEGER && kind != SORT_DATETIME && kind != SORT_DECIMAL &&
+                           kind != SORT_CUSTOM_TEXT && kind != SORT_CUSTOM_ROW && kind != SORT_ADDING_ORDER;
+  for (KEY &k : m_Keys) {
+    if (!(k.Rank == UNREADABLE || (k.Rank == VALUE && naturalKind))) continue;
+    const size_t offset = m_NaturalKeys.size();
+    if (!AppendNaturalKey(k.Text, m_NaturalKeys) || m_NaturalKeys.size() > UINT32_MAX) {
+      m_NaturalKeyed = false;
+      m_NaturalKeys.clear();
+      break;
+    }
+    k.Natural.Offset = uint32_t(offset);
+    k.Natural.Size = uint32_t(m_NaturalKeys.size() - offset);
+  }
+}
+
+int LIST_ROW_COMPARER::CompareNatural(const KEY &a, const KEY &b) const {
+  if (!m_NaturalKeyed) return NaturalCompare(a.Text, b.Text);
+  const char *keys = m_NaturalKeys.data();
+  const int result =
+      std::memcmp(keys + a.Natural.Offset, keys + b.Natural.Offset, std::min(a.Natural.Size, b.Natural.Size));
+  return result != 0 ? Sign(result) : Three(a.Natural.Size, b.Natural.Size);
 }
 
 int LIST_ROW_COMPARER::Compare(const KEY &a, const KEY &b) const {
@@ -61,7 +84,7 @@ int LIST_ROW_COMPARER::Compare(const KEY &a, const KEY &b) const {
     case EMPTY_LAST:
       return 0;
     case UNREADABLE:
-      result = NaturalCompare(a.Text, b.Text);
+      result = CompareNatural(a, b);
       break;
     default:
       result = CompareValues(a, b);
@@ -83,7 +106,7 @@ int LIST_ROW_COMPARER::CompareValues(const KEY &a, const KEY &b) const {
     case SORT_CUSTOM_ROW:
       return a.Index == b.Index ? 0 : Sign(m_List.CompareRows(m_Column, a.Index, b.Index));
     default:
-      return NaturalCompare(a.Text, b.Text);
+      return CompareNatural(a, b);
   }
 }
 

@@ -4,9 +4,11 @@
 // weak order for the built-in kinds: totals rows after data rows in adding order, empty cells
 // at one end in both directions, integers by 64-bit value, dates that do not read after the
 // dates that do (ordered among themselves by text), decimals that are not a number with
-// the unreadable dates. UI thread.
+// the unreadable dates. Texts in natural order compare by keys made once per row
+// (AppendNaturalKey). UI thread.
 #include <QStringView>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class LIST_CONTROL;
@@ -31,6 +33,9 @@ class LIST_ROW_COMPARER {
     union {
       int64_t Integer;  // integers, date keys, adding order
       double Decimal;
+      struct {
+        uint32_t Offset, Size;
+      } Natural;  // the text's natural key in m_NaturalKeys
     };
     int32_t Order;
     int32_t Index;
@@ -38,6 +43,8 @@ class LIST_ROW_COMPARER {
   };
   int Compare(const KEY &a, const KEY &b) const;
   int CompareValues(const KEY &a, const KEY &b) const;
+  // NaturalCompare of the texts, through the keys when every text has one.
+  int CompareNatural(const KEY &a, const KEY &b) const;
   void MergeSort(std::vector<KEY> &keys) const;
 
   LIST_CONTROL &m_List;
@@ -45,4 +52,6 @@ class LIST_ROW_COMPARER {
   int m_Kind;
   bool m_Ascending;
   std::vector<KEY> m_Keys;
+  std::string m_NaturalKeys;  // every natural key, one after the other
+  bool m_NaturalKeyed = true;
 };

@@ -1,6 +1,9 @@
 #include "ui/lists/test_row_format.h"
 
+#include <QHash>
+#include <QLocale>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 #include "foundation/cruntime.h"
@@ -113,6 +116,47 @@ QStringList WevCells(const QStringList &full, const TEST_ROW_VALUES &v) {
   return cells;
 }
 
+// TimeToShortDateString(t, true, true), with each day's text in the user's short date format
+// made once (kept per thread for the locale it was made in): asking the locale for the format
+// was most of the cost of a row.
+QString TimeCell(TIME64 t) {
+  struct DAYS {
+    QLocale Locale;
+    QHash<int, QString> Texts;  // by (year * 16 + month) * 32 + day
+  };
+  thread_local DAYS days;
+  std::tm tm{};
+  if (t.Seconds <= 0 || !LocalTime64(t, tm)) return {};
+  const QLocale locale;
+  if (locale != days.Locale || days.Texts.size() >= 8192) {
+    days.Locale = locale;
+    days.Texts.clear();
+  }
+  const int dayKey = ((tm.tm_year + 1900) * 16 + tm.tm_mon + 1) * 32 + tm.tm_mday;
+  auto found = days.Texts.constFind(dayKey);
+  if (found == days.Texts.constEnd()) {
+    SYSTEMTIME day;
+    day.wYear = WORD(tm.tm_year + 1900);
+    day.wMonth = WORD(tm.tm_mon + 1);
+    day.wDay = WORD(tm.tm_mday);
+    QString dayText;
+    SystemTimeToShortDateText(day, dayText, false, false);
+    found = days.Texts.insert(dayKey, dayText);
+  }
+  const QString &dayText = *found;
+  if (dayText.isEmpty()) return {};
+  QString text;
+  text.reserve(dayText.size() + 9);
+  text += dayText;
+  const int parts[] = {tm.tm_hour, tm.tm_min, tm.tm_sec};
+  for (int i = 0; i < 3; ++i) {
+    text += i == 0 ? QLatin1Char(' ') : QLatin1Char(':');
+    text += QLatin1Char(char('0' + parts[i] / 10 % 10));
+    text += QLatin1Char(char('0' + parts[i] % 10));
+  }
+  return text;
+}
+
 }  // namespace
 
 QString TestVerdict(double reading, double lower, double upper, bool hasLower, bool hasUpper) {
@@ -160,7 +204,7 @@ QStringList FormatTestRowCells(TEST_ROW_VALUES &v, int32_t calibrationId, TEST_R
       break;
   }
 
-  cells[TEST_COL_TIME] = CTimeToShortDateString(v.TestTime, true, true);
+  cells[TEST_COL_TIME] = TimeCell(v.TestTime);
   cells[TEST_COL_WORK_ID] = v.WorkId;
   cells[TEST_COL_DIRECTION] =
       v.IsClockwise == QLatin1Char('Y') ? QString(QChar(0x21BB)) : QString(QChar(0x21BA));
@@ -186,10 +230,13 @@ QStringList FormatTestRowCells(TEST_ROW_VALUES &v, int32_t calibrationId, TEST_R
   return EDITION::IsWev() ? WevCells(cells, v) : cells;
 }
 
-QString JoinTestRowCells(QStringList cells) {
-  // A TAB inside a stored text would push the cells after it into the wrong columns.
+void BlankTabs(QStringList &cells) {
   for (QString &cell : cells)
     if (cell.contains(QLatin1Char('\t'))) cell.replace(QLatin1Char('\t'), QLatin1Char(' '));
+}
+
+QString JoinTestRowCells(QStringList cells) {
+  BlankTabs(cells);
   return cells.join(QLatin1Char('\t'));
 }
 

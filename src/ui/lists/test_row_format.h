@@ -101,7 +101,10 @@ struct TEST_ROW_FLAGS {
 // values.TargetName ("no target" in any case becomes empty), and raises the flags of what the row
 // holds.
 QStringList FormatTestRowCells(TEST_ROW_VALUES &values, int32_t calibrationId, TEST_ROW_FLAGS &flags);
-// The cells joined by TAB, a TAB inside a cell turned into a blank: the text a row is added with.
+// A TAB inside a cell turned into a blank: a stored text never pushes the cells after it into
+// the wrong columns.
+void BlankTabs(QStringList &cells);
+// The cells joined by TAB after BlankTabs: the text a row is added with.
 QString JoinTestRowCells(QStringList cells);
 // FormatTestRowCells joined: the row text.
 QString FormatTestRow(TEST_ROW_VALUES &values, int32_t calibrationId, TEST_ROW_FLAGS &flags);
