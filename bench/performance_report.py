@@ -162,6 +162,7 @@ def main():
                      page + hist if page is not None and hist is not None else None, find(st, "BM_FormatOnly"),
                      "formatting the readings alone", 30))
     pg = [(what, ms) for what, ms in [
+        ("P1 start to main window, tree filled, recalibration check done", find(s, "BM_PostgresStartToMainWindow")),
         ("P2 tests list of 50,000 tests opened, columns sized", find(t, "PostgreSQL/TestsWindow/FirstOpen")),
         ("P3 audit import of 100,000 records", find(a, "BM_AuditImportPostgres"))] if ms is not None]
     if pg:
