@@ -75,7 +75,7 @@ TEST_F(AppDatabase, FirstStartDefinesTheDataSourceAndBuildsTheSchema) {
             QByteArray("Certificate_Tests2 Departments Inspectors System_Parameters Targets Test_Device_Models "
                        "Test_Devices Tests Tool_Templates Tools Transducers User_Lists User_Settings"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select count(*), sum(sql like 'create unique%') from sqlite_master where type='index' and sql is not null")),
-            QByteArray("12|7"));
+            QByteArray("16|7"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select group_concat(name, ' ') from (select name from sqlite_master where type='trigger' order by name)")),
             QByteArray("Certificate_Tests_Delete Departments_Delete Tools_Delete"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select Value from System_Parameters where Name='dbversion'")), QByteArray("4"));
