@@ -108,11 +108,11 @@ inline QByteArray GeneratorScript(const DATABASE_SIZE &size) {
           " insert into Departments (Department) select printf('Bench department %03d',i) from n;\n"
           "with recursive n(i) as (select 1 union all select i+1 from n where i<10)"
           " insert into Tool_Templates (Model_Number,Description,Tool_Type,Rated_Torque,Rated_Torque_Units,"
-          "Calibrate_Across_Range,Repeat_Count,Upper_Percentage,Lower_Percentage,Allow_Click_Measurement_"
-          "Mode,"
-          "Allow_Graph_Measurement_Mode) select printf('BW-%d',i*10),'Click "
-          "wrench','Click',i*10,'N.m','N',5,4,4,"
-          "'Y','Y' from n;\n"
+          "Calibrate_Across_Range,Repeat_Count,Upper_Percentage,Lower_Percentage,"
+          "Allow_Dial_Measurement_Mode,Allow_Clutch_Measurement_Mode,Allow_Screwdriver_Measurement_Mode,"
+          "Allow_Click_Measurement_Mode,Allow_Stall_Measurement_Mode,Allow_Pulse_Measurement_Mode,"
+          "Allow_Graph_Measurement_Mode) select printf('BW-%d',i*10),'Click wrench','Click',i*10,'N.m','N',5,4,4,"
+          "'N','N','N','Y','N','N','Y' from n;\n"
           "with recursive n(i) as (select 1 union all select i+1 from n where i<%2)"
           " insert into Tools (Serial_Number,Tool_Template_Id,Department_Id,Recalibration_Frequency,Scrapped)"
           " select printf('BT%05d',i),(select min(id) from tool_templates)+{H_I}%10,"
@@ -151,15 +151,24 @@ inline QByteArray GeneratorScript(const DATABASE_SIZE &size) {
           .arg(graphs)
           .arg(tests)
           .replace(u"%%"_qs, u"%"_qs);
-  // A certificate for each tool's first calibration.
+  // A certificate for each tool's first calibration (its fifty readings are required columns).
+  QString readings, values;
+  for (int i = 1; i <= 50; ++i) {
+    readings += QStringLiteral(",Reading_") + QString::number(i);
+    values += QStringLiteral(",20");
+  }
   script += QStringLiteral(
-      "insert into Certificate_Tests2 (Certificate_Number,Test_Time,Tool_Serial_Number,Tool_Model_Number,"
-      "Tool_Type,Torque,Test_Units,Inspector,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,"
-      "Test_Percentage1,Readings_Per_PC,ExtraResultNo) select t.id*1000,datetime('now','-'||(t.id%700)||' "
-      "days'),"
-      "t.serial_number,'BW','Click',50,'N.m','I',4,4,20,5,0 from tools t where t.serial_number like 'BT%';\n"
-      "update Tests set Certificate_Number=calibration_id where calibration_id%1000=0;\n"
-      "commit;\n");
+                "insert into Certificate_Tests2 (Certificate_Number,Test_Time,Tool_Serial_Number,Tool_Model_Number,"
+                "Tool_Type,Torque,Test_Units,Inspector,Lower_Percentage_Tolerance,Upper_Percentage_Tolerance,"
+                "Test_Percentage1,Readings_Per_PC,ExtraResultNo") +
+            readings +
+            QStringLiteral(") select t.id*1000,datetime('now','-'||(t.id%700)||' days'),t.serial_number,'BW','Click',50,"
+                           "'N.m','I',4,4,20,5,0") +
+            values +
+            QStringLiteral(
+                " from tools t where t.serial_number like 'BT%';\n"
+                "update Tests set Certificate_Number=calibration_id where calibration_id%1000=0;\n"
+                "commit;\n");
   return script.toUtf8();
 }
 

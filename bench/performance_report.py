@@ -165,6 +165,7 @@ def main():
     pg_import = next(((int(k.split("/")[1]), v) for k, v in (a or {}).items()
                       if k.startswith("BM_AuditImportPostgres/")), (None, None))
     pg = [(what, ms) for what, ms in [
+        ("P1 start to main window, tree filled, recalibration check done", find(s, "BM_PostgresStartToMainWindow")),
         ("P2 tests list of 50,000 tests opened, columns sized", find(t, "PostgreSQL/TestsWindow/FirstOpen")),
         ("P3 audit import of {:,} records ({:,.0f} records a second)".format(
             pg_import[0], pg_import[0] / pg_import[1] * 1000) if pg_import[1] else "", pg_import[1])]

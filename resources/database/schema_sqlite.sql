@@ -240,7 +240,20 @@ create index Tests_Tool_Index on Tests (Tool_Serial_Number)
 create index Tests_Tool_ZRig_Id_Index on Tests (ZRig_Id, ZRig_Serial_Number)
 create index Tests_Tool_Id_Index on Tests (ZRig_Id, Tool_Serial_Number)
 create index Tests_Calibration_Id_Index on Tests (Calibration_Id)
-create index Tests_Tool_Mode_Index on Tests (Tool_Serial_Number, Mode, Is_ISO_Test)
+# What the department and tool tree and the recalibration list read of Tests at every start,
+# each answered from a small index alone: the work ids, the calibrations' days and the graph
+# days of each tool, and the tools with calibration tests not yet on a certificate. Each index
+# holds only the rows its statement asks for (its condition is the statement's own).
+# They replace the earlier index on tool, mode and ISO flag.
+drop index if exists Tests_Tool_Mode_Index
+create index Tests_Work_Id_Index on Tests (Tool_Serial_Number, Workpiece_Comment) \
+  where Is_ISO_Test='N' and Is_Deleted is null and Mode<>'GRAPH'
+create index Tests_Calibration_Day_Index on Tests (Tool_Serial_Number, Calibration_Id, Test_Time) \
+  where Is_ISO_Test='Y' and Is_Deleted is null and Mode<>'GRAPH'
+create index Tests_Graph_Day_Index on Tests (Tool_Serial_Number, Test_Time) \
+  where Mode='GRAPH' and Is_Deleted is null
+create index Tests_Uncertified_Index on Tests (Tool_Serial_Number) \
+  where Calibration_Id>0 and Certificate_Number is null
 
 create table Inspectors ( \
   Id integer not null primary key autoincrement, \
@@ -426,6 +439,9 @@ update Certificate_Tests2 set Setting_Value_S5 = cast(Test_Percentage5F as text)
 # number and extra-result number. On stored data that already holds such a pair the index is
 # not made (the start goes on; the upgrade logs the pairs) until the pair is gone.
 create unique index if not exists Certificate_Tests2_Number_Index on Certificate_Tests2 (Certificate_Number, ExtraResultNo)
+# Each tool's certificates by time: the tree's certificates and the latest certificate of the
+# recalibration list, read from the index alone.
+create index Certificate_Tests2_Tool_Index on Certificate_Tests2 (Tool_Serial_Number, Test_Time, Certificate_Number, ExtraResultNo)
 
 create table Test_Device_Models ( \
   Id integer not null primary key autoincrement, \

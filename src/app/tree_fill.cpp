@@ -224,12 +224,15 @@ QTreeWidgetItem *TREE_FILL::AddEntry(int32_t toolId, int32_t code, const QString
 }
 
 void TREE_FILL::AddWorkIds() {
+  // Each serial number's distinct work ids first (from Tests_Work_Id_Index alone), then the tools:
+  // one tool look-up per work id, not per test.
   RECORDSET rs(Db, true);
   if (!rs.OpenForwardOnly(
           QStringLiteral(
-              "select distinct l.id,l.department_id,t.workpiece_comment from tests t join tools l on "
-              "t.tool_serial_number=l.serial_number where t.mode<>'GRAPH' and t.Is_ISO_Test='N' and "
-              "t.is_deleted is null order by l.id,t.workpiece_comment"),
+              "select distinct l.id,l.department_id,t.workpiece_comment from (select distinct "
+              "tool_serial_number,workpiece_comment from tests where mode<>'GRAPH' and Is_ISO_Test='N' and "
+              "is_deleted is null) t join tools l on t.tool_serial_number=l.serial_number "
+              "order by l.id,t.workpiece_comment"),
           kTag))
     return;
   const QString none = LoadDeptString(IDS_NONE);
@@ -243,11 +246,14 @@ void TREE_FILL::AddWorkIds() {
 
 void TREE_FILL::AddCalibrations() {
   // The day is ordered last, so a calibration whose tests span several days shows its first.
+  // Each serial number's distinct calibration days first (from Tests_Calibration_Day_Index
+  // alone), then the tools: one tool look-up per calibration day, not per test.
   QUERY_OSTRSTREAM q(Db.Dialect());
-  q << "select distinct l.id,l.department_id,"
-    << SqlText(DIALECT::DayOf(Db.Dialect(), QStringLiteral("t.test_time")))
-    << ",t.calibration_id from tests t join tools l on t.tool_serial_number=l.serial_number where "
-       "t.mode<>'GRAPH' and t.Is_ISO_Test='Y' and t.is_deleted is null order by l.id,t.calibration_id,3";
+  q << "select distinct l.id,l.department_id,t.test_day,t.calibration_id from (select distinct "
+       "tool_serial_number,calibration_id,"
+    << SqlText(DIALECT::DayOf(Db.Dialect(), QStringLiteral("test_time")))
+    << " as test_day from tests where mode<>'GRAPH' and Is_ISO_Test='Y' and is_deleted is null) t "
+       "join tools l on t.tool_serial_number=l.serial_number order by l.id,t.calibration_id,3";
   RECORDSET rs(Db, true);
   if (!rs.OpenForwardOnly(q, kTag)) return;
   int32_t previous = -1;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QTreeWidgetItemIterator>
 
 #include "app/tree_control_with_drag.h"
 #include "app/tree_state_file.h"
@@ -107,6 +109,120 @@ TEST_P(TreeHolder, ContentOfEveryLevel) {
   EXPECT_TRUE(toolItem->flags() & Qt::ItemIsEnabled);
   tree->setCurrentItem(toolItem);
   EXPECT_EQ(tree->currentItem(), toolItem);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
+// The tools' work ids and calibrations as the tree shows them, by tool id: "W label" and
+// "C label =calibration id" lines, in the tree's order.
+QMap<int32_t, QStringList> ToolEntries(const TREE_HOLDER &holder) {
+  QMap<int32_t, QStringList> entries;
+  for (QTreeWidgetItemIterator it(holder.GetTree()); *it; ++it) {
+    if (TREE_CONTROL_WITH_DRAG::GetItemDepth(*it) != 2) continue;
+    QStringList &lines = entries[TREE_CONTROL::GetItemData(*it)];
+    for (int g = 0; g < (*it)->childCount(); ++g) {
+      const QTreeWidgetItem *group = (*it)->child(g);
+      const int32_t code = TREE_CONTROL::GetItemData(group);
+      for (int e = 0; e < group->childCount(); ++e) {
+        const QTreeWidgetItem *entry = group->child(e);
+        if (code == TREE_HOLDER::GROUP_WORK_ID) lines << u"W "_qs + entry->text(0);
+        if (code == TREE_HOLDER::GROUP_CALIBRATION)
+          lines << u"C %1 =%2"_qs.arg(entry->text(0)).arg(TREE_CONTROL::GetItemData(entry));
+      }
+    }
+  }
+  return entries;
+}
+
+// The work ids, calibrations and recalibration marks of the tree against the statements the tree
+// read them with before its own indexes (one row per test, distinct after the tools' join), run
+// by sqlite3 or psql with the test indexes left out, on rows where the reading could differ: NULL
+// and empty work ids, repeats, serial numbers in another case, deleted tests, a lower-case graph
+// mode, an ISO graph test, a calibration over two days, one shared by two tools, ISO tests
+// without a calibration id, tests of no tool, uncertified tests of scrapped, deleted and
+// certified tools.
+TEST_P(TreeHolder, EntriesAndMarksAsTheUnindexedStatementsGiveThem) {
+  CLOCK::SetFakeNow(MakeLocalTime(2024, 6, 1, 12, 0, 0));
+  ASSERT_TRUE(SetSystemParameterLong(u"RecalMonths"_qs, 12));
+  const int32_t a = AddDepartment(D(), u"A"_qs), b = AddDepartment(D(), u"B"_qs);
+  const int32_t cw = AddTemplate(D(), u"CW-50"_qs);
+  AddTool(D(), u"T1"_qs, cw, a);
+  AddTool(D(), u"T2"_qs, cw, a);
+  AddTool(D(), u"K9"_qs, 0, b);
+  AddTool(D(), u"SCR"_qs, cw, b, -1, true);
+  AddTool(D(), u"CERT"_qs, cw, b);
+  for (const QString &w : {u"W1"_qs, u"W1"_qs, u"W2"_qs}) AddTest(D(), TEST_ROW(u"T1"_qs, u"2024-01-02 10:00:00"_qs).Work(w));
+  AddTest(D(), TEST_ROW(u"T1"_qs, u"2024-01-02 10:00:00"_qs));
+  AddTest(D(), TEST_ROW(u"T1"_qs, u"2024-01-02 11:00:00"_qs).EmptyWork());
+  AddTest(D(), TEST_ROW(u"T1"_qs, u"2024-01-03 10:00:00"_qs).Work(u"Gone"_qs).Deleted());
+  AddTest(D(), TEST_ROW(u"t1"_qs, u"2024-01-04 10:00:00"_qs).Work(u"W3"_qs));
+  TEST_ROW lowerGraph(u"T1"_qs, u"2024-01-05 10:00:00"_qs);
+  lowerGraph.Mode = u"graph"_qs;
+  AddTest(D(), lowerGraph.Work(u"G"_qs));
+  AddTest(D(), TEST_ROW(u"T1"_qs, u"2024-01-06 10:00:00"_qs).Graph().Iso().Calibration(4));
+  AddTest(D(), TEST_ROW(u"T1"_qs, u"2024-03-04 23:59:00"_qs).Iso().Calibration(5).Certified(12));
+  AddTest(D(), TEST_ROW(u"t1"_qs, u"2024-03-05 00:01:00"_qs).Iso().Calibration(5).Certified(12));
+  AddTest(D(), TEST_ROW(u"T1"_qs, u"2024-03-07 08:00:00"_qs).Iso().Calibration(6));
+  AddTest(D(), TEST_ROW(u"T2"_qs, u"2024-03-08 08:00:00"_qs).Iso().Calibration(6));
+  AddTest(D(), TEST_ROW(u"T2"_qs, u"2024-03-09 08:00:00"_qs).Iso().Calibration(7).Certified(13));
+  AddTest(D(), TEST_ROW(u"T2"_qs, u"2024-03-10 08:00:00"_qs).Iso());
+  AddTest(D(), TEST_ROW(u"T2"_qs, u"2024-03-11 08:00:00"_qs).Iso());
+  AddTest(D(), TEST_ROW(u"NOTOOL"_qs, u"2024-03-12 08:00:00"_qs).Iso().Calibration(8).Work(u"X"_qs));
+  AddTest(D(), TEST_ROW(u"K9"_qs, u"2024-03-13 08:00:00"_qs).Iso().Calibration(9).Deleted());
+  AddTest(D(), TEST_ROW(u"SCR"_qs, u"2024-03-14 08:00:00"_qs).Iso().Calibration(10));
+  AddTest(D(), TEST_ROW(u"CERT"_qs, u"2024-03-15 08:00:00"_qs).Iso().Calibration(11));
+  AddCertificate(D(), 12, u"T1"_qs, u"2023-03-05 09:00:00"_qs);
+  AddCertificate(D(), 13, u"CERT"_qs, u"2024-05-01 09:00:00"_qs);
+
+  TREE_HOLDER holder;
+  const QString tests = IsPostgres() ? u"tests t"_qs : u"tests t not indexed"_qs;
+  const QString noIndex =
+      IsPostgres() ? u"set enable_indexscan=off; set enable_indexonlyscan=off; set enable_bitmapscan=off; "_qs
+                   : QString();
+  const QString day = IsPostgres() ? u"to_char(t.test_time,'YYYY-MM-DD')"_qs : u"date(t.test_time)"_qs;
+  QMap<int32_t, QStringList> expected;
+  for (const QString &id : Oracle(u"select id from tools"_qs).split(u'\n')) expected[id.toInt()];
+  const QString work = Oracle(noIndex + u"select distinct l.id,l.department_id,t.workpiece_comment from %1 join "
+                                        u"tools l on t.tool_serial_number=l.serial_number where t.mode<>'GRAPH' and "
+                                        u"t.Is_ISO_Test='N' and t.is_deleted is null order by l.id,t.workpiece_comment"_qs
+                                            .arg(tests));
+  for (const QString &row : work.split(u'\n')) {
+    const QStringList f = row.split(u'|');
+    expected[f[0].toInt()] << u"W "_qs + (f[2].isEmpty() ? u"<none>"_qs : f[2]);
+  }
+  const QString calibrations =
+      Oracle(noIndex + u"select distinct l.id,l.department_id,%1,t.calibration_id from %2 join tools l on "
+                       u"t.tool_serial_number=l.serial_number where t.mode<>'GRAPH' and t.Is_ISO_Test='Y' and "
+                       u"t.is_deleted is null order by l.id,t.calibration_id,3"_qs.arg(day, tests));
+  int previous = -1;
+  for (const QString &row : calibrations.split(u'\n')) {
+    const QStringList f = row.split(u'|');
+    const int id = f[3].toInt();
+    if (id == previous) continue;
+    previous = id;
+    const QDate d = QDate::fromString(f[2], Qt::ISODate);
+    expected[f[0].toInt()] << u"C %1 #%2 =%2"_qs.arg(DayText(d.year(), d.month(), d.day())).arg(id);
+  }
+  EXPECT_EQ(ToolEntries(holder), expected);
+
+  // Due: every tool but CERT (certified in May), scrapped SCR too; marked: those of them the
+  // uncertified statement names.
+  const QString uncertified =
+      Oracle(noIndex + u"select "_qs +
+             (IsPostgres() ? u"string_agg(distinct upper(ts.tool_serial_number), ',') from tests ts"_qs
+                           : u"group_concat(distinct upper(ts.tool_serial_number)) from tests ts not indexed"_qs) +
+             u" join tools t on ts.tool_serial_number=t.serial_number where ts.calibration_id is not null and "
+             u"ts.calibration_id>0 and ts.certificate_number is null and t.Scrapped='N'"_qs);
+  EXPECT_EQ(holder.DueToolsAtLastFill(), 4);
+  for (QTreeWidgetItemIterator it(holder.GetTree()); *it; ++it) {
+    if (TREE_CONTROL_WITH_DRAG::GetItemDepth(*it) != 2) continue;
+    const QString serial = (*it)->text(0).section(u' ', 0, 0);
+    const int image = serial == u"CERT"_qs                           ? TREE_HOLDER::IMAGE_TOOL
+                      : uncertified.split(u',').contains(serial) ? TREE_HOLDER::IMAGE_TOOL_DUE_UNCERTIFIED
+                                                                  : TREE_HOLDER::IMAGE_TOOL_DUE;
+    EXPECT_EQ(TREE_CONTROL::GetItemImage(*it), image) << serial.toStdString();
+  }
+  // T1, T2, K9 (its test is deleted) and CERT (not due); not SCR (scrapped).
+  EXPECT_EQ(uncertified.split(u',').size(), 4) << uncertified.toStdString();
   EXPECT_TRUE(TakeReports().empty());
 }
 

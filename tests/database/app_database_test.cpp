@@ -75,7 +75,7 @@ TEST_F(AppDatabase, FirstStartDefinesTheDataSourceAndBuildsTheSchema) {
             QByteArray("Certificate_Tests2 Departments Inspectors System_Parameters Targets Test_Device_Models "
                        "Test_Devices Tests Tool_Templates Tools Transducers User_Lists User_Settings"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select count(*), sum(sql like 'create unique%') from sqlite_master where type='index' and sql is not null")),
-            QByteArray("12|7"));
+            QByteArray("16|7"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select group_concat(name, ' ') from (select name from sqlite_master where type='trigger' order by name)")),
             QByteArray("Certificate_Tests_Delete Departments_Delete Tools_Delete"));
   EXPECT_EQ(Sqlite(f, QStringLiteral("select Value from System_Parameters where Name='dbversion'")), QByteArray("4"));
@@ -156,16 +156,43 @@ TEST_F(AppDatabase, SecondStartChangesNothing) {
   EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from Departments")), QByteArray("2"));
 }
 
-TEST_F(AppDatabase, StartGivesAnOlderFileTheTreesTestsIndex) {
-  // A file of an earlier version has no index on Tests by tool, mode and ISO flag (the tree's
-  // test statements): the start adds it.
+// The indexes the start's statements read from (the tree's and the recalibration list's), with the
+// condition each holds its rows by.
+const char *const kStartIndexes[][2] = {
+    {"Tests_Work_Id_Index",
+     "CREATE INDEX Tests_Work_Id_Index on Tests (Tool_Serial_Number, Workpiece_Comment)   where "
+     "Is_ISO_Test='N' and Is_Deleted is null and Mode<>'GRAPH'"},
+    {"Tests_Calibration_Day_Index",
+     "CREATE INDEX Tests_Calibration_Day_Index on Tests (Tool_Serial_Number, Calibration_Id, Test_Time)   "
+     "where Is_ISO_Test='Y' and Is_Deleted is null and Mode<>'GRAPH'"},
+    {"Tests_Graph_Day_Index",
+     "CREATE INDEX Tests_Graph_Day_Index on Tests (Tool_Serial_Number, Test_Time)   where Mode='GRAPH' and "
+     "Is_Deleted is null"},
+    {"Tests_Uncertified_Index",
+     "CREATE INDEX Tests_Uncertified_Index on Tests (Tool_Serial_Number)   where Calibration_Id>0 and "
+     "Certificate_Number is null"},
+    {"Certificate_Tests2_Tool_Index",
+     "CREATE INDEX Certificate_Tests2_Tool_Index on Certificate_Tests2 (Tool_Serial_Number, Test_Time, "
+     "Certificate_Number, ExtraResultNo)"},
+};
+
+TEST_F(AppDatabase, StartGivesAnOlderFileTheStartsIndexes) {
+  // A file of an earlier version has none of them, but the index on tool, mode and ISO flag that
+  // they replace: the start adds them and drops that one.
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
-  Sqlite(File(), QStringLiteral("drop index Tests_Tool_Mode_Index"));
-  ASSERT_EQ(Sqlite(File(), QStringLiteral("select count(*) from sqlite_master where name='Tests_Tool_Mode_Index'")),
+  QString older = QStringLiteral("create index Tests_Tool_Mode_Index on Tests (Tool_Serial_Number, Mode, Is_ISO_Test);");
+  for (const auto &index : kStartIndexes) older += QStringLiteral("drop index %1;").arg(QLatin1String(index[0]));
+  Sqlite(File(), older);
+  ASSERT_EQ(Sqlite(File(), QStringLiteral("select group_concat(name) from sqlite_master where name like '%Mode_Index' "
+                                          "or name like '%Day_Index'")),
+            QByteArray("Tests_Tool_Mode_Index"));
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  for (const auto &index : kStartIndexes) {
+    EXPECT_EQ(Sqlite(File(), QStringLiteral("select sql from sqlite_master where name='%1'").arg(QLatin1String(index[0]))),
+              QByteArray(index[1]));
+  }
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from sqlite_master where name='Tests_Tool_Mode_Index'")),
             QByteArray("0"));
-  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
-  EXPECT_EQ(Sqlite(File(), QStringLiteral("select sql from sqlite_master where name='Tests_Tool_Mode_Index'")),
-            QByteArray("CREATE INDEX Tests_Tool_Mode_Index on Tests (Tool_Serial_Number, Mode, Is_ISO_Test)"));
   EXPECT_TRUE(Messages.isEmpty());
   EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
 }
@@ -376,7 +403,19 @@ TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {
   EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from information_schema.tables where table_schema='public'")).trimmed(),
             QByteArray("13"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from pg_indexes where schemaname='public' and indexname not like '%pkey'")).trimmed(),
-            QByteArray("12"));
+            QByteArray("16"));
+  // The start's indexes, each holding only the rows of its condition.
+  for (const auto &index : kStartIndexes) {
+    EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from pg_indexes where indexname='%1'")
+                          .arg(QString::fromLatin1(index[0]).toLower()))
+                  .trimmed(),
+              QByteArray("1"))
+        << index[0];
+  }
+  EXPECT_EQ(pg.Psql(QStringLiteral("select count(*) from pg_indexes where indexname like 'tests_%_index' and indexdef "
+                                   "like '% WHERE %'"))
+                .trimmed(),
+            QByteArray("4"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select string_agg(tgname, ' ' order by tgname) from pg_trigger where not tgisinternal")).trimmed(),
             QByteArray("certificate_tests_delete departments_delete tools_delete"));
   EXPECT_EQ(pg.Psql(QStringLiteral("select value from system_parameters where name = 'dbversion'")).trimmed(), QByteArray("4"));

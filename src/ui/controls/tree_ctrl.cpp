@@ -95,17 +95,41 @@ QTreeWidgetItem *TREE_CONTROL::FindItemUnder(QTreeWidgetItem *parent, const QStr
 void TREE_CONTROL::GetExpandedPaths(QStringList &paths, bool includeRoot) const {
   paths.clear();
   QList<int32_t> scratch;
-  WalkBranch(&paths, &scratch, WalkStart(includeRoot), QString(), true, false, nullptr);
+  WalkBranch(&paths, &scratch, WalkStart(includeRoot), QString(), true);
 }
 
 void TREE_CONTROL::ExpandPaths(const QStringList &paths, bool includeRoot) {
-  WalkBranch(nullptr, nullptr, WalkStart(includeRoot), QString(), false, true, &paths);
+  QTreeWidgetItem *first = WalkStart(includeRoot);
+  if (!first || paths.isEmpty()) return;
+  // The walk goes down only along the listed paths: an item off every listed path has no listed
+  // item below it, so a list of a few open branches costs those branches, not the whole tree.
+  // Case-folded once, so that a large saved list costs one lookup per item.
+  QSet<QString> wanted, above;
+  for (const QString &p : paths) {
+    wanted.insert(CRT::FoldCase(p));
+    for (qsizetype cut = p.indexOf(u'\\', 1); cut > 0; cut = p.indexOf(u'\\', cut + 1))
+      above.insert(CRT::FoldCase(QStringView(p).left(cut)));
+  }
+  const QTreeWidgetItem *parent = first->parent();
+  ExpandListed(parent, parent ? parent->indexOfChild(first) : indexOfTopLevelItem(first), QString(), wanted,
+               above);
+}
+
+void TREE_CONTROL::ExpandListed(const QTreeWidgetItem *parent, int start, const QString &prefix,
+                                const QSet<QString> &wanted, const QSet<QString> &above) {
+  for (int i = start; i < ChildCount(this, parent); ++i) {
+    QTreeWidgetItem *item = ChildAt(this, parent, i);
+    const QString path = JoinPath(prefix, item->text(0));
+    const QString folded = CRT::FoldCase(path);
+    if (wanted.contains(folded)) item->setExpanded(true);
+    if (item->childCount() > 0 && above.contains(folded)) ExpandListed(item, 0, path, wanted, above);
+  }
 }
 
 void TREE_CONTROL::GetAllPaths(QStringList &paths, QList<int32_t> &data, bool includeRoot) const {
   paths.clear();
   data.clear();
-  WalkBranch(&paths, &data, WalkStart(includeRoot), QString(), false, false, nullptr);
+  WalkBranch(&paths, &data, WalkStart(includeRoot), QString(), false);
 }
 
 QTreeWidgetItem *TREE_CONTROL::WalkStart(bool includeRoot) const {
@@ -115,20 +139,12 @@ QTreeWidgetItem *TREE_CONTROL::WalkStart(bool includeRoot) const {
 }
 
 void TREE_CONTROL::WalkBranch(QStringList *paths, QList<int32_t> *data, QTreeWidgetItem *first,
-                              const QString &prefix, bool onlyExpanded, bool expand,
-                              const QStringList *wanted) const {
+                              const QString &prefix, bool onlyExpanded) const {
   if (!first) return;
   const QTreeWidgetItem *parent = first->parent();
   const int start = parent ? parent->indexOfChild(first) : indexOfTopLevelItem(first);
-  // Case-folded once, so that a large saved list costs one lookup per item.
-  QSet<QString> folded;
-  if (expand && wanted) {
-    for (const QString &p : *wanted) folded.insert(CRT::FoldCase(p));
-  }
   auto visit = [&](QTreeWidgetItem *item, const QString &path) {
-    if (expand) {
-      if (folded.contains(CRT::FoldCase(path))) item->setExpanded(true);
-    } else if (!onlyExpanded || item->isExpanded()) {
+    if (!onlyExpanded || item->isExpanded()) {
       paths->append(path);
       data->append(GetItemData(item));
     }

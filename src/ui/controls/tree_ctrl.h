@@ -4,6 +4,7 @@
 // calls on the user-interface thread.
 #include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
@@ -67,9 +68,13 @@ class TREE_CONTROL : public QTreeWidget {
   virtual void ReleaseItemData(QTreeWidgetItem *item, int32_t data);
 
  private:
-  // One walk over an item and its following siblings: collect (paths, data) or expand.
+  // One walk over an item and its following siblings, collecting (paths, data).
   void WalkBranch(QStringList *paths, QList<int32_t> *data, QTreeWidgetItem *first, const QString &prefix,
-                  bool onlyExpanded, bool expand, const QStringList *wanted) const;
+                  bool onlyExpanded) const;
+  // Expands the wanted items among parent's children from start on and below them, going down
+  // only into items whose folded path is in above.
+  void ExpandListed(const QTreeWidgetItem *parent, int start, const QString &prefix, const QSet<QString> &wanted,
+                    const QSet<QString> &above);
   QTreeWidgetItem *WalkStart(bool includeRoot) const;
   QTreeWidgetItem *FindItemUnder(QTreeWidgetItem *parent, const QString &parentPath,
                                  const QString &path) const;
