@@ -112,6 +112,9 @@ void MakeDatabase() {
   }
   sqlite3_finalize(st);
   Check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+  // The journal mode the program's first connection gives the file (it stays in the file): every
+  // case, the C API's too, writes through the same log whichever cases a filter picks.
+  Check(sqlite3_exec(db, "pragma journal_mode=wal", nullptr, nullptr, nullptr), db, "journal mode");
   sqlite3_close(db);
 }
 
