@@ -27,15 +27,29 @@ bool PREPARED_STATEMENT::Prepare(const QString &statement, const QString &tag) {
   return true;
 }
 
+// The values change under the connection's lock: another thread's statement on the connection
+// may read this one's rows ahead, with its values, while it stands on a row.
 bool PREPARED_STATEMENT::Run(std::vector<SQL_VALUE> values, int32_t *rowCount) {
+  Db.Lock();
+  Values = std::move(values);
+  return RunValues(rowCount);
+}
+
+bool PREPARED_STATEMENT::Run(std::initializer_list<SQL_VALUE> values, int32_t *rowCount) {
+  Db.Lock();
+  Values.assign(values);
+  return RunValues(rowCount);
+}
+
+bool PREPARED_STATEMENT::RunValues(int32_t *rowCount) {
   if (rowCount) *rowCount = 0;
   Db.LastStatement = Statement;
   if (!Cursor) {
+    Db.Unlock();
     Db.ReportError(DB_FAILURE::Of(QStringLiteral("The statement was not prepared")), Tag);
     return false;
   }
-  Db.Lock();
-  const DB_STEP step = Cursor->Run(std::move(values));
+  const DB_STEP step = Cursor->Run(Values);
   const bool ok = step != DB_STEP::FAILED;
   if (ok && rowCount) *rowCount = int32_t(Cursor->ChangedRows());
   const DB_FAILURE failure = ok ? DB_FAILURE() : Cursor->Failure();
@@ -44,9 +58,9 @@ bool PREPARED_STATEMENT::Run(std::vector<SQL_VALUE> values, int32_t *rowCount) {
 }
 
 void PREPARED_STATEMENT::Close() {
-  if (!Cursor) return;
   Db.Lock();
-  Cursor->Close();
+  if (Cursor) Cursor->Close();
   Cursor.reset();
+  Values.clear();
   Db.Unlock();
 }

@@ -7,6 +7,7 @@
 // connection (for reads repeated with new values, RECORDSET::Prepare does the same).
 #include "database/database.h"
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -24,8 +25,10 @@ class PREPARED_STATEMENT {
   bool Prepare(const QUERY_OSTRSTREAM &statement, const QString &tag);
   bool IsPrepared() const { return Cursor != nullptr; }
   // Runs the statement with the values bound in order; false when it failed (reported). The rows
-  // it changed go to rowCount when given (0 on failure).
+  // it changed go to rowCount when given (0 on failure). A list written at the call ({a, b, c})
+  // is copied into storage kept from run to run, so a run allocates no list of its own.
   bool Run(std::vector<SQL_VALUE> values, int32_t *rowCount = nullptr);
+  bool Run(std::initializer_list<SQL_VALUE> values, int32_t *rowCount = nullptr);
   // Ends the statement (the destructor does it too).
   void Close();
 
@@ -34,4 +37,10 @@ class PREPARED_STATEMENT {
   QString Statement;
   QString Tag;
   std::unique_ptr<DB_CURSOR> Cursor;
+  // The values of the last run, kept until the next run or the close (the back end may read
+  // them where they are).
+  std::vector<SQL_VALUE> Values;
+
+  // Runs with Values; called with the connection locked, unlocks it.
+  bool RunValues(int32_t *rowCount);
 };

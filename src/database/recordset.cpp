@@ -123,7 +123,8 @@ bool RECORDSET::OpenPrepared(std::vector<SQL_VALUE> values) {
     Db.ReportError(DB_FAILURE::Of(QStringLiteral("The statement was not prepared")), CallerTag);
     return false;
   }
-  return Opened(Cursor->Run(std::move(values)));
+  Values = std::move(values);
+  return Opened(Cursor->Run(Values));
 }
 
 bool RECORDSET::Close() {
@@ -133,6 +134,7 @@ bool RECORDSET::Close() {
     ok = false;
   }
   Cursor.reset();
+  Values.clear();
   AtEnd = true;
   Prepared = false;
   ReleaseLock();
