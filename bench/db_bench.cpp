@@ -864,10 +864,11 @@ void Register() {
   add("ReadAll/RECORDSET_TIME64", reads, BM_ReadAll_Recordset, Sqlite(), true);
   add("StringList/C_API", reads, BM_StringList_CApi);
   add("StringList/QueryStringList", reads, BM_StringList_Recordset, Sqlite());
+  // Each insert case right after its baseline: on a loaded machine the pair meets the same load.
   add("Insert/C_API_bound", writes, BM_Insert_CApi);
+  add("Insert/prepared", writes, BM_Insert_Prepared, Sqlite());
   add("Insert/C_API_same_statements", writes, BM_Insert_CApiText);
   add("Insert/Execute", writes, BM_Insert_Execute, Sqlite());
-  add("Insert/prepared", writes, BM_Insert_Prepared, Sqlite());
   add("Lookup/C_API_prepared", lookups, BM_Lookup_CApi);
   add("Lookup/C_API_text", lookups, BM_Lookup_CApiText);
   add("Lookup/plain_ODBC_prepared", lookups, BM_Lookup_Odbc, Sqlite());

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct SQL_PARAMETER;
@@ -65,10 +66,9 @@ class DB_CURSOR {
   // Runs the text and stands on its first row (END: no row, or no result).
   virtual DB_STEP Open(const QString &statement) = 0;
   virtual bool Prepare(const QString &statement) = 0;
-  // Ends the previous run, binds the values in order, runs and stands on the first row. The caller
-  // keeps the values, unchanged, until the cursor's next run or its close (a back end may read
-  // their bytes where they are).
-  virtual DB_STEP Run(const std::vector<SQL_VALUE> &values) = 0;
+  // Ends the previous run, binds the values in order, runs and stands on the first row. The back
+  // end keeps what it needs of the values: they need not outlive the call.
+  virtual DB_STEP Run(std::span<const SQL_VALUE> values) = 0;
   virtual DB_STEP Next() = 0;
   // The next result of a batch (false when there is none); `first` tells its first row.
   virtual bool NextResult(DB_STEP &first) = 0;

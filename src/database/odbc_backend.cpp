@@ -83,7 +83,7 @@ class ODBC_CURSOR final : public DB_CURSOR {
     return true;
   }
 
-  DB_STEP Run(const std::vector<SQL_VALUE> &values) override {
+  DB_STEP Run(std::span<const SQL_VALUE> values) override {
     if (!Prepared) {
       LastFailure = DB_FAILURE::Of(QStringLiteral("The statement was not prepared"));
       return DB_STEP::FAILED;
@@ -232,7 +232,7 @@ class ODBC_CURSOR final : public DB_CURSOR {
   }
 
   // Numbers of the same kinds as the last run go into the buffers already bound: no new binding.
-  bool RebindsNothing(const std::vector<SQL_VALUE> &values) {
+  bool RebindsNothing(std::span<const SQL_VALUE> values) {
     if (!Bound || values.size() != Values.size()) return false;
     for (size_t i = 0; i < values.size(); ++i) {
       const SQL_VALUE::KIND k = values[i].Kind;
@@ -245,10 +245,10 @@ class ODBC_CURSOR final : public DB_CURSOR {
     return true;
   }
 
-  SQLRETURN BindValues(const std::vector<SQL_VALUE> &values) {
+  SQLRETURN BindValues(std::span<const SQL_VALUE> values) {
     if (RebindsNothing(values)) return SQL_SUCCESS;
     Bound = false;
-    Values = values;
+    Values.assign(values.begin(), values.end());
     Stamps.assign(Values.size(), SQL_TIMESTAMP_STRUCT{});
     Indicators.assign(Values.size(), 0);
     static char empty = 0;

@@ -27,29 +27,24 @@ bool PREPARED_STATEMENT::Prepare(const QString &statement, const QString &tag) {
   return true;
 }
 
-// The values change under the connection's lock: another thread's statement on the connection
-// may read this one's rows ahead, with its values, while it stands on a row.
 bool PREPARED_STATEMENT::Run(std::vector<SQL_VALUE> values, int32_t *rowCount) {
-  Db.Lock();
-  Values = std::move(values);
-  return RunValues(rowCount);
+  return RunValues(values, rowCount);
 }
 
 bool PREPARED_STATEMENT::Run(std::initializer_list<SQL_VALUE> values, int32_t *rowCount) {
-  Db.Lock();
-  Values.assign(values);
-  return RunValues(rowCount);
+  return RunValues(std::span<const SQL_VALUE>(values.begin(), values.size()), rowCount);
 }
 
-bool PREPARED_STATEMENT::RunValues(int32_t *rowCount) {
+bool PREPARED_STATEMENT::RunValues(std::span<const SQL_VALUE> values, int32_t *rowCount) {
   if (rowCount) *rowCount = 0;
-  Db.LastStatement = Statement;
+  // The same text, run after run: shared already, no copy to make.
+  if (!Db.LastStatement.isSharedWith(Statement)) Db.LastStatement = Statement;
   if (!Cursor) {
-    Db.Unlock();
     Db.ReportError(DB_FAILURE::Of(QStringLiteral("The statement was not prepared")), Tag);
     return false;
   }
-  const DB_STEP step = Cursor->Run(Values);
+  Db.Lock();
+  const DB_STEP step = Cursor->Run(values);
   const bool ok = step != DB_STEP::FAILED;
   if (ok && rowCount) *rowCount = int32_t(Cursor->ChangedRows());
   const DB_FAILURE failure = ok ? DB_FAILURE() : Cursor->Failure();
@@ -58,9 +53,9 @@ bool PREPARED_STATEMENT::RunValues(int32_t *rowCount) {
 }
 
 void PREPARED_STATEMENT::Close() {
+  if (!Cursor) return;
   Db.Lock();
-  if (Cursor) Cursor->Close();
+  Cursor->Close();
   Cursor.reset();
-  Values.clear();
   Db.Unlock();
 }

@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QUERY_OSTRSTREAM;
@@ -26,7 +27,7 @@ class PREPARED_STATEMENT {
   bool IsPrepared() const { return Cursor != nullptr; }
   // Runs the statement with the values bound in order; false when it failed (reported). The rows
   // it changed go to rowCount when given (0 on failure). A list written at the call ({a, b, c})
-  // is copied into storage kept from run to run, so a run allocates no list of its own.
+  // is bound where it stands: a run makes no list of its own.
   bool Run(std::vector<SQL_VALUE> values, int32_t *rowCount = nullptr);
   bool Run(std::initializer_list<SQL_VALUE> values, int32_t *rowCount = nullptr);
   // Ends the statement (the destructor does it too).
@@ -37,10 +38,6 @@ class PREPARED_STATEMENT {
   QString Statement;
   QString Tag;
   std::unique_ptr<DB_CURSOR> Cursor;
-  // The values of the last run, kept until the next run or the close (the back end may read
-  // them where they are).
-  std::vector<SQL_VALUE> Values;
 
-  // Runs with Values; called with the connection locked, unlocks it.
-  bool RunValues(int32_t *rowCount);
+  bool RunValues(std::span<const SQL_VALUE> values, int32_t *rowCount);
 };

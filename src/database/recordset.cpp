@@ -123,8 +123,7 @@ bool RECORDSET::OpenPrepared(std::vector<SQL_VALUE> values) {
     Db.ReportError(DB_FAILURE::Of(QStringLiteral("The statement was not prepared")), CallerTag);
     return false;
   }
-  Values = std::move(values);
-  return Opened(Cursor->Run(Values));
+  return Opened(Cursor->Run(values));
 }
 
 bool RECORDSET::Close() {
@@ -134,7 +133,6 @@ bool RECORDSET::Close() {
     ok = false;
   }
   Cursor.reset();
-  Values.clear();
   AtEnd = true;
   Prepared = false;
   ReleaseLock();

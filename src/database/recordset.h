@@ -136,6 +136,4 @@ class RECORDSET {
   int NextColumn = 0;
   QString CallerTag;
   bool Prepared = false;
-  // The values of the prepared statement's run, kept while the cursor reads.
-  std::vector<SQL_VALUE> Values;
 };

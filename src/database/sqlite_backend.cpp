@@ -266,6 +266,19 @@ void WriteTimeText(const DATE_RECORD &t, char *text) {
 char *WriteUtf8(QStringView text, char *out) {
   const char16_t *p = text.utf16(), *end = p + text.size();
   while (p < end) {
+    // Plain ASCII (most texts), four units at a time.
+    while (end - p >= 4) {
+      uint64_t units;
+      std::memcpy(&units, p, sizeof units);
+      if (units & 0xFF80FF80FF80FF80ULL) break;
+      out[0] = char(p[0]);
+      out[1] = char(p[1]);
+      out[2] = char(p[2]);
+      out[3] = char(p[3]);
+      p += 4;
+      out += 4;
+    }
+    if (p == end) break;
     const char16_t u = *p++;
     if (u < 0x80) {
       *out++ = char(u);
@@ -316,8 +329,8 @@ class BOUND_TEXT {
   qsizetype Size = 0;
 };
 
-// Binds a value that the caller keeps until the next run (blobs are read where they are) or whose
-// bytes `text` keeps (texts, times).
+// Binds a value: a text's or a time's bytes kept in `text` until the next run, a blob copied by
+// SQLite, so nothing of the caller's is read after the run.
 int BindValue(sqlite3_stmt *st, int index, const SQL_VALUE &v, BOUND_TEXT &text) {
   const SQLITE_CALLS &lite = Lite();
   QByteArrayView bytes;
@@ -329,7 +342,7 @@ int BindValue(sqlite3_stmt *st, int index, const SQL_VALUE &v, BOUND_TEXT &text)
     case SQL_VALUE::TEXT: bytes = text.Utf8(v.Text); break;
     case SQL_VALUE::BINARY:
       return lite.bind_blob(st, index, v.Bytes.isEmpty() ? "" : v.Bytes.constData(), int(v.Bytes.size()),
-                            SQLITE_STATIC);
+                            SQLITE_TRANSIENT);
   }
   // Never a null pointer: SQLite would bind NULL for an empty text.
   return lite.bind_text(st, index, bytes.isEmpty() ? "" : bytes.data(), int(bytes.size()), SQLITE_STATIC);
@@ -440,7 +453,7 @@ class SQLITE_CURSOR final : public DB_CURSOR {
     return true;
   }
 
-  DB_STEP Run(const std::vector<SQL_VALUE> &values) override {
+  DB_STEP Run(std::span<const SQL_VALUE> values) override {
     if (!Stmt) {
       Fail(Invalid("HY010", "The statement was not prepared"));
       return DB_STEP::FAILED;
