@@ -352,7 +352,10 @@ TEST_P(ReadPaths, PreparedTextsAndTimesStoreWhatTheyStoredBefore) {
   // a new year's eve, and the first second of 2038's overflow of 32-bit time values.
   const int64_t times[] = {1679792399, 1679792400, 1698539400, 1698543000, 1704067199, 2147483648, 1709622303,
                            1, 951782400};
-  PREPARED_STATEMENT insert(Db, u"insert into T (Id, Serial, Taken, Note) values (?,?,?,?)"_qs, u"R-26"_qs);
+  ASSERT_TRUE(Db.Execute(u"create table U (Id integer primary key, Serial varchar(4000), Taken "_qs +
+                             (IsPostgres() ? u"timestamp"_qs : u"datetime"_qs) + u", Note varchar(4000))"_qs,
+                         u"R-26"_qs));
+  PREPARED_STATEMENT insert(Db, u"insert into U (Id, Serial, Taken, Note) values (?,?,?,?)"_qs, u"R-27"_qs);
   ASSERT_TRUE(insert.IsPrepared());
   const int n = int(std::size(texts));
   static_assert(std::size(texts) == std::size(times));
@@ -364,8 +367,8 @@ TEST_P(ReadPaths, PreparedTextsAndTimesStoreWhatTheyStoredBefore) {
   ASSERT_TRUE(insert.Run({n + 1, SQL_VALUE(), SQL_VALUE(TimeToTimestamp(TIME64(times[0]))), SQL_VALUE()}));
   const QStringList stored =
       Oracle(IsPostgres() ? u"select Id, encode(convert_to(Serial, 'UTF8'), 'hex'), encode(convert_to(Note, 'UTF8'), "
-                            u"'hex'), Serial is null, to_char(Taken, 'YYYY-MM-DD HH24:MI:SS') from T order by Id"_qs
-                          : u"select Id, lower(hex(Serial)), lower(hex(Note)), Serial is null, Taken from T order by Id"_qs)
+                            u"'hex'), Serial is null, to_char(Taken, 'YYYY-MM-DD HH24:MI:SS') from U order by Id"_qs
+                          : u"select Id, lower(hex(Serial)), lower(hex(Note)), Serial is null, Taken from U order by Id"_qs)
           .split('\n');
   ASSERT_EQ(stored.size(), n + 1);
   for (int i = 0; i <= n; ++i) {
