@@ -2,13 +2,17 @@
 // run of the test receiver in one transaction: duplicate check, tool look-up, stored row and last
 // test id per record); beside it SQLite's C API inserting the same Tests rows into a fresh
 // database in one transaction through one prepared statement with bound values, so the cost of the
-// import over the bare inserts shows in one run. ZEP_BENCH_SMOKE=1 imports 200 records.
+// import over the bare inserts shows in one run. With a PostgreSQL test server (ZEP_TEST_PG_CONNECT,
+// as `./zep bench` starts it) a smaller file of the same records is imported there too (no
+// baseline): each record is several round trips through ODBC. ZEP_BENCH_SMOKE=1 imports 200
+// records in each.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -28,12 +32,20 @@ int RecordCount() {
   return asked > 0 ? asked : Smoke() ? 200 : 100000;
 }
 
+// The PostgreSQL import's size (ZEP_AUDIT_BENCH_PG_RECORDS sets another): about a minute on the
+// private server.
+int PostgresRecordCount() {
+  const int asked = qEnvironmentVariableIntValue("ZEP_AUDIT_BENCH_PG_RECORDS");
+  return asked > 0 ? asked : Smoke() ? 200 : 20000;
+}
+
 QString &Folder() {
   static QString folder;
   return folder;
 }
 
 QString AuditPath() { return QDir(Folder()).filePath(QStringLiteral("12345Audit.txt")); }
+QString PostgresAuditPath() { return QDir(Folder()).filePath(QStringLiteral("pg/12345Audit.txt")); }
 QString EmptyDatabase() { return QDir(Folder()).filePath(QStringLiteral("empty.sqlite")); }
 
 // Seconds of the day as the record's time, so every record is a test of its own.
@@ -44,10 +56,11 @@ QByteArray TimeText(int i) {
          QByteArray::number(i % 60).rightJustified(2, '0');
 }
 
-bool WriteAuditFile() {
-  QFile file(AuditPath());
+bool WriteAuditFile(const QString &path, int records) {
+  QDir().mkpath(QFileInfo(path).path());
+  QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  for (int i = 1; i <= RecordCount(); ++i) {
+  for (int i = 1; i <= records; ++i) {
     file.write(TimeText(i) + "," + QByteArray::number(i) + ",W" + QByteArray::number(i % 97) +
                ",T-100,TGT1,N.m,TR100,CLICK,N,0," + QByteArray::number(20 + i % 7) +
                ",CW,0,100,20,4,4,M10,T,1,0\r\n");
@@ -149,6 +162,7 @@ void BM_CApiSameRows(benchmark::State &state) {
 // The same import into a new database on the PostgreSQL test server (no goal; registered when
 // `./zep bench` started one).
 void BM_AuditImportPostgres(benchmark::State &state) {
+  const int records = int(state.range(0));
   for (auto _ : state) {
     const QString connect = BENCH::NewPostgresDatabase(QStringLiteral("zep_audit_bench_%1").arg(QCoreApplication::applicationPid()));
     if (connect.isEmpty() || !OpenConnectionString(connect) ||
@@ -157,15 +171,18 @@ void BM_AuditImportPostgres(benchmark::State &state) {
       break;
     }
     const auto start = BENCH::CLOCK_TYPE::now();
-    const int result = AUDIT_IMPORT::ImportAuditFile(AuditPath(), QStringLiteral("12345"), false);
+    const int result = AUDIT_IMPORT::ImportAuditFile(PostgresAuditPath(), QStringLiteral("12345"), false);
     BENCH::Record(state, "PostgreSQL: audit import", start);
     if (result != (AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END)) state.SkipWithError("import failed");
+    int32_t stored = 0;
+    GetAppDatabase().QueryLong(QStringLiteral("select count(*) from tests"), stored, QStringLiteral("BENCH-2"));
+    if (stored != records) state.SkipWithError("the import did not store every record");
     CloseAllPooledConnections();
     GetAppDatabase().Disconnect();
     BENCH::Psql(QStringLiteral("postgres"),
                 QStringLiteral("drop database if exists zep_audit_bench_%1 with (force)").arg(QCoreApplication::applicationPid()));
   }
-  state.SetItemsProcessed(state.iterations() * RecordCount());
+  state.SetItemsProcessed(state.iterations() * records);
 }
 
 BENCHMARK(BM_AuditImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(Smoke() ? 1 : 2);
@@ -180,12 +197,16 @@ int main(int argc, char **argv) {
   qputenv("ZEP_DATA_DIR", data.path().toUtf8());
   QCoreApplication app(argc, argv);
   Folder() = data.path();
-  if (!WriteAuditFile() || !PrepareEmptyDatabase()) {
+  const bool postgres = !qEnvironmentVariableIsEmpty("ZEP_TEST_PG_CONNECT");
+  if (!WriteAuditFile(AuditPath(), RecordCount()) ||
+      (postgres && !WriteAuditFile(PostgresAuditPath(), PostgresRecordCount())) || !PrepareEmptyDatabase()) {
     fprintf(stderr, "audit_import_bench: the files could not be prepared\n");
     return 1;
   }
-  if (!qEnvironmentVariableIsEmpty("ZEP_TEST_PG_CONNECT"))
+  // Named with its size (BM_AuditImportPostgres/<records>), which the report quotes.
+  if (postgres)
     benchmark::RegisterBenchmark("BM_AuditImportPostgres", BM_AuditImportPostgres)
+        ->Arg(PostgresRecordCount())
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
@@ -196,8 +217,9 @@ int main(int argc, char **argv) {
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
   const double import = BENCH::Seconds["audit import"], capi = BENCH::Seconds["C API"];
-  if (BENCH::Seconds.count("PostgreSQL: audit import"))
-    printf("%d records on PostgreSQL: audit import %.3f s\n", RecordCount(), BENCH::Seconds["PostgreSQL: audit import"]);
+  if (const auto pg = BENCH::Seconds.find("PostgreSQL: audit import"); pg != BENCH::Seconds.end() && pg->second > 0)
+    printf("%d records on PostgreSQL: audit import %.3f s (%.0f records a second)\n", PostgresRecordCount(),
+           pg->second, PostgresRecordCount() / pg->second);
   if (capi <= 0 || import <= 0) return 0;
   printf("%d records: C API %.3f s, audit import %.3f s (throughput %.0f %% of the C API's)\n", RecordCount(),
          capi, import, 100.0 * capi / import);

@@ -145,7 +145,7 @@ def main():
     else:
         lines.append("| Memory < 100 MB | the tests list of 50,000 tests open | not measured | | | |")
     a = r["audit_import_bench"]
-    imp, capi = find(a, "BM_AuditImport"), find(a, "BM_CApiSameRows")
+    imp, capi = exact(a, "BM_AuditImport"), find(a, "BM_CApiSameRows")
     if imp is not None and capi is not None:
         lines.append("| P3 >= 50 %% of the C API | audit import of 100,000 records, duplicate check per record | "
                      "%.1f ms | %.1f ms (C API, one prepared insert, one transaction) | throughput %.0f %% | %s |" % (
@@ -161,9 +161,14 @@ def main():
     lines.append(row("P5 < 30 ms", "statistics page and histogram of 100,000 readings",
                      page + hist if page is not None and hist is not None else None, find(st, "BM_FormatOnly"),
                      "formatting the readings alone", 30))
+    # The PostgreSQL import is named with its record count (BM_AuditImportPostgres/<records>).
+    pg_import = next(((int(k.split("/")[1]), v) for k, v in (a or {}).items()
+                      if k.startswith("BM_AuditImportPostgres/")), (None, None))
     pg = [(what, ms) for what, ms in [
         ("P2 tests list of 50,000 tests opened, columns sized", find(t, "PostgreSQL/TestsWindow/FirstOpen")),
-        ("P3 audit import of 100,000 records", find(a, "BM_AuditImportPostgres"))] if ms is not None]
+        ("P3 audit import of {:,} records ({:,.0f} records a second)".format(
+            pg_import[0], pg_import[0] / pg_import[1] * 1000) if pg_import[1] else "", pg_import[1])]
+          if ms is not None]
     if pg:
         lines += ["", "The same on the PostgreSQL test server through ODBC (no goal): " +
                   "; ".join("%s %.1f ms" % (what, ms) for what, ms in pg) + "."]

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <algorithm>
 
 #include "app/app.h"
 #include "app/frame_dialogs.h"
@@ -58,6 +59,30 @@ int32_t StoredLastTestId(const QString &serial) {
 
 bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// A line whose byte 255 comes only after a NUL byte: split at byte 255, its text up to the NUL
+// is one field, so the line is no record (the receiver alone would cut it at commas).
+bool OnlySeparatorAfterNul(QByteArrayView line) {
+  const qsizetype nul = line.indexOf('\0');
+  return nul >= 0 && line.indexOf('\xff') > nul;
+}
+
+// The next line of the file without its line end, in buffer's bytes (kept from line to line:
+// a new array a line costs more than reading it); empty at the end of the file.
+QByteArrayView ReadLine(QIODevice &file, QByteArray &buffer) {
+  qsizetype size = 0;
+  for (;;) {
+    if (buffer.size() - size < 256) buffer.resize(std::max<qsizetype>(2 * buffer.size(), size + 256));
+    const qint64 room = buffer.size() - size;
+    const qint64 read = file.readLine(buffer.data() + size, room);
+    if (read <= 0) break;
+    size += qsizetype(read);
+    // A line longer than the room goes on in the next read.
+    if (read < room - 1 || buffer[size - 1] == '\n') break;
+  }
+  while (size > 0 && (buffer[size - 1] == '\n' || buffer[size - 1] == '\r')) --size;
+  return QByteArrayView(buffer.constData(), size);
+}
+
 }  // namespace
 
 void AUDIT_IMPORT::SetSerialDialogHook(SERIAL_DIALOG_HOOK hook) { SerialHook() = std::move(hook); }
@@ -99,26 +124,31 @@ int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bo
       notStored.append({r.Id == currentId ? currentLine : lineOfId.value(r.Id), r.Id, r.Reason});
   };
   bool taken = false, goOn = true;
+  QByteArray buffer;
+  ZRIG_PARSED_RECORD parsed;  // one for every line, so that its fields keep their room
   while (goOn && !file.atEnd()) {
-    QByteArray line = file.readLine();
+    const QByteArrayView line = ReadLine(file, buffer);
     ++lineNumber;
-    while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
-    STRING_ARRAY fields;
-    SplitNarrowText(line, line.contains('\xff') ? QChar(0xFF) : QChar(u','), fields, false, false);
-    if (fields.GetSize() < 4) continue;
-    const int32_t id = CRT::WToI(fields[1]);
+    // Split once, as the receiver reads a record (up to a NUL byte; fields trimmed), and handed on.
+    if (!ZRIG_TEST_RECEIVER::ParseRecord(line.constData(), int32_t(line.size()), parsed) ||
+        parsed.Fields.GetSize() < 4 || OnlySeparatorAfterNul(line))
+      continue;
+    const int32_t id = parsed.Id;
     if (id < startId) continue;
-    TIME64 testTime;
-    const QString date = fields[0].trimmed();
-    if (date.isEmpty() || ParseDateTime(date, &testTime) != DATE_PARSE_OK) continue;
+    TIME64 testTime = parsed.TestTime;
+    bool dateRead = parsed.DateRead;
+    // The receiver keeps a vertical tab, form feed or no-break space around the date; a record
+    // whose date reads once they are trimmed is offered all the same (and refused there).
+    const QString date = parsed.Fields[0].trimmed();
+    if (date != parsed.Fields[0]) dateRead = !date.isEmpty() && ParseDateTime(date, &testTime) == DATE_PARSE_OK;
+    if (!dateRead) continue;
     if (progress && !progress(offered, testTime)) {
       run.Rollback();
       return CANCELLED;
     }
     ++offered;
     lineOfId.insert(id, lineNumber);
-    receiver.SetNextRecordDate(date, testTime);
-    const ZRIG_RECORD_RESULT result = receiver.OnTestRecordReceived(line.constData(), int32_t(line.size()));
+    const ZRIG_RECORD_RESULT result = receiver.OnParsedRecord(parsed);
     takeRefusals(lineNumber, id);
     if (result == ZRIG_RECORD_RESULT::TAKEN)
       taken = true;

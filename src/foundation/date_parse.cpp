@@ -1,7 +1,9 @@
 #include "foundation/date_parse.h"
 
 #include <QStringList>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "foundation/cruntime.h"
 #include "foundation/dates.h"
@@ -79,10 +81,16 @@ int32_t ParseTimeOfDay(QStringView text, int64_t *seconds) {
   return DATE_PARSE_OK;
 }
 
-int32_t ParseDate(QStringView text, TIME64 *time, bool strict) {
+namespace {
+
+// ParseDate; todayRead (when given) tells whether a missing part was taken from today.
+int32_t ReadDate(QStringView text, TIME64 *time, bool strict, bool *todayRead) {
   if (text.isEmpty()) return DATE_PARSE_BAD_DAY;
   DATE_PARTS p = CutDate(text);
-  const std::tm today = Today();
+  // Today only fills a part that is missing (a local breakdown of the clock is not free).
+  const bool partMissing = p.Year == PART_MISSING || p.Month == PART_MISSING || p.Day == PART_MISSING;
+  if (todayRead) *todayRead = partMissing;
+  const std::tm today = partMissing ? Today() : std::tm{};
 
   // Years since 1900 from here on. The time conversion keeps 0-199 only (it would put today's
   // year in place of 200, the year 2100), so that is all we accept.
@@ -99,6 +107,23 @@ int32_t ParseDate(QStringView text, TIME64 *time, bool strict) {
   *time = MakeLocalTime(p.Year, p.Month, p.Day, 12, 0, 0);
   return time->Seconds < 0 ? DATE_PARSE_BAD_YEAR : DATE_PARSE_OK;
 }
+
+// The date part of a date and time read last on this thread, with its fields and local midnight:
+// the records of a file come many a day. Kept under the TZ it was read in; a date that took a
+// part from today is not kept.
+struct DAY_READ {
+  bool Valid = false;
+  QString Token;
+  bool HasTz = false;
+  std::string Tz;
+  int32_t Code = DATE_PARSE_OK;
+  std::tm Fields{};
+  TIME64 Midnight;
+};
+
+}  // namespace
+
+int32_t ParseDate(QStringView text, TIME64 *time, bool strict) { return ReadDate(text, time, strict, nullptr); }
 
 int32_t ParseDateToTimestamp(QStringView text, DATE_RECORD &record, bool strict) {
   if (text.isEmpty()) return DATE_PARSE_BAD_DAY;
@@ -166,17 +191,30 @@ int32_t ParseDateTime(QStringView text, TIME64 *time) {
     if (dateToken[i] == QLatin1Char('-') || dateToken[i] == QLatin1Char('/')) sep = i;
   if (sep < 0 || sep + 1 >= dateToken.size()) return DATE_PARSE_BAD_MONTH;
 
-  TIME64 date;
-  const QChar after = dateToken[sep + 1];
-  const int32_t dateCode = (after >= QLatin1Char('0') && after <= QLatin1Char('9'))
-                               ? ParseDate(dateToken, &date, true)
-                               : ParseDayMonthNameYear(dateToken, &date);
-  if (dateCode != DATE_PARSE_OK) return dateCode;
+  thread_local DAY_READ day;
+  const char *tz = std::getenv("TZ");
+  if (!day.Valid || day.Token != dateToken || day.HasTz != (tz != nullptr) || (tz && day.Tz != tz)) {
+    TIME64 date;
+    bool todayRead = false;
+    const QChar after = dateToken[sep + 1];
+    day.Code = (after >= QLatin1Char('0') && after <= QLatin1Char('9'))
+                   ? ReadDate(dateToken, &date, true, &todayRead)
+                   : ParseDayMonthNameYear(dateToken, &date);
+    day.Fields = std::tm{};
+    if (day.Code == DATE_PARSE_OK) {
+      LocalTime64(date, day.Fields);
+      day.Midnight = MakeLocalTime(int16_t(day.Fields.tm_year), int16_t(day.Fields.tm_mon + 1),
+                                   int16_t(day.Fields.tm_mday), 0, 0, 0);
+    }
+    day.Valid = !todayRead;
+    day.Token = dateToken;
+    day.HasTz = tz != nullptr;
+    day.Tz = tz ? tz : "";
+  }
+  if (day.Code != DATE_PARSE_OK) return day.Code;
 
-  std::tm fields{};
-  LocalTime64(date, fields);
-  TIME64 result =
-      MakeLocalTime(int16_t(fields.tm_year), int16_t(fields.tm_mon + 1), int16_t(fields.tm_mday), 0, 0, 0);
+  const std::tm fields = day.Fields;
+  TIME64 result = day.Midnight;
   // Midnight of 1 January 1970 lies before the time value begins east of Greenwich.
   if (result.Seconds < 0) return DATE_PARSE_BAD_YEAR;
   int32_t code = DATE_PARSE_OK;

@@ -42,20 +42,20 @@ int64_t MkTimeRaw(std::tm &fields) {
   struct ANSWER {
     std::tm In{}, Out{};
     int64_t Time = 0;
-    std::string Zone;
+    bool HasTz = false;
+    std::string Tz;
     bool Valid = false;
   };
   thread_local std::array<ANSWER, 8> answers;
   thread_local size_t next = 0;
   const char *tz = std::getenv("TZ");
-  const std::string zone = tz ? std::string("=") + tz : std::string();
   const auto same = [&](const std::tm &a) {
     return a.tm_sec == fields.tm_sec && a.tm_min == fields.tm_min && a.tm_hour == fields.tm_hour &&
            a.tm_mday == fields.tm_mday && a.tm_mon == fields.tm_mon && a.tm_year == fields.tm_year &&
            a.tm_isdst == fields.tm_isdst;
   };
   for (const ANSWER &a : answers) {
-    if (a.Valid && same(a.In) && a.Zone == zone) {
+    if (a.Valid && same(a.In) && a.HasTz == (tz != nullptr) && (!tz || a.Tz == tz)) {
       fields = a.Out;
       return a.Time;
     }
@@ -65,7 +65,8 @@ int64_t MkTimeRaw(std::tm &fields) {
   a.In = fields;
   a.Time = static_cast<int64_t>(mktime(&fields));
   a.Out = fields;
-  a.Zone = zone;
+  a.HasTz = tz != nullptr;
+  a.Tz = tz ? tz : "";
   a.Valid = true;
   return a.Time;
 }
@@ -170,6 +171,18 @@ class ZONE_OFFSETS {
     return local - offset;
   }
 
+  // Whether the offset stays the same from `from` to `to`: no change within (from, to].
+  bool Steady(int64_t from, int64_t to) {
+    FollowTz();
+    if (OffsetAt(from) != OffsetAt(to)) return false;
+    for (int64_t c = Chunk(from); c <= Chunk(to); ++c) {
+      for (const TRANSITION &t : Find(c).Transitions) {
+        if (t.At > from && t.At <= to) return false;
+      }
+    }
+    return true;
+  }
+
  private:
   struct TRANSITION {
     int64_t At;  // the first second of the new offset
@@ -239,6 +252,11 @@ class ZONE_OFFSETS {
   std::unordered_map<int64_t, CHUNK> Chunks;
 };
 
+ZONE_OFFSETS &Zone() {
+  thread_local ZONE_OFFSETS zone;
+  return zone;
+}
+
 // A record's or SYSTEMTIME's fields as a time value: implausible day and month fall back to 1
 // and January, the year stays within 1970-3000, and the fields beyond their range carry over
 // as the C library's normalisation does (31 April is 1 May).
@@ -246,7 +264,7 @@ TIME64 CorrectedFieldsToTime(int year, int month, int day, int hour, int minute,
   if (day < 1 || day > 31) day = 1;
   if (month < 1 || month > 12) month = 1;
   year = std::clamp(year, 1970, 3000);
-  thread_local ZONE_OFFSETS zone;
+  ZONE_OFFSETS &zone = Zone();
   const int64_t local = (DaysFromCivil(year, month, 1) + day - 1) * 86400 + int64_t(hour) * 3600 +
                         int64_t(minute) * 60 + second;
   const int64_t t = zone.LocalToUtc(local);
@@ -293,16 +311,23 @@ int DaysInMonth(int year, int month) {
 }
 
 void NormaliseDateParts(int16_t *year, int16_t *month, int16_t *day) {
-  const std::tm today = BreakDown(CLOCK::Now().Seconds);
+  // Today is read only for a part that needs it (a local breakdown of the clock is not free).
+  std::tm now{};
+  bool nowRead = false;
+  const auto today = [&]() -> const std::tm & {
+    if (!nowRead) now = BreakDown(CLOCK::Now().Seconds);
+    nowRead = true;
+    return now;
+  };
   if (year) {
     int y = *year;
     if (y > 1980) y -= 1900;
-    if (y < 0 || y >= 200) y = today.tm_year;
+    if (y < 0 || y >= 200) y = today().tm_year;
     *year = int16_t(y);
   }
-  if (month && (*month < 1 || *month > 12)) *month = int16_t(today.tm_mon + 1);
+  if (month && (*month < 1 || *month > 12)) *month = int16_t(today().tm_mon + 1);
   if (day) {
-    if (*day < 1 || *day > 31) *day = int16_t(today.tm_mday);
+    if (*day < 1 || *day > 31) *day = int16_t(today().tm_mday);
     if (month) {
       // Without a year the longest month is the only safe cap.
       const int last = year ? DaysInMonth(1900 + *year, *month) : LongestMonthDays[*month];
@@ -311,8 +336,11 @@ void NormaliseDateParts(int16_t *year, int16_t *month, int16_t *day) {
   }
 }
 
-TIME64 MakeLocalTime(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute, int16_t second) {
-  NormaliseDateParts(&year, &month, &day);
+namespace {
+
+// The C library's answer for a local date and time (year since 1900, month 1-12): the summer
+// time flag it finds for the fields read as standard time, then the fields read with that flag.
+int64_t RuntimeLocalTime(int year, int month, int day, int hour, int minute, int second) {
   std::tm tm{};
   tm.tm_sec = second;
   tm.tm_min = minute;
@@ -331,7 +359,55 @@ TIME64 MakeLocalTime(int16_t year, int16_t month, int16_t day, int16_t hour, int
   tm.tm_mon = month - 1;
   tm.tm_year = year;
   tm.tm_isdst = dst;
-  return MkTime64(tm);
+  return MkTimeRaw(tm);
+}
+
+// A local day's midnight as the C library gives it, and whether every time of that day is that
+// midnight plus its seconds: the zone's offset stays the same from a day before to a day after
+// it (so that no time of the day is skipped or repeated by a change of summer time). The last
+// few days are kept per thread, under the TZ they were learnt for.
+struct LOCAL_DAY {
+  int Year = -1, Month = 0, Day = 0;
+  bool HasTz = false;
+  std::string Tz;
+  int64_t Midnight = 0;
+  bool Steady = false;
+};
+
+const LOCAL_DAY &LocalDay(int year, int month, int day) {
+  thread_local std::array<LOCAL_DAY, 4> days;
+  thread_local size_t next = 0;
+  const char *tz = std::getenv("TZ");
+  for (const LOCAL_DAY &d : days) {
+    if (d.Year == year && d.Month == month && d.Day == day && d.HasTz == (tz != nullptr) && (!tz || d.Tz == tz))
+      return d;
+  }
+  LOCAL_DAY &d = days[next];
+  next = (next + 1) % days.size();
+  d.Year = year;
+  d.Month = month;
+  d.Day = day;
+  d.HasTz = tz != nullptr;
+  d.Tz = tz ? tz : "";
+  d.Midnight = RuntimeLocalTime(year, month, day, 0, 0, 0);
+  const std::tm check = BreakDown(d.Midnight);
+  d.Steady = check.tm_hour == 0 && check.tm_min == 0 && check.tm_sec == 0 && check.tm_mday == day &&
+             Zone().Steady(d.Midnight - 86400, d.Midnight + 2 * 86400);
+  return d;
+}
+
+}  // namespace
+
+TIME64 MakeLocalTime(int16_t year, int16_t month, int16_t day, int16_t hour, int16_t minute, int16_t second) {
+  NormaliseDateParts(&year, &month, &day);
+  int64_t t = 0;
+  const bool plainTime = hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+  const LOCAL_DAY *known = plainTime ? &LocalDay(year, month, day) : nullptr;
+  if (known && known->Steady)
+    t = known->Midnight + int64_t(hour) * 3600 + minute * 60 + second;
+  else
+    t = RuntimeLocalTime(year, month, day, hour, minute, second);
+  return InRange(t) ? TIME64(t) : TIME64_INVALID;
 }
 
 TIME64 TimestampToTime(const DATE_RECORD &r) {

@@ -1,5 +1,6 @@
 #include "foundation/field_split.h"
 
+#include "foundation/cp1252.h"
 #include "foundation/strtok.h"
 #include "foundation/strutil.h"
 
@@ -59,8 +60,26 @@ void SplitText(QStringView text, QChar delimiter, STRING_ARRAY &fields, bool tri
 }
 
 void SplitNarrowText(QByteArrayView text, QChar delimiter, STRING_ARRAY &fields, bool trim, bool unquote) {
-  STRTOK tok(text, QStringView(&delimiter, 1), unquote ? 1 : 0);
-  CollectFields(tok, fields, trim, unquote);
+  if (unquote || delimiter == QLatin1Char(' ')) {
+    STRTOK tok(text, QStringView(&delimiter, 1), unquote ? 1 : 0);
+    CollectFields(tok, fields, trim, unquote);
+    return;
+  }
+  // Without quotes or blank runs every delimiter ends a field, as the tokenizer cuts them (up to
+  // a NUL byte; no field in an empty text): cut straight from the decoded text, a copy a field.
+  fields.RemoveAll();
+  const qsizetype nul = text.indexOf('\0');
+  const QString decoded = CP1252::Decode(nul < 0 ? text : text.first(nul));
+  if (decoded.isEmpty()) return;
+  const QStringView all(decoded);
+  for (qsizetype start = 0;;) {
+    qsizetype end = all.indexOf(delimiter, start);
+    if (end < 0) end = all.size();
+    const QStringView field = trim ? TrimSpaceView(all.mid(start, end - start)) : all.mid(start, end - start);
+    fields.Add(field.isEmpty() ? QStringLiteral("") : field.toString());
+    if (end == all.size()) break;
+    start = end + 1;
+  }
 }
 
 void SplitTextToLongs(QStringView text, QChar delimiter, LONG_ARRAY &values) {

@@ -88,15 +88,16 @@ QString FormatDecimalTrimmed(double value, int maxDecimals, bool withThousands, 
   return text;
 }
 
-void AppendDecimalTrimmed(QString &out, double value, int maxDecimals, bool withThousands) {
-  if (!std::isfinite(value)) {
-    const QString text = RemoveTrailingZeros(WithDecimalSeparator(PrintFixed(value, maxDecimals)));
-    out += withThousands ? InsertThousandsSeparators(text) : text;
-    return;
-  }
+namespace {
+
+// A finite value's trimmed, grouped text into `text` (room for 2 x TRIMMED_DIGITS characters);
+// returns its length.
+constexpr qsizetype TRIMMED_DIGITS = 340 + LOCALE_NUMBERS_MAX_DECIMALS;
+
+qsizetype FormatFiniteTrimmed(char16_t *text, double value, int maxDecimals, bool withThousands) {
   // printf("%.*f") into a buffer on the stack (a double's integer part has at most 309 digits),
   // the trailing zeros and a bare point dropped; lists of many readings format through here.
-  char digits[340 + LOCALE_NUMBERS_MAX_DECIMALS];
+  char digits[TRIMMED_DIGITS];
   const int decimals = std::clamp(maxDecimals, 0, LOCALE_NUMBERS_MAX_DECIMALS);
   const auto printed = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals);
   qsizetype end = printed.ptr - digits;
@@ -111,7 +112,6 @@ void AppendDecimalTrimmed(QString &out, double value, int maxDecimals, bool with
   const char16_t thousands = withThousands ? GetThousandsSeparator() : char16_t(0);
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
   // Grouped as InsertThousandsSeparators groups: from the point (or the end) towards the sign.
-  char16_t text[2 * sizeof digits];
   qsizetype n = 0;
   bool inDecimals = point != nullptr;
   int count = 0;
@@ -130,7 +130,44 @@ void AppendDecimalTrimmed(QString &out, double value, int maxDecimals, bool with
     }
   }
   std::reverse(text, text + n);
+  return n;
+}
+
+QString NonFiniteTrimmed(double value, int maxDecimals, bool withThousands) {
+  const QString text = RemoveTrailingZeros(WithDecimalSeparator(PrintFixed(value, maxDecimals)));
+  return withThousands ? InsertThousandsSeparators(text) : text;
+}
+
+}  // namespace
+
+void AppendDecimalTrimmed(QString &out, double value, int maxDecimals, bool withThousands) {
+  if (!std::isfinite(value)) {
+    out += NonFiniteTrimmed(value, maxDecimals, withThousands);
+    return;
+  }
+  char16_t text[2 * TRIMMED_DIGITS];
+  const qsizetype n = FormatFiniteTrimmed(text, value, maxDecimals, withThousands);
   out.append(reinterpret_cast<const QChar *>(text), n);
+}
+
+void AppendDecimalTrimmedUtf8(QByteArray &out, double value, int maxDecimals, bool withThousands) {
+  if (!std::isfinite(value)) {
+    out += NonFiniteTrimmed(value, maxDecimals, withThousands).toUtf8();
+    return;
+  }
+  char16_t text[2 * TRIMMED_DIGITS];
+  const qsizetype n = FormatFiniteTrimmed(text, value, maxDecimals, withThousands);
+  // Digits, signs and ASCII separators are their own bytes; any other separator goes through
+  // Qt's encoder, so the bytes are those of the text's toUtf8().
+  char bytes[2 * TRIMMED_DIGITS];
+  for (qsizetype i = 0; i < n; ++i) {
+    if (text[i] >= 0x80) {
+      out += QStringView(text, n).toUtf8();
+      return;
+    }
+    bytes[i] = char(text[i]);
+  }
+  out.append(bytes, n);
 }
 
 QString FormatDecimalOrEmpty(double value, int decimals) {

@@ -41,6 +41,8 @@ QString FormatDecimalTrimmed(double value, int maxDecimals, bool withThousands, 
 // Appends FormatDecimalTrimmed(value, maxDecimals, withThousands, true)'s text to out, making no
 // string on the way (long lists of readings).
 void AppendDecimalTrimmed(QString &out, double value, int maxDecimals, bool withThousands);
+// The same text appended to out in UTF-8 (pages written as bytes).
+void AppendDecimalTrimmedUtf8(QByteArray &out, double value, int maxDecimals, bool withThousands);
 // `decimals` decimals with the decimal separator, no grouping; an empty text when the value is
 // 0.0 or prints the same as 0.0 does (0.004 with 2 decimals), but -0.004 gives "-0.00".
 QString FormatDecimalOrEmpty(double value, int decimals);

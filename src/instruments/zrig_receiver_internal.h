@@ -26,6 +26,8 @@ class ZRIG_TEST_RECEIVER::UNIT {
   bool Began = false;
   bool Done = false;
   bool WithoutSavepoint = false;
+  // The run's kept state as the unit found it, put back when the unit is rolled back.
+  RUN_STATE Before;
 };
 
 // The record's tool as registered, with its template's repeat count and set points; an empty

@@ -32,9 +32,9 @@ ZRIG_RECEIVER_SERVICES Services() {
 constexpr int FIELD_COUNT = 21;
 
 // The record up to its first NUL byte, split at byte 255 when it holds one, else at commas.
-void SplitRecord(QByteArray bytes, STRING_ARRAY &fields) {
+void SplitRecord(QByteArrayView bytes, STRING_ARRAY &fields) {
   const qsizetype nul = bytes.indexOf('\0');
-  if (nul >= 0) bytes.truncate(nul);
+  if (nul >= 0) bytes = bytes.first(nul);
   const QChar separator = bytes.contains('\xff') ? QChar(0x00FF) : QChar(u',');
   SplitNarrowText(bytes, separator, fields, true, false);
 }
@@ -149,7 +149,16 @@ ZRIG_TEST_RECEIVER::RUN::RUN(ZRIG_TEST_RECEIVER &receiver, bool oneTransaction) 
   Connection = GetPooledConnection();
   Receiver.RunConnection = Connection;
   Receiver.ToolAdded = false;
+  Receiver.RunState = RUN_STATE();
+  Receiver.KnownTools.clear();
   Receiver.RunTransaction = oneTransaction && Connection->BeginTransaction(QStringLiteral("ZRIGINT-93"));
+  // PostgreSQL plans a prepared statement once for all from a few runs while the run's rows are
+  // still few (a scan of every test): each duplicate check would then take longer than the last.
+  // Planned at every run instead for the transaction (a server without the setting is left as is).
+  if (Receiver.RunTransaction && Connection->Dialect() == SQL_DIALECT::POSTGRESQL)
+    Connection->Execute(QStringLiteral("select set_config(name,'force_custom_plan',true) from pg_settings where "
+                                       "name='plan_cache_mode'"),
+                        QStringLiteral("ZRIGINT-93A"));
 }
 
 ZRIG_TEST_RECEIVER::RUN::~RUN() { End(); }
@@ -158,8 +167,18 @@ bool ZRIG_TEST_RECEIVER::RUN::End() {
   if (!Owner) return true;
   Owner = false;
   bool ok = true;
+  if (Receiver.RunTransaction) {
+    // The held last test id commits with the rows, or nothing of the run does.
+    ok = Receiver.WriteHeldLastTestId();
+    Receiver.Prepared.reset();
+    if (ok)
+      ok = Connection->CommitTransaction(QStringLiteral("ZRIGINT-94"));
+    else
+      Connection->RollbackTransaction(QStringLiteral("ZRIGINT-95"));
+  }
   Receiver.Prepared.reset();
-  if (Receiver.RunTransaction) ok = Connection->CommitTransaction(QStringLiteral("ZRIGINT-94"));
+  Receiver.RunState = RUN_STATE();
+  Receiver.KnownTools.clear();
   Receiver.RunTransaction = false;
   Receiver.RunConnection = nullptr;
   ReleasePooledConnection(Connection);
@@ -178,6 +197,8 @@ bool ZRIG_TEST_RECEIVER::RUN::Rollback() {
   const bool transaction = Receiver.RunTransaction;
   Receiver.Prepared.reset();
   if (transaction) Connection->RollbackTransaction(QStringLiteral("ZRIGINT-95"));
+  Receiver.RunState = RUN_STATE();
+  Receiver.KnownTools.clear();
   Receiver.RunTransaction = false;
   Receiver.RunConnection = nullptr;
   Receiver.ToolAdded = false;
@@ -190,6 +211,7 @@ bool ZRIG_TEST_RECEIVER::RUN::Rollback() {
 ZRIG_TEST_RECEIVER::UNIT::UNIT(ZRIG_TEST_RECEIVER &receiver, bool keptWhenPartial) : Receiver(receiver) {
   Outer = Receiver.UnitDepth++ == 0;
   if (!Outer) return;
+  Before = Receiver.RunState;
   DATABASE &db = Receiver.Db();
   // PostgreSQL ends the whole transaction at a failed statement: there every unit takes its savepoint.
   if (keptWhenPartial && Receiver.RunTransaction && db.Dialect() != SQL_DIALECT::POSTGRESQL) {
@@ -208,6 +230,7 @@ ZRIG_TEST_RECEIVER::UNIT::~UNIT() {
   if (Receiver.RunTransaction) {
     db.Execute(QStringLiteral("rollback to savepoint zrig_unit"), QStringLiteral("ZRIGINT-92"));
     db.Execute(QStringLiteral("release savepoint zrig_unit"), QStringLiteral("ZRIGINT-92A"));
+    Receiver.RunState = Before;
   } else {
     db.RollbackTransaction(QStringLiteral("ZRIGINT-92"));
   }
@@ -254,9 +277,16 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnTestRecordReceived(const char *record, 
   RUN run(*this);
   if (length == 0) return EndOfRun();
   ZRIG_PARSED_RECORD parsed;
-  const bool split = ParseRecord(record, length, parsed, &ParsedDate);
+  if (!ParseRecord(record, length, parsed, &ParsedDate)) {
+    ParsedDate = {QString(), parsed.TestTime};
+    return ZRIG_RECORD_RESULT::TAKEN;
+  }
+  return OnParsedRecord(parsed);
+}
+
+ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnParsedRecord(ZRIG_PARSED_RECORD &parsed) {
+  RUN run(*this);
   ParsedDate = {parsed.DateRead ? parsed.Fields[0] : QString(), parsed.TestTime};
-  if (!split) return ZRIG_RECORD_RESULT::TAKEN;
   // A record that is no part of the pending curve ends it; so does one that cannot be read.
   if (GraphPending && (!parsed.IsGraph || !parsed.DateRead) && !SaveGraphTest())
     return ZRIG_RECORD_RESULT::SAVE_FAILED;
@@ -275,10 +305,15 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnTestRecordReceived(const char *record, 
 
 bool ZRIG_TEST_RECEIVER::ParseRecord(const char *record, int32_t length, ZRIG_PARSED_RECORD &parsed,
                                      const std::pair<QString, TIME64> *knownDate) {
-  parsed = ZRIG_PARSED_RECORD();
+  // The fields' list is emptied, not dropped: a caller that reads record after record into one
+  // parsed record keeps its room.
+  parsed.Fields.RemoveAll();
+  parsed.IsGraph = parsed.DateRead = false;
+  parsed.TestTime = TIME64();
+  parsed.Id = 0;
   if (length <= 0 || !record) return false;
   STRING_ARRAY &fields = parsed.Fields;
-  SplitRecord(QByteArray(record, length), fields);
+  SplitRecord(QByteArrayView(record, length), fields);
   if (fields.IsEmpty()) return false;
   // A tracked test that carries a curve is a graph test.
   if (fields.GetSize() > 8 && CRT::EqualsNoCase(fields[7], u"TRACK") && StartsNoCase(fields[8], u"GT"))
@@ -413,9 +448,18 @@ bool ZRIG_TEST_RECEIVER::PassRecord(int32_t id) {
 }
 
 bool ZRIG_TEST_RECEIVER::ReadTool(const QString &serial, TOOL_INFO &tool) {
+  // Within the run's transaction only the run itself changes the tools it has read.
+  if (RunTransaction) {
+    const auto known = KnownTools.constFind(serial);
+    if (known != KnownTools.constEnd()) {
+      tool = *known;
+      return true;
+    }
+  }
   RECORDSET &rs = Statements().Tool;
   if (!rs.OpenPrepared({SQL_VALUE::TextOrNull(serial)})) return false;
   tool = TOOL_INFO();
+  if (RunTransaction) KnownTools.insert(serial, tool);
   if (rs.IsEOF()) return true;
   rs.GetFieldText(0, tool.Serial);
   rs.GetFieldLong(1, tool.RepeatCount);
@@ -426,10 +470,12 @@ bool ZRIG_TEST_RECEIVER::ReadTool(const QString &serial, TOOL_INFO &tool) {
     tool.Percentages.fill(0);
     tool.Percentages[0] = 100;
   }
+  if (RunTransaction) KnownTools.insert(serial, tool);
   return true;
 }
 
 bool ZRIG_TEST_RECEIVER::RegisterTool(const QString &serial) {
+  KnownTools.remove(serial);
   UNIT unit(*this);
   if (!unit.Started()) return false;
   DATABASE &db = Db();
@@ -448,11 +494,31 @@ bool ZRIG_TEST_RECEIVER::RegisterTool(const QString &serial) {
 bool ZRIG_TEST_RECEIVER::StoreLastTestId(int32_t testId) {
   if (TesterSerial.isEmpty()) return false;
   RUN run(*this);
+  if (!RunTransaction) return WriteLastTestId(TesterSerial, Model(), testId);
+  // The run's transaction commits the rows and the id together: one write at its end does.
+  const QString model = Model();
+  if (RunState.HeldSerial != TesterSerial || RunState.HeldModel != model) {
+    if (!WriteHeldLastTestId()) return false;
+    RunState.HeldSerial = TesterSerial;
+    RunState.HeldModel = model;
+    RunState.HeldLastId = testId;
+  }
+  RunState.HeldLastId = std::max(RunState.HeldLastId, testId);
+  return true;
+}
+
+bool ZRIG_TEST_RECEIVER::WriteHeldLastTestId() {
+  if (RunState.HeldSerial.isEmpty()) return true;
+  const QString serial = std::exchange(RunState.HeldSerial, QString());
+  return WriteLastTestId(serial, std::exchange(RunState.HeldModel, QString()), RunState.HeldLastId);
+}
+
+bool ZRIG_TEST_RECEIVER::WriteLastTestId(const QString &serialNumber, const QString &modelName, int32_t testId) {
   // At most one of its statements changes a row: the move, or else the added row.
   UNIT unit(*this, true);
   if (!unit.Started()) return false;
   STATEMENTS &statements = Statements();
-  const SQL_VALUE serial = SQL_VALUE::TextOrNull(TesterSerial), model(Model());
+  const SQL_VALUE serial = SQL_VALUE::TextOrNull(serialNumber), model(modelName);
   // Forward only: an older id would have the next upload meet its tests again.
   int32_t rows = 0;
   if (!statements.MoveLastId.Run({testId, serial, model, testId}, &rows)) return false;
@@ -487,10 +553,13 @@ bool ZRIG_TEST_RECEIVER::ReadAngleLimits(const QString &target, int16_t &directi
 int32_t ZRIG_TEST_RECEIVER::TakeCalibrationId(STATEMENTS &statements) {
   // Several PCs may store tests in one server database at once: none is given an id twice.
   if (Db().Dialect() == SQL_DIALECT::POSTGRESQL) return ::TakeCalibrationId(Db(), QStringLiteral("ZRIGINT-41"));
-  // SQLite: the run's transaction holds the file's write lock, as TakeCalibrationId asks.
+  // SQLite: the run's transaction holds the file's write lock, as TakeCalibrationId asks; within
+  // it the largest id changes only by the run's own inserts (SaveTest follows them).
+  if (RunTransaction && RunState.LargestCalibrationId >= 0) return RunState.LargestCalibrationId + 1;
   RECORDSET &rs = statements.LargestCalibrationId;
   int32_t largest = 0;
   if (!rs.OpenPrepared({}) || rs.IsEOF() || !rs.GetFieldLong(0, largest)) return 0;
+  if (RunTransaction) RunState.LargestCalibrationId = largest;
   return largest + 1;
 }
 
@@ -513,10 +582,15 @@ bool ZRIG_TEST_RECEIVER::SaveTest(STRING_ARRAY fields, int32_t &calibrationId) {
   if (!fields[4].isEmpty() && StartsNoCase(fields[18], u"A") &&
       !ReadAngleLimits(fields[4], angleDirection, angleLimits))
     return false;
-  Log(WFormat("Saving test data; id=%d, cal id=%ld, tool=%s", CRT::WToI(fields[1]), calibrationId,
-              fields[3]));
-  return statements.InsertTest.Run(
-      TestRowValues(fields, testTime, TesterSerial, calibrationId, angleDirection, angleLimits));
+  // Formatted only for a log that takes it (a line a record).
+  if (const auto log = Services().Log)
+    log(WFormat("Saving test data; id=%d, cal id=%ld, tool=%s", CRT::WToI(fields[1]), calibrationId, fields[3]));
+  if (!statements.InsertTest.Run(
+          TestRowValues(fields, testTime, TesterSerial, calibrationId, angleDirection, angleLimits)))
+    return false;
+  if (RunState.LargestCalibrationId >= 0)
+    RunState.LargestCalibrationId = std::max(RunState.LargestCalibrationId, calibrationId);
+  return true;
 }
 
 std::vector<SQL_VALUE> ZRIG_TEST_RECEIVER::TestRowValues(STRING_ARRAY fields, TIME64 testTime,

@@ -6,6 +6,7 @@
 // serial, XL flag, open calibration group, pending curve): the link owns one, each import makes
 // its own. One thread at a time; the statements run on a pooled connection of that thread.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -107,8 +108,8 @@ class ZRIG_TEST_RECEIVER {
 
   // One run (an upload, or one audit file): every statement of the receiver goes to one pooled
   // connection until the run ends. With oneTransaction the run is one transaction, committed by
-  // End (each stored unit is then a savepoint within it); otherwise each stored unit is a
-  // transaction of its own. Without a RUN each call makes a run of its own. On the receiver's
+  // End (each stored unit is then a savepoint within it; the tester's last test id moves once,
+  // at the end, together with the rows); otherwise each stored unit is a transaction of its own. Without a RUN each call makes a run of its own. On the receiver's
   // thread; runs do not nest (an inner one changes nothing).
   class RUN {
    public:
@@ -149,13 +150,13 @@ class ZRIG_TEST_RECEIVER {
   // has none). Length 0: no more records follow, the open calibration group is stored. The bytes
   // are copied; nothing is written to the caller's buffer.
   ZRIG_RECORD_RESULT OnTestRecordReceived(const char *record, int32_t length);
+  // A record split by ParseRecord already (an import that looked at its id and date); the same
+  // handling as OnTestRecordReceived. Its fields may be taken over.
+  ZRIG_RECORD_RESULT OnParsedRecord(ZRIG_PARSED_RECORD &parsed);
   // Splits one record as OnTestRecordReceived does; false when it holds no field. knownDate: a
   // date text with its time, read already, taken when the record's date is that text.
   static bool ParseRecord(const char *record, int32_t length, ZRIG_PARSED_RECORD &parsed,
                           const std::pair<QString, TIME64> *knownDate = nullptr);
-  // The time the caller read from the date text of the record it offers next (spares reading it
-  // twice: a date costs several time zone look-ups).
-  void SetNextRecordDate(const QString &dateText, TIME64 time) { ParsedDate = {dateText, time}; }
   // The values of the Tests row SaveTest writes for the fields (padded to 21), in its column
   // order, for its prepared insert. The angle limits are the record's target's, when it has some.
   static std::vector<SQL_VALUE> TestRowValues(STRING_ARRAY fields, TIME64 testTime, const QString &testerSerial,
@@ -165,7 +166,8 @@ class ZRIG_TEST_RECEIVER {
   // caller then sees. The tester's last test id is not touched.
   bool SaveTest(STRING_ARRAY fields, int32_t &calibrationId);
   // Moves the tester's last_test_id forward to testId (never back), adding the tester's row when
-  // it has none. False when the tester serial is empty or a statement failed.
+  // it has none. False when the tester serial is empty or a statement failed. Inside a run's
+  // transaction the highest id is held and written when the run ends (before its commit).
   bool StoreLastTestId(int32_t testId);
   // The serial number under which the following records are stored (at most 63 bytes as UTF-8).
   // Drops a pending curve and sets the calibration group to none without storing either.
@@ -224,6 +226,10 @@ class ZRIG_TEST_RECEIVER {
   bool RegisterTool(const QString &serial);
   // Moves the last test id past a record that stores nothing: at once, or with the pending curve.
   bool PassRecord(int32_t id);
+  // Writes the tester's last test id (forward only, adding its row when it has none).
+  bool WriteLastTestId(const QString &serial, const QString &model, int32_t testId);
+  // Writes a last test id held for the run's end; false when that failed (nothing is held after).
+  bool WriteHeldLastTestId();
   bool SaveTestWithId(STRING_ARRAY &fields, int32_t id);
   // A calibration id as ::TakeCalibrationId gives it, through the prepared statement on SQLite.
   int32_t TakeCalibrationId(STATEMENTS &statements);
@@ -264,6 +270,20 @@ class ZRIG_TEST_RECEIVER {
   bool ToolAdded = false;
   int UnitDepth = 0;
   std::unique_ptr<STATEMENTS> Prepared;
+  // What a run's transaction keeps instead of asking the database again for every record; a
+  // unit that is rolled back restores it as it was when the unit began.
+  struct RUN_STATE {
+    // The tester's last test id to write at the run's end, under the serial and model it was
+    // asked for; held while HeldSerial is not empty.
+    QString HeldSerial, HeldModel;
+    int32_t HeldLastId = 0;
+    // SQLite's largest calibration id stored (the run's transaction holds the write lock);
+    // -1 when not read yet.
+    int32_t LargestCalibrationId = -1;
+  };
+  RUN_STATE RunState;
+  // The tools looked up in the run's transaction (an added tool is looked up again).
+  QHash<QString, TOOL_INFO> KnownTools;
   // The date text of the record being handled and its time.
   std::pair<QString, TIME64> ParsedDate;
 };

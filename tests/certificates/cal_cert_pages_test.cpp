@@ -113,6 +113,16 @@ TEST_P(CertPages, TheWorstCaseFitsItsPages) {
   for (const PDF_WORD &word : PdfWords(pdf, 1)) lowest = std::max(lowest, word.Bottom);
   EXPECT_LT(lowest, 2970 - 250);
   EXPECT_GT(lowest, 2000);
+  // The logo heads both pages from one image object (pdfimages -list: page first, object id 11th).
+  QStringList logos;
+  for (const QString &row : QString::fromUtf8(RunTool(u"pdfimages"_qs, {u"-list"_qs, pdf})).split(u'\n').mid(2)) {
+    const QStringList cells = row.simplified().split(u' ');
+    if (cells.size() > 11 && cells[2] == u"image"_qs) logos << cells[0] + u' ' + cells[10];
+  }
+  ASSERT_EQ(logos.size(), 2) << logos.join(u'|').toStdString();
+  EXPECT_EQ(logos[0].section(u' ', 0, 0), u"1"_qs);
+  EXPECT_EQ(logos[1].section(u' ', 0, 0), u"2"_qs);
+  EXPECT_EQ(logos[0].section(u' ', 1), logos[1].section(u' ', 1));
 }
 
 }  // namespace

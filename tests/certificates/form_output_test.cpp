@@ -186,6 +186,41 @@ TEST_F(FORM_PDF, PicturesScaleAndOddFilesAreSkipped) {
   EXPECT_TRUE(text.contains(u"after 500"_qs)) << text.toStdString();
 }
 
+// The image objects of a PDF in order of drawing (pdfimages -list: page, number, type, ...,
+// object id in the eleventh column).
+QStringList ImageObjects(const QString &pdf) {
+  const QStringList rows = QString::fromUtf8(RunTool(u"pdfimages"_qs, {u"-list"_qs, pdf})).split(u'\n');
+  QStringList objects;
+  for (const QString &row : rows.mid(2)) {
+    const QStringList cells = row.simplified().split(u' ');
+    if (cells.size() > 11 && cells[2] == u"image"_qs) objects << cells[10];
+  }
+  return objects;
+}
+
+// A picture drawn again (a header's logo on each page) is drawn each time from one image, which
+// the PDF holds once; another picture after it is drawn from its own file.
+TEST_F(FORM_PDF, APictureDrawnAgainIsHeldOnceAndAnotherStillDraws) {
+  const QString red = Dir.filePath(u"red.png"_qs), blue = Dir.filePath(u"blue.png"_qs);
+  QImage image(200, 100, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(red));
+  image.fill(Qt::blue);
+  ASSERT_TRUE(image.save(blue));
+  const QString pdf = Print(u"origin=topleft\npos=100,100\npicture="_qs + red + u",500\npos=100,400\npicture="_qs +
+                            red + u",500\npos=100,700\npicture="_qs + blue + u",500\n"_qs);
+  const QImage page = PdfPage(pdf);
+  ASSERT_FALSE(page.isNull());
+  const auto isBlue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60; };
+  EXPECT_TRUE(IsRed(page.pixel(350, 225)));
+  EXPECT_TRUE(IsRed(page.pixel(350, 525)));
+  EXPECT_TRUE(isBlue(page.pixel(350, 825)));
+  const QStringList objects = ImageObjects(pdf);
+  ASSERT_EQ(objects.size(), 3);
+  EXPECT_EQ(objects[0], objects[1]);
+  EXPECT_NE(objects[0], objects[2]);
+}
+
 TEST_F(FORM_PDF, MissingFacesAreReportedAndTheFirstDefinitionWins) {
   LOG log;
   ASSERT_TRUE(log.Open(Dir.filePath(u"form.log"_qs), LOG_OPEN_QUIET));

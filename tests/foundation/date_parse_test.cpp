@@ -198,4 +198,26 @@ TEST_F(DateParse, DateWithOptionalTime) {
   }
 }
 
+// The same date read again (records come many a day) follows a change of zone, and a date that
+// takes its year from today follows a new day.
+TEST_F(DateParse, DateReadAgainFollowsZoneAndToday) {
+  TIME64 t;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(ParseDateTime(u"5/3/2024 14:30", &t), 0);
+    EXPECT_EQ(t.Seconds, 1709645400);
+  }
+  {
+    TEST_ENV::TIME_ZONE_GUARD newYork("America/New_York");
+    ASSERT_EQ(ParseDateTime(u"5/3/2024 14:30", &t), 0);
+    EXPECT_EQ(t.Seconds, 1709667000);
+  }
+  ASSERT_EQ(ParseDateTime(u"5/3/2024 14:30", &t), 0);
+  EXPECT_EQ(t.Seconds, 1709645400);
+  ASSERT_EQ(ParseDateTime(u"5/3 10:00", &t), 0);
+  EXPECT_EQ(t.Seconds, 1709629200);
+  CLOCK::SetFakeNow(TIME64(1752566400));  // 2025-07-15 10:00
+  ASSERT_EQ(ParseDateTime(u"5/3 10:00", &t), 0);
+  EXPECT_EQ(t.Seconds, 1741165200);
+}
+
 }  // namespace

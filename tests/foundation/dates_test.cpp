@@ -289,3 +289,60 @@ TEST(DatesZoneTable, TimestampToTimeFollowsTheZoneAcrossSummerTimeChanges) {
     EXPECT_GT(agreeWithTwoPass, int(times.size()) * 99 / 100);
   }
 }
+
+namespace {
+
+// MakeLocalTime as the C library's two calls give it: the summer-time flag found for the
+// fields read as standard time, then the fields read with that flag.
+int64_t RuntimeLocalTime(int y, int m, int d, int h, int mi, int s) {
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  mktime(&tm);
+  const int dst = tm.tm_isdst;
+  tm = std::tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = m - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  tm.tm_isdst = dst;
+  return mktime(&tm);
+}
+
+}  // namespace
+
+// MakeLocalTime adds the time of day to the day's midnight where the zone's offset stays the same
+// around that day: every time of every day of a year, the days of the changes (at 02:00, at
+// midnight, by half an hour) among them, must come out as the C library's two calls give it.
+TEST(DatesZoneTable, MakeLocalTimeAsTheRuntimeGivesIt) {
+  struct CLOCK_TIME {
+    int H, Mi, S;
+  };
+  const CLOCK_TIME clockTimes[] = {{0, 0, 0},  {0, 30, 0},  {1, 59, 59}, {2, 0, 0},   {2, 30, 15},
+                                   {3, 0, 0},  {12, 0, 0},  {23, 0, 0},  {23, 30, 0}, {23, 59, 59}};
+  for (const char *zone : {"Europe/Berlin", "America/New_York", "Asia/Beirut", "Australia/Lord_Howe"}) {
+    TEST_ENV::TIME_ZONE_GUARD guard(zone);
+    int mismatches = 0;
+    for (QDate day(2024, 1, 1); day.year() == 2024 && mismatches < 5; day = day.addDays(1)) {
+      for (const CLOCK_TIME &c : clockTimes) {
+        const int64_t expected = RuntimeLocalTime(day.year(), day.month(), day.day(), c.H, c.Mi, c.S);
+        const int64_t got = MakeLocalTime(int16_t(day.year()), int16_t(day.month()), int16_t(day.day()),
+                                          int16_t(c.H), int16_t(c.Mi), int16_t(c.S))
+                                .Seconds;
+        if (got == expected) continue;
+        ++mismatches;
+        ADD_FAILURE() << zone << ' ' << day.toString(Qt::ISODate).toStdString() << ' ' << c.H << ':' << c.Mi
+                      << ':' << c.S << ": " << got << " instead of " << expected;
+      }
+    }
+    // Fields beyond their range carry over as the C library's normalisation does.
+    EXPECT_EQ(MakeLocalTime(2024, 3, 5, 24, 0, 0).Seconds, RuntimeLocalTime(2024, 3, 5, 24, 0, 0)) << zone;
+    EXPECT_EQ(MakeLocalTime(124, 10, 27, 2, 75, 0).Seconds, RuntimeLocalTime(2024, 10, 27, 2, 75, 0)) << zone;
+  }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/strtok.h"
+
 namespace {
 QStringList Fields(const STRING_ARRAY &a) { return a.List(); }
 }  // namespace
@@ -80,6 +82,33 @@ TEST(FieldSplit, NarrowTextAndNumberLists) {
   EXPECT_DOUBLE_EQ(doubles[3], 0.0);
   SplitNarrowTextToDoubles(QByteArrayView("3.25"), QLatin1Char(';'), doubles);
   EXPECT_EQ(doubles.Join(QLatin1Char(';')), QStringLiteral("3.25"));
+}
+
+// Without quotes the 8-bit split cuts the fields itself: the same fields as the tokenizer gives,
+// empty ones (never null) at either end and between two delimiters, and nothing after a NUL byte.
+TEST(FieldSplit, NarrowTextCutsAsTheTokenizer) {
+  const QByteArray texts[] = {QByteArray(),
+                              QByteArray(","),
+                              QByteArray("a,,b,"),
+                              QByteArray(" a\t, b \r\n,\x80\x9f ,"),
+                              QByteArray("x\0y,z", 5),
+                              QByteArray(",x\xffy\xff\xff"),
+                              QByteArray("\0,a", 3),
+                              QByteArray("one field")};
+  for (const QByteArray &text : texts) {
+    for (const QChar delimiter : {QChar(u','), QChar(0xFF)}) {
+      for (const bool trim : {false, true}) {
+        STRING_ARRAY got;
+        got.Add(QStringLiteral("stale"));
+        SplitNarrowText(text, delimiter, got, trim, false);
+        QStringList want;
+        for (STRTOK tok(QByteArrayView(text), QStringView(&delimiter, 1)); !tok.IsEnd(); tok.Next())
+          want << (trim ? tok.GetTrimmedToken() : tok.GetToken());
+        EXPECT_EQ(Fields(got), want) << text.toHex().constData() << ' ' << int(delimiter.unicode()) << ' ' << trim;
+        for (qsizetype i = 0; i < got.GetSize(); ++i) EXPECT_FALSE(got[i].isNull());
+      }
+    }
+  }
 }
 
 TEST(FieldSplit, WordMatcher) {

@@ -228,8 +228,9 @@ TEST_F(LocaleNumbers, RoundTripSweepAgainstPython) {
 
 }  // namespace
 
-// The appending formatter gives, after what the text held, what the step-by-step functions give
-// (printed, separator put in, zeros trimmed, grouped), for values across the whole range.
+// The appending formatters give (in UTF-16 and in UTF-8), after what the text held, what the
+// step-by-step functions give (printed, separator put in, zeros trimmed, grouped), for values
+// across the whole range.
 TEST_F(LocaleNumbers, AppendedDecimalMatchesTheStepByStepFormat) {
   const double values[] = {0.0,     -0.0,      0.0004,   -0.0004,  1.5,     -999.5,      1234.5,
                            999.999, 1000000.0, -1234567.891, 1e15,   -1.8e308, 123456.00001, 5e-7,
@@ -241,10 +242,14 @@ TEST_F(LocaleNumbers, AppendedDecimalMatchesTheStepByStepFormat) {
       for (const int decimals : {-1, 0, 2, 5, 20, 40}) {
         for (const bool grouped : {false, true}) {
           const QString trimmed = RemoveTrailingZeros(InLocale(FormatDecimalPlain(v, decimals), s));
+          const QString expected = grouped ? InsertThousandsSeparators(trimmed) : trimmed;
           QString appended = QStringLiteral("x=");
           AppendDecimalTrimmed(appended, v, decimals, grouped);
-          EXPECT_EQ(appended, QStringLiteral("x=") + (grouped ? InsertThousandsSeparators(trimmed) : trimmed))
+          EXPECT_EQ(appended, QStringLiteral("x=") + expected)
               << s.Name << " " << v << " " << decimals << " " << grouped;
+          QByteArray bytes = "x=";
+          AppendDecimalTrimmedUtf8(bytes, v, decimals, grouped);
+          EXPECT_EQ(bytes, "x=" + expected.toUtf8()) << s.Name << " " << v << " " << decimals << " " << grouped;
         }
       }
     }

@@ -119,15 +119,25 @@ TEST_P(ZRigCalibrationGroup, RecordSequencesGiveTheirCalibrations) {
        {Ids(1, 5), {6}}},
       {"a template without repeat count stores each alone", Series(1, {{20, 2}}, u"NEW"_qs), {{1}, {2}}},
   };
-  for (const CASE &c : cases) {
-    SCOPED_TRACE(c.Name);
-    TOOL_FIXTURE::Run(Db(), Sql(u"delete from tests"_qs));
-    TOOL_FIXTURE::Run(Db(), Sql(u"delete from test_devices"_qs));
-    Receiver.SetTesterSerial(TESTER);
-    EXPECT_EQ(FeedRun(Bytes(c.Records)), ZRIG_RECORD_RESULT::TAKEN);
-    EXPECT_EQ(Groups(), c.Groups);
-    EXPECT_EQ(LastTestId(), c.Records.back()[1]);
-    EXPECT_FALSE(Receiver.GetCalibrationGroup().IsOpen());
+  // Each unit a transaction of its own (the link), and the whole run one (an import, which keeps
+  // the tools, the largest calibration id and the last test id for the run's end).
+  for (const bool oneTransaction : {false, true}) {
+    for (const CASE &c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (oneTransaction ? " in one transaction" : ""));
+      TOOL_FIXTURE::Run(Db(), Sql(u"delete from tests"_qs));
+      TOOL_FIXTURE::Run(Db(), Sql(u"delete from test_devices"_qs));
+      TOOL_FIXTURE::Run(Db(), Sql(u"delete from tools where serial_number='NEW'"_qs));
+      Receiver.SetTesterSerial(TESTER);
+      EXPECT_EQ(FeedRun(Bytes(c.Records), 0, oneTransaction), ZRIG_RECORD_RESULT::TAKEN);
+      EXPECT_EQ(Groups(), c.Groups);
+      if (Db().Dialect() != SQL_DIALECT::POSTGRESQL) {
+        EXPECT_EQ(Oracle(u"select count(distinct calibration_id), min(calibration_id), max(calibration_id) "
+                         "from tests"_qs),
+                  u"%1|1|%1"_qs.arg(c.Groups.size()));
+      }
+      EXPECT_EQ(LastTestId(), c.Records.back()[1]);
+      EXPECT_FALSE(Receiver.GetCalibrationGroup().IsOpen());
+    }
   }
   EXPECT_TRUE(TakeReports().empty());
 }

@@ -98,9 +98,19 @@ void HTML_FILE::AddRow(const QString &label, const QString &value) {
 }
 
 void HTML_FILE::Write(const QString &text) {
+  if (m_File) WriteUtf8(text.toUtf8());
+}
+
+void HTML_FILE::WriteUtf8(QByteArrayView text) {
   if (!m_File) return;
-  // Split and joined in one pass: replacing in place moves the rest of a long page once per line.
-  m_File->write(text.split(u'\n').join(QStringLiteral("\r\n")).toUtf8());
+  // Each line straight to the file and "\r\n" after it: no copy of a long page is made.
+  qsizetype from = 0;
+  for (qsizetype end = text.indexOf('\n'); end >= 0; end = text.indexOf('\n', from)) {
+    m_File->write(text.data() + from, end - from);
+    m_File->write("\r\n", 2);
+    from = end + 1;
+  }
+  if (from < text.size()) m_File->write(text.data() + from, text.size() - from);
 }
 
 void HTML_FILE::Close() {

@@ -2,6 +2,7 @@
 // HTML_FILE: writes one UTF-8 HTML page with the program's style sheet (the row information
 // window, the statistics page). Lives for the writing of one page; UI thread (it reads the
 // application's colours).
+#include <QByteArrayView>
 #include <QString>
 #include <initializer_list>
 #include <memory>
@@ -33,8 +34,10 @@ class HTML_FILE {
   void EndTable();
   // A label and a value row; both are escaped.
   void AddRow(const QString &label, const QString &value);
-  // Raw page text (the caller escapes what it takes from data).
+  // Raw page text (the caller escapes what it takes from data); each "\n" is written "\r\n".
   void Write(const QString &text);
+  // The same for text already in UTF-8 (long pages built as bytes).
+  void WriteUtf8(QByteArrayView text);
   void Close();
   const QString &GetFileName() const { return m_FileName; }
 

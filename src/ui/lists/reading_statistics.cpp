@@ -34,32 +34,35 @@ struct SUM {
   double Value() const { return Total + Carry; }
 };
 
-QString Row(const QString &label, const QString &value) {
-  return QStringLiteral("<tr><td>") + label + QStringLiteral(" :</td><td>") + value +
-         QStringLiteral("</td></tr>\n");
+// Page text goes out as UTF-8 bytes: the readings line of a large set is most of the page.
+void AppendRow(QByteArray &out, const QString &label, const QString &value) {
+  out += "<tr><td>";
+  out += label.toUtf8();
+  out += " :</td><td>";
+  out += value.toUtf8();
+  out += "</td></tr>\n";
 }
 
-void AppendFigures(QString &out, const READING_STATISTICS &s, double target, const QString &units) {
-  out += Row(LoadString(IDS_MEAN), FormatStatisticsNumber(s.Mean));
-  out += Row(LoadString(IDS_MINIMUM), FormatStatisticsNumber(s.Minimum));
-  out += Row(LoadString(IDS_MAXIMUM), FormatStatisticsNumber(s.Maximum));
+void AppendFigures(QByteArray &out, const READING_STATISTICS &s, double target, const QString &units) {
+  AppendRow(out, LoadString(IDS_MEAN), FormatStatisticsNumber(s.Mean));
+  AppendRow(out, LoadString(IDS_MINIMUM), FormatStatisticsNumber(s.Minimum));
+  AppendRow(out, LoadString(IDS_MAXIMUM), FormatStatisticsNumber(s.Maximum));
   // One reading has no sample deviation: the row stays, empty.
-  out += Row(LoadString(IDS_STANDARD_DEVIATION),
-             s.HasDeviation ? FormatStatisticsNumber(s.Deviation) : QString());
+  AppendRow(out, LoadString(IDS_STANDARD_DEVIATION),
+            s.HasDeviation ? FormatStatisticsNumber(s.Deviation) : QString());
   if (!s.HasTarget) return;
-  out += Row(LoadString(IDS_TARGET), FormatStatisticsNumber(target) + QLatin1Char(' ') + EscapeHtml(units));
-  out += Row(LoadString(IDS_UPPER_LIMIT), FormatStatisticsNumber(s.Upper));
-  out += Row(LoadString(IDS_LOWER_LIMIT), FormatStatisticsNumber(s.Lower));
+  AppendRow(out, LoadString(IDS_TARGET), FormatStatisticsNumber(target) + QLatin1Char(' ') + EscapeHtml(units));
+  AppendRow(out, LoadString(IDS_UPPER_LIMIT), FormatStatisticsNumber(s.Upper));
+  AppendRow(out, LoadString(IDS_LOWER_LIMIT), FormatStatisticsNumber(s.Lower));
   if (s.HasCapability) {
-    out += Row(QStringLiteral("Cp (3 sigma)"), FormatStatisticsNumber(s.Cp3));
-    out += Row(QStringLiteral("Cpk (3 sigma)"), FormatStatisticsNumber(s.Cpk3));
-    out += Row(QStringLiteral("Cp (6 sigma)"), FormatStatisticsNumber(s.Cp6));
-    out += Row(QStringLiteral("Cpk (6 sigma)"), FormatStatisticsNumber(s.Cpk6));
+    AppendRow(out, QStringLiteral("Cp (3 sigma)"), FormatStatisticsNumber(s.Cp3));
+    AppendRow(out, QStringLiteral("Cpk (3 sigma)"), FormatStatisticsNumber(s.Cpk3));
+    AppendRow(out, QStringLiteral("Cp (6 sigma)"), FormatStatisticsNumber(s.Cp6));
+    AppendRow(out, QStringLiteral("Cpk (6 sigma)"), FormatStatisticsNumber(s.Cpk6));
   }
-  out += Row(LoadString(IDS_ABOVE_UPPER), QString::number(s.Above));
-  out += Row(LoadString(IDS_BELOW_LOWER), QString::number(s.Below));
-  out +=
-      Row(LoadString(IDS_OUT_OF_RANGE), FormatStatisticsNumber(s.OutOfRangePercent) + QStringLiteral(" %"));
+  AppendRow(out, LoadString(IDS_ABOVE_UPPER), QString::number(s.Above));
+  AppendRow(out, LoadString(IDS_BELOW_LOWER), QString::number(s.Below));
+  AppendRow(out, LoadString(IDS_OUT_OF_RANGE), FormatStatisticsNumber(s.OutOfRangePercent) + QStringLiteral(" %"));
 }
 
 }  // namespace
@@ -114,21 +117,27 @@ void WriteStatisticsSection(int titleStringId, int labelStringId, HTML_FILE &fil
                             bool limitsInPercent) {
   const READING_STATISTICS s =
       ComputeReadingStatistics(values, target, upperLimit, lowerLimit, limitsInPercent);
-  QString out;
-  out.reserve(qsizetype(values.GetSize()) * 12 + 2048);
-  out += QStringLiteral("<tr><td colspan=2 align=center><b>") + LoadString(titleStringId) +
-         QStringLiteral("</b></td></tr>\n");
+  QByteArray out;
+  // A reading of usual size takes about a dozen bytes with its comma: one allocation for the page.
+  out.reserve(qsizetype(values.GetSize()) * 14 + 2048);
+  out += "<tr><td colspan=2 align=center><b>";
+  out += LoadString(titleStringId).toUtf8();
+  out += "</b></td></tr>\n";
   if (s.Count > 0) {
-    out += QStringLiteral("<tr><td>") + LoadString(labelStringId) + QStringLiteral(" :</td><td>");
+    out += "<tr><td>";
+    out += LoadString(labelStringId).toUtf8();
+    out += " :</td><td>";
     bool first = true;
     for (double v : values) {
-      if (!first) out += QStringLiteral(", ");
+      if (!first) out += ", ";
       first = false;
-      AppendDecimalTrimmed(out, v, GetDecimalsForValue(v), true);  // FormatStatisticsNumber's text
+      AppendDecimalTrimmedUtf8(out, v, GetDecimalsForValue(v), true);  // FormatStatisticsNumber's text
     }
-    out += QLatin1Char(' ') + EscapeHtml(units) + QStringLiteral("</td></tr>\n");
+    out += ' ';
+    out += EscapeHtml(units).toUtf8();
+    out += "</td></tr>\n";
   }
-  out += Row(LoadString(IDS_NUMBER_OF_READINGS), QString::number(s.Count));
+  AppendRow(out, LoadString(IDS_NUMBER_OF_READINGS), QString::number(s.Count));
   if (s.Count > 0) AppendFigures(out, s, target, units);
-  file.Write(out);
+  file.WriteUtf8(out);
 }
