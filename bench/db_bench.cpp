@@ -112,6 +112,9 @@ void MakeDatabase() {
   }
   sqlite3_finalize(st);
   Check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+  // The journal mode the program's first connection gives the file (it stays in the file): every
+  // case, the C API's too, writes through the same log whichever cases a filter picks.
+  Check(sqlite3_exec(db, "pragma journal_mode=wal", nullptr, nullptr, nullptr), db, "journal mode");
   sqlite3_close(db);
 }
 
@@ -439,32 +442,38 @@ void BM_Insert_Execute(benchmark::State &state, TARGET target) {
   }
 }
 
+// The rows inserted in one transaction by one prepared insert run with each row's values bound;
+// false when a statement failed.
+bool InsertPrepared(DATABASE &db) {
+  const QString note = QString::fromStdString(NoteText(1));
+  const QString unit = QString::fromUtf8("N\xC2\xB7m");
+  db.BeginTransaction(QStringLiteral("B-3"));
+  PREPARED_STATEMENT insert(db);
+  if (!insert.Prepare(QStringLiteral("insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) "
+                                     "values (?,?,?,?,?,?,?)"),
+                      QStringLiteral("B-9")))
+    return false;
+  const int n = InsertRows();
+  for (int i = 1; i <= n; ++i) {
+    if (!insert.Run({QStringLiteral("SN-%1").arg(100000 + i), QStringLiteral("Model %1").arg(i % 23),
+                     12.5 + i * 0.001, 90.25 + i * 0.01, TIME64(1672531200 + 60 * i), unit, note}))
+      return false;
+  }
+  insert.Close();
+  return db.CommitTransaction(QStringLiteral("B-5"));
+}
+
 // One prepared insert run with each row's values bound.
 void BM_Insert_Prepared(benchmark::State &state, TARGET target) {
   DATABASE db;
   if (!Open(db, target.Connect)) return state.SkipWithError("open failed");
-  const QString note = QString::fromStdString(NoteText(1));
-  const QString unit = QString::fromUtf8("N\xC2\xB7m");
   const std::string name = target.Name("insert: prepared, bound values");
   for (auto _ : state) {
     state.PauseTiming();
     EmptyInsertTable(db);
     state.ResumeTiming();
     const auto start = CLOCK_TYPE::now();
-    db.BeginTransaction(QStringLiteral("B-3"));
-    PREPARED_STATEMENT insert(db);
-    if (!insert.Prepare(QStringLiteral("insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) "
-                                       "values (?,?,?,?,?,?,?)"),
-                        QStringLiteral("B-9")))
-      return state.SkipWithError("prepare failed");
-    const int n = InsertRows();
-    for (int i = 1; i <= n; ++i) {
-      if (!insert.Run({QStringLiteral("SN-%1").arg(100000 + i), QStringLiteral("Model %1").arg(i % 23),
-                       12.5 + i * 0.001, 90.25 + i * 0.01, TIME64(1672531200 + 60 * i), unit, note}))
-        return state.SkipWithError("insert failed");
-    }
-    insert.Close();
-    db.CommitTransaction(QStringLiteral("B-5"));
+    if (!InsertPrepared(db)) return state.SkipWithError("insert failed");
     Record(state, name.c_str(), start);
   }
 }
@@ -484,41 +493,78 @@ struct INSERT_FIELDS {
   }
 };
 
-// One prepared insert with bound values: the fastest the C API inserts.
+// The same rows through one prepared insert with bound values: the fastest the C API inserts.
+void InsertCApi(sqlite3 *db) {
+  const std::string note = NoteText(1);
+  Check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
+  sqlite3_stmt *st = nullptr;
+  Check(sqlite3_prepare_v2(db,
+                           "insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) "
+                           "values (?,?,?,?,?,?,?)",
+                           -1, &st, nullptr),
+        db, "prepare");
+  const int n = InsertRows();
+  for (int i = 1; i <= n; ++i) {
+    const INSERT_FIELDS f(i);
+    sqlite3_bind_text(st, 1, f.Serial, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, f.Model, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(st, 3, f.Torque);
+    sqlite3_bind_double(st, 4, f.Angle);
+    sqlite3_bind_text(st, 5, f.Stamp, -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 6, "N\xC2\xB7m", -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 7, note.c_str(), -1, SQLITE_STATIC);
+    Check(sqlite3_step(st), db, "insert");
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  Check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+}
+
 void BM_Insert_CApi(benchmark::State &state) {
   sqlite3 *db = nullptr;
   Check(sqlite3_open(File.c_str(), &db), db, "open");
-  const std::string note = NoteText(1);
   for (auto _ : state) {
     state.PauseTiming();
     EmptyInsertTable(db);
     state.ResumeTiming();
     const auto start = CLOCK_TYPE::now();
-    Check(sqlite3_exec(db, "begin", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt *st = nullptr;
-    Check(sqlite3_prepare_v2(db,
-                             "insert into Ins (Serial, Model, Torque, Angle, Test_Date, Unit, Note) "
-                             "values (?,?,?,?,?,?,?)",
-                             -1, &st, nullptr),
-          db, "prepare");
-    const int n = InsertRows();
-    for (int i = 1; i <= n; ++i) {
-      const INSERT_FIELDS f(i);
-      sqlite3_bind_text(st, 1, f.Serial, -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 2, f.Model, -1, SQLITE_TRANSIENT);
-      sqlite3_bind_double(st, 3, f.Torque);
-      sqlite3_bind_double(st, 4, f.Angle);
-      sqlite3_bind_text(st, 5, f.Stamp, -1, SQLITE_TRANSIENT);
-      sqlite3_bind_text(st, 6, "N\xC2\xB7m", -1, SQLITE_STATIC);
-      sqlite3_bind_text(st, 7, note.c_str(), -1, SQLITE_STATIC);
-      Check(sqlite3_step(st), db, "insert");
-      sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    Check(sqlite3_exec(db, "commit", nullptr, nullptr, nullptr), db, "commit");
+    InsertCApi(db);
     Record(state, "insert: C API, bound values", start);
   }
   sqlite3_close(db);
+}
+
+// The two bound-value inserts in turn, iteration by iteration (the first of each pair taking
+// turns), so that both meet the same load: on a shared machine the separate cases swing by more
+// than their difference. Iteration time: the pair's; the ratios of the best and of the sums are
+// printed at the end.
+std::map<std::string, double> AlternatingSums;
+
+void BM_Insert_Alternating(benchmark::State &state) {
+  DATABASE ours;
+  if (!Open(ours)) return state.SkipWithError("open failed");
+  sqlite3 *c = nullptr;
+  Check(sqlite3_open(File.c_str(), &c), c, "open");
+  bool oursFirst = false;
+  for (auto _ : state) {
+    double pair = 0;
+    for (int k = 0; k < 2; ++k) {
+      const bool isOurs = (k == 0) == oursFirst;
+      if (isOurs) EmptyInsertTable(ours);
+      else EmptyInsertTable(c);
+      const auto start = CLOCK_TYPE::now();
+      if (isOurs && !InsertPrepared(ours)) return state.SkipWithError("insert failed");
+      if (!isOurs) InsertCApi(c);
+      const double s = std::chrono::duration<double>(CLOCK_TYPE::now() - start).count();
+      const std::string name = isOurs ? "insert, in turn: prepared" : "insert, in turn: C API";
+      AlternatingSums[name] += s;
+      if (!Seconds.count(name) || s < Seconds[name]) Seconds[name] = s;
+      pair += s;
+    }
+    oursFirst = !oursFirst;
+    state.SetIterationTime(pair);
+  }
+  sqlite3_close(c);
 }
 
 // The same statement texts through the C API, each prepared, run and finalized: what an insert
@@ -806,6 +852,7 @@ void PrintRatios() {
       {"read all: RECORDSET", "read all: C API", "<= 1.3"},
       {"read all, TIME64: RECORDSET", "read all, TIME64: C API", "<= 1.3"},
       {"insert: prepared, bound values", "insert: C API, bound values", "<= 1.2"},
+      {"insert, in turn: prepared", "insert, in turn: C API", "<= 1.2 (best of each)"},
       {"lookups: RECORDSET, prepared", "lookups: C API, prepared", "<= 1.2"},
       {"read all: RECORDSET", "read all: sqlite3 tool", ""},
       {"read all: plain ODBC calls", "read all: C API", "(driver)"},
@@ -833,6 +880,11 @@ void PrintRatios() {
     std::printf("%-46s %-30s %9.1f %9.1f %6.2f  %s\n", r.Ours, r.Base, ours * 1e3, base * 1e3,
                 base > 0 ? ours / base : 0.0, r.Goal);
   }
+  const double inTurnBase = AlternatingSums["insert, in turn: C API"];
+  if (inTurnBase > 0)
+    std::printf("inserts in turn, sum of every iteration: prepared %.1f ms, C API %.1f ms, ratio %.2f (goal <= 1.2)\n",
+                AlternatingSums["insert, in turn: prepared"] * 1e3, inTurnBase * 1e3,
+                AlternatingSums["insert, in turn: prepared"] / inTurnBase);
   if (Peak.count("recordset") && Peak["capi"] > 0) {
     std::printf(
         "peak memory of a %d-row read (whole process): RECORDSET %.1f MiB, C API %.1f MiB, ratio %.2f "
@@ -861,10 +913,12 @@ void Register() {
   add("ReadAll/RECORDSET_TIME64", reads, BM_ReadAll_Recordset, Sqlite(), true);
   add("StringList/C_API", reads, BM_StringList_CApi);
   add("StringList/QueryStringList", reads, BM_StringList_Recordset, Sqlite());
+  // Each insert case right after its baseline: on a loaded machine the pair meets the same load.
   add("Insert/C_API_bound", writes, BM_Insert_CApi);
+  add("Insert/prepared", writes, BM_Insert_Prepared, Sqlite());
+  add("Insert/in_turn", smoke ? 1 : 6, BM_Insert_Alternating);
   add("Insert/C_API_same_statements", writes, BM_Insert_CApiText);
   add("Insert/Execute", writes, BM_Insert_Execute, Sqlite());
-  add("Insert/prepared", writes, BM_Insert_Prepared, Sqlite());
   add("Lookup/C_API_prepared", lookups, BM_Lookup_CApi);
   add("Lookup/C_API_text", lookups, BM_Lookup_CApiText);
   add("Lookup/plain_ODBC_prepared", lookups, BM_Lookup_Odbc, Sqlite());

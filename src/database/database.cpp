@@ -107,21 +107,25 @@ void DATABASE::Lock() {
     ++LockDepth;
     return;
   }
+  ++LockWaiters;
   LockFree.wait(l, [this] { return LockDepth == 0; });
+  --LockWaiters;
   LockOwner = me;
   LockDepth = 1;
 }
 
 void DATABASE::Unlock() {
   std::vector<QString> reports;
+  bool waiters = false;
   {
     std::lock_guard<std::mutex> l(LockMutex);
     if (LockDepth == 0 || LockOwner != std::this_thread::get_id()) return;
     if (--LockDepth > 0) return;
     LockOwner = std::thread::id();
     reports.swap(HeldReports);
+    waiters = LockWaiters > 0;
   }
-  LockFree.notify_all();
+  if (waiters) LockFree.notify_all();
   // The callback may show a modal box: it runs only now that other threads can use the connection.
   for (const QString &r : reports) OnError(r);
 }

@@ -39,12 +39,14 @@ struct SQL_PARAMETER {
 };
 
 // A value for one "?" of a prepared statement: an integer, a double, a text (sent as UTF-8), a
-// time (a time value of 0 or less is NULL, as the SQL builder writes it), bytes, or NULL.
+// time (a time value of 0 or less is NULL, as the SQL builder writes it), bytes, or NULL. A text
+// is kept as given (a shared copy, no conversion) and converted to UTF-8 where it is bound.
 struct SQL_VALUE {
   enum KIND { NULL_VALUE, INTEGER, DOUBLE, TEXT, TIME, BINARY };
   KIND Kind = NULL_VALUE;
   int64_t Integer = 0;
   double Double = 0;
+  QString Text;
   QByteArray Bytes;
   DATE_RECORD Time;
   SQL_VALUE() = default;
@@ -53,7 +55,7 @@ struct SQL_VALUE {
   SQL_VALUE(long value) : Kind(INTEGER), Integer(value) {}
   SQL_VALUE(long long value) : Kind(INTEGER), Integer(value) {}
   SQL_VALUE(double value) : Kind(DOUBLE), Double(value) {}
-  SQL_VALUE(const QString &text) : Kind(TEXT), Bytes(text.toUtf8()) {}
+  SQL_VALUE(const QString &text) : Kind(TEXT), Text(text) {}
   SQL_VALUE(const char16_t *text) : SQL_VALUE(QString::fromUtf16(text)) {}
   SQL_VALUE(TIME64 time);
   SQL_VALUE(const DATE_RECORD &time) : Kind(time.IsEmpty() ? NULL_VALUE : TIME), Time(time) {}
@@ -196,5 +198,7 @@ class DATABASE {
   std::condition_variable LockFree;
   std::thread::id LockOwner;
   int LockDepth = 0;
+  // Threads waiting in Lock (the release wakes them only when there are any).
+  int LockWaiters = 0;
   std::vector<QString> HeldReports;
 };

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 struct SQL_PARAMETER;
@@ -65,9 +66,9 @@ class DB_CURSOR {
   // Runs the text and stands on its first row (END: no row, or no result).
   virtual DB_STEP Open(const QString &statement) = 0;
   virtual bool Prepare(const QString &statement) = 0;
-  // Ends the previous run, binds the values in order (the cursor keeps them until its next run),
-  // runs and stands on the first row.
-  virtual DB_STEP Run(std::vector<SQL_VALUE> values) = 0;
+  // Ends the previous run, binds the values in order, runs and stands on the first row. The back
+  // end keeps what it needs of the values: they need not outlive the call.
+  virtual DB_STEP Run(std::span<const SQL_VALUE> values) = 0;
   virtual DB_STEP Next() = 0;
   // The next result of a batch (false when there is none); `first` tells its first row.
   virtual bool NextResult(DB_STEP &first) = 0;

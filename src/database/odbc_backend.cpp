@@ -83,14 +83,14 @@ class ODBC_CURSOR final : public DB_CURSOR {
     return true;
   }
 
-  DB_STEP Run(std::vector<SQL_VALUE> values) override {
+  DB_STEP Run(std::span<const SQL_VALUE> values) override {
     if (!Prepared) {
       LastFailure = DB_FAILURE::Of(QStringLiteral("The statement was not prepared"));
       return DB_STEP::FAILED;
     }
     // The previous result ends here; the prepared statement stays.
     ODBC::Api().FreeStmt(Statement, SQL_CLOSE);
-    SQLRETURN rc = BindValues(std::move(values));
+    SQLRETURN rc = BindValues(values);
     if (ODBC::Succeeded(rc)) rc = ODBC::Api().Execute(Statement);
     if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
     if (Check(rc)) {
@@ -232,7 +232,7 @@ class ODBC_CURSOR final : public DB_CURSOR {
   }
 
   // Numbers of the same kinds as the last run go into the buffers already bound: no new binding.
-  bool RebindsNothing(const std::vector<SQL_VALUE> &values) {
+  bool RebindsNothing(std::span<const SQL_VALUE> values) {
     if (!Bound || values.size() != Values.size()) return false;
     for (size_t i = 0; i < values.size(); ++i) {
       const SQL_VALUE::KIND k = values[i].Kind;
@@ -245,10 +245,10 @@ class ODBC_CURSOR final : public DB_CURSOR {
     return true;
   }
 
-  SQLRETURN BindValues(std::vector<SQL_VALUE> values) {
+  SQLRETURN BindValues(std::span<const SQL_VALUE> values) {
     if (RebindsNothing(values)) return SQL_SUCCESS;
     Bound = false;
-    Values = std::move(values);
+    Values.assign(values.begin(), values.end());
     Stamps.assign(Values.size(), SQL_TIMESTAMP_STRUCT{});
     Indicators.assign(Values.size(), 0);
     static char empty = 0;
@@ -278,6 +278,7 @@ class ODBC_CURSOR final : public DB_CURSOR {
         case SQL_VALUE::TEXT:
         case SQL_VALUE::BINARY:
           if (v.Kind == SQL_VALUE::BINARY) cType = SQL_C_BINARY, sqlType = SQL_LONGVARBINARY;
+          else v.Bytes = v.Text.toUtf8();
           indicator = SQLLEN(v.Bytes.size());
           size = SQLULEN(qMax<qsizetype>(v.Bytes.size(), 1));
           if (!v.Bytes.isEmpty()) data = v.Bytes.data();

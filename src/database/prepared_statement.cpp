@@ -28,14 +28,23 @@ bool PREPARED_STATEMENT::Prepare(const QString &statement, const QString &tag) {
 }
 
 bool PREPARED_STATEMENT::Run(std::vector<SQL_VALUE> values, int32_t *rowCount) {
+  return RunValues(values, rowCount);
+}
+
+bool PREPARED_STATEMENT::Run(std::initializer_list<SQL_VALUE> values, int32_t *rowCount) {
+  return RunValues(std::span<const SQL_VALUE>(values.begin(), values.size()), rowCount);
+}
+
+bool PREPARED_STATEMENT::RunValues(std::span<const SQL_VALUE> values, int32_t *rowCount) {
   if (rowCount) *rowCount = 0;
-  Db.LastStatement = Statement;
+  // The same text, run after run: shared already, no copy to make.
+  if (!Db.LastStatement.isSharedWith(Statement)) Db.LastStatement = Statement;
   if (!Cursor) {
     Db.ReportError(DB_FAILURE::Of(QStringLiteral("The statement was not prepared")), Tag);
     return false;
   }
   Db.Lock();
-  const DB_STEP step = Cursor->Run(std::move(values));
+  const DB_STEP step = Cursor->Run(values);
   const bool ok = step != DB_STEP::FAILED;
   if (ok && rowCount) *rowCount = int32_t(Cursor->ChangedRows());
   const DB_FAILURE failure = ok ? DB_FAILURE() : Cursor->Failure();

@@ -7,7 +7,9 @@
 // connection (for reads repeated with new values, RECORDSET::Prepare does the same).
 #include "database/database.h"
 
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <vector>
 
 class QUERY_OSTRSTREAM;
@@ -24,8 +26,10 @@ class PREPARED_STATEMENT {
   bool Prepare(const QUERY_OSTRSTREAM &statement, const QString &tag);
   bool IsPrepared() const { return Cursor != nullptr; }
   // Runs the statement with the values bound in order; false when it failed (reported). The rows
-  // it changed go to rowCount when given (0 on failure).
+  // it changed go to rowCount when given (0 on failure). A list written at the call ({a, b, c})
+  // is bound where it stands: a run makes no list of its own.
   bool Run(std::vector<SQL_VALUE> values, int32_t *rowCount = nullptr);
+  bool Run(std::initializer_list<SQL_VALUE> values, int32_t *rowCount = nullptr);
   // Ends the statement (the destructor does it too).
   void Close();
 
@@ -34,4 +38,6 @@ class PREPARED_STATEMENT {
   QString Statement;
   QString Tag;
   std::unique_ptr<DB_CURSOR> Cursor;
+
+  bool RunValues(std::span<const SQL_VALUE> values, int32_t *rowCount);
 };

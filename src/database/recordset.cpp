@@ -123,7 +123,7 @@ bool RECORDSET::OpenPrepared(std::vector<SQL_VALUE> values) {
     Db.ReportError(DB_FAILURE::Of(QStringLiteral("The statement was not prepared")), CallerTag);
     return false;
   }
-  return Opened(Cursor->Run(std::move(values)));
+  return Opened(Cursor->Run(values));
 }
 
 bool RECORDSET::Close() {

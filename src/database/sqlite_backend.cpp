@@ -244,9 +244,9 @@ QByteArray BlobText(const char *data, int size) {
 // ---- parameters ----
 
 // "YYYY-MM-DD HH:MM:SS", the text the SQL builder writes for a time (the driver's own text of a
-// bound time adds a fraction, which compares unequal to it).
-QByteArray TimeText(const DATE_RECORD &t) {
-  char text[19];
+// bound time adds a fraction, which compares unequal to it), written to `text`.
+constexpr int TIME_TEXT_SIZE = 19;
+void WriteTimeText(const DATE_RECORD &t, char *text) {
   const auto put = [&text](int at, unsigned value, int digits) {
     for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
   };
@@ -259,26 +259,93 @@ QByteArray TimeText(const DATE_RECORD &t) {
   text[4] = text[7] = '-';
   text[10] = ' ';
   text[13] = text[16] = ':';
-  return QByteArray(text, sizeof text);
 }
 
-// Binds a value that the cursor keeps until its next run (a time gets its text in Bytes): SQLite
-// reads the bytes where they are, with no copy.
-int BindValue(sqlite3_stmt *st, int index, SQL_VALUE &v) {
+// UTF-8 of UTF-16 text written to `out` (room for 3 bytes a unit), exactly as QString::toUtf8
+// writes it: a surrogate without its pair becomes '?'. Returns the end.
+char *WriteUtf8(QStringView text, char *out) {
+  const char16_t *p = text.utf16(), *end = p + text.size();
+  while (p < end) {
+    // Plain ASCII (most texts), four units at a time.
+    while (end - p >= 4) {
+      uint64_t units;
+      std::memcpy(&units, p, sizeof units);
+      if (units & 0xFF80FF80FF80FF80ULL) break;
+      out[0] = char(p[0]);
+      out[1] = char(p[1]);
+      out[2] = char(p[2]);
+      out[3] = char(p[3]);
+      p += 4;
+      out += 4;
+    }
+    if (p == end) break;
+    const char16_t u = *p++;
+    if (u < 0x80) {
+      *out++ = char(u);
+    } else if (u < 0x800) {
+      *out++ = char(0xC0 | (u >> 6));
+      *out++ = char(0x80 | (u & 0x3F));
+    } else if (QChar::isHighSurrogate(u) && p < end && QChar::isLowSurrogate(*p)) {
+      const char32_t c = QChar::surrogateToUcs4(u, *p++);
+      *out++ = char(0xF0 | (c >> 18));
+      *out++ = char(0x80 | ((c >> 12) & 0x3F));
+      *out++ = char(0x80 | ((c >> 6) & 0x3F));
+      *out++ = char(0x80 | (c & 0x3F));
+    } else if (QChar::isSurrogate(u)) {
+      *out++ = '?';
+    } else {
+      *out++ = char(0xE0 | (u >> 12));
+      *out++ = char(0x80 | ((u >> 6) & 0x3F));
+      *out++ = char(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The bytes a cursor binds for one parameter (a text's UTF-8, a time's text), kept until its next
+// run: SQLite reads them where they are. The room grows to the longest value and is reused, so a
+// run converts its texts without allocating.
+class BOUND_TEXT {
+ public:
+  QByteArrayView Utf8(QStringView text) {
+    char *start = Room(text.size() * 3);
+    return QByteArrayView(start, WriteUtf8(text, start) - start);
+  }
+  QByteArrayView Time(const DATE_RECORD &t) {
+    char *start = Room(TIME_TEXT_SIZE);
+    WriteTimeText(t, start);
+    return QByteArrayView(start, TIME_TEXT_SIZE);
+  }
+
+ private:
+  char *Room(qsizetype size) {
+    if (size > Size || !Data) {
+      Size = std::max<qsizetype>(size, 32);
+      Data = std::make_unique<char[]>(size_t(Size));
+    }
+    return Data.get();
+  }
+  std::unique_ptr<char[]> Data;
+  qsizetype Size = 0;
+};
+
+// Binds a value: a text's or a time's bytes kept in `text` until the next run, a blob copied by
+// SQLite, so nothing of the caller's is read after the run.
+int BindValue(sqlite3_stmt *st, int index, const SQL_VALUE &v, BOUND_TEXT &text) {
   const SQLITE_CALLS &lite = Lite();
+  QByteArrayView bytes;
   switch (v.Kind) {
     case SQL_VALUE::NULL_VALUE: return lite.bind_null(st, index);
     case SQL_VALUE::INTEGER: return lite.bind_int64(st, index, v.Integer);
     case SQL_VALUE::DOUBLE: return lite.bind_double(st, index, v.Double);
-    case SQL_VALUE::TIME:
-      v.Bytes = TimeText(v.Time);
-      [[fallthrough]];
-    case SQL_VALUE::TEXT: return lite.bind_text(st, index, v.Bytes.constData(), int(v.Bytes.size()), SQLITE_STATIC);
+    case SQL_VALUE::TIME: bytes = text.Time(v.Time); break;
+    case SQL_VALUE::TEXT: bytes = text.Utf8(v.Text); break;
     case SQL_VALUE::BINARY:
       return lite.bind_blob(st, index, v.Bytes.isEmpty() ? "" : v.Bytes.constData(), int(v.Bytes.size()),
-                            SQLITE_STATIC);
+                            SQLITE_TRANSIENT);
   }
-  return SQLITE_MISUSE;
+  // Never a null pointer: SQLite would bind NULL for an empty text.
+  return lite.bind_text(st, index, bytes.isEmpty() ? "" : bytes.data(), int(bytes.size()), SQLITE_STATIC);
 }
 
 // DATABASE's parameters: 'b' bytes, any other letter text (the untyped forms pass only 'b').
@@ -382,20 +449,20 @@ class SQLITE_CURSOR final : public DB_CURSOR {
       return false;
     }
     ColumnCount = Lite().column_count(Stmt);
+    Texts.resize(size_t(std::max(Lite().bind_parameter_count(Stmt), 0)));
     return true;
   }
 
-  DB_STEP Run(std::vector<SQL_VALUE> values) override {
+  DB_STEP Run(std::span<const SQL_VALUE> values) override {
     if (!Stmt) {
       Fail(Invalid("HY010", "The statement was not prepared"));
       return DB_STEP::FAILED;
     }
     End();
-    // The values stay with the cursor until its next run: SQLite reads their bytes where they are.
-    Values = std::move(values);
-    const int parameters = Lite().bind_parameter_count(Stmt);
+    const int parameters = int(Texts.size());
     for (int i = 0; i < parameters; ++i) {
-      const int rc = size_t(i) < Values.size() ? BindValue(Stmt, i + 1, Values[size_t(i)]) : Lite().bind_null(Stmt, i + 1);
+      const int rc = size_t(i) < values.size() ? BindValue(Stmt, i + 1, values[size_t(i)], Texts[size_t(i)])
+                                               : Lite().bind_null(Stmt, i + 1);
       if (rc != SQLITE_OK) {
         Fail(Link->Failure(rc));
         return DB_STEP::FAILED;
@@ -428,7 +495,7 @@ class SQLITE_CURSOR final : public DB_CURSOR {
     End();
     if (Stmt) Lite().finalize(Stmt);
     Stmt = nullptr;
-    Values.clear();
+    Texts.clear();
     ColumnCount = 0;
     Info.clear();
     Declared.clear();
@@ -667,7 +734,8 @@ class SQLITE_CURSOR final : public DB_CURSOR {
   std::unique_ptr<ROWS> Ahead;
   std::vector<RECORDSET_FIELD_INFO> Info;
   std::vector<int8_t> Declared;
-  std::vector<SQL_VALUE> Values;
+  // Per parameter, the bytes of the texts and times bound at the last run.
+  std::vector<BOUND_TEXT> Texts;
   DB_FAILURE LastFailure;
 };
 

@@ -11,6 +11,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -327,6 +329,64 @@ TEST_P(ReadPaths, PreparedWritesBindEveryKindOfValue) {
   EXPECT_TRUE(reports[1].startsWith(u"(R-24) SQL Error -1, The statement was not prepared"_qs));
   EXPECT_TRUE(reports[2].startsWith(u"(R-25) SQL Error -1, "_qs)) << qPrintable(reports[2]);
   EXPECT_EQ(Oracle(u"select count(*) from T"_qs), u"101"_qs);
+}
+
+// One prepared insert run row after row with texts and times of every shape: each stored text is
+// the UTF-8 QString::toUtf8 gives (a long value before a short one leaves nothing behind, an empty
+// text stays an empty text, a surrogate without its pair is '?'), and each time is the local time
+// the C library gives for it, across the changes to and from summer time.
+TEST_P(ReadPaths, PreparedTextsAndTimesStoreWhatTheyStoredBefore) {
+  TEST_ENV::TIME_ZONE_GUARD zone("Europe/Berlin");
+  QString longText;
+  for (int i = 0; i < 400; ++i) longText += u"N\u00B7m \u20AC\U0001F527 "_qs;
+  const QString texts[] = {longText,
+                           u"ab"_qs,
+                           u""_qs,
+                           u"\uFEFFTorque"_qs,
+                           u"x"_qs + QChar(0xD800) + u"y"_qs,
+                           QString(QChar(0xDC00)),
+                           u"end"_qs + QChar(0xD83D),
+                           u"O'Brien \"q\" \\ %"_qs,
+                           u"\U0001F600\u00E9\u0800\u07FF\u007F"_qs};
+  // 2023-03-26 01:59:59 and 03:00:00 (summer time begins), 2023-10-29 02:30 twice (it ends),
+  // a new year's eve, and the first second of 2038's overflow of 32-bit time values.
+  const int64_t times[] = {1679792399, 1679792400, 1698539400, 1698543000, 1704067199, 2147483648, 1709622303,
+                           1, 951782400};
+  ASSERT_TRUE(Db.Execute(u"create table U (Id integer primary key, Serial varchar(4000), Taken "_qs +
+                             (IsPostgres() ? u"timestamp"_qs : u"datetime"_qs) + u", Note varchar(4000))"_qs,
+                         u"R-26"_qs));
+  PREPARED_STATEMENT insert(Db, u"insert into U (Id, Serial, Taken, Note) values (?,?,?,?)"_qs, u"R-27"_qs);
+  ASSERT_TRUE(insert.IsPrepared());
+  const int n = int(std::size(texts));
+  static_assert(std::size(texts) == std::size(times));
+  for (int i = 0; i < n; ++i) {
+    // Note repeats the text as a vector of values (the other form of Run).
+    ASSERT_TRUE(insert.Run(std::vector<SQL_VALUE>{i + 1, texts[i], TIME64(times[i]), texts[n - 1 - i]}));
+  }
+  // A time given as its fields binds the same text.
+  ASSERT_TRUE(insert.Run({n + 1, SQL_VALUE(), SQL_VALUE(TimeToTimestamp(TIME64(times[0]))), SQL_VALUE()}));
+  const QStringList stored =
+      Oracle(IsPostgres() ? u"select Id, encode(convert_to(Serial, 'UTF8'), 'hex'), encode(convert_to(Note, 'UTF8'), "
+                            u"'hex'), Serial is null, to_char(Taken, 'YYYY-MM-DD HH24:MI:SS') from U order by Id"_qs
+                          : u"select Id, lower(hex(Serial)), lower(hex(Note)), Serial is null, Taken from U order by Id"_qs)
+          .split('\n');
+  ASSERT_EQ(stored.size(), n + 1);
+  for (int i = 0; i <= n; ++i) {
+    const int64_t t = times[i < n ? i : 0];
+    const time_t tt = time_t(t);
+    std::tm fields{};
+    ASSERT_TRUE(localtime_r(&tt, &fields));
+    char local[32];
+    std::strftime(local, sizeof local, "%Y-%m-%d %H:%M:%S", &fields);
+    const QStringList f = stored[i].split('|');
+    ASSERT_EQ(f.size(), 5) << qPrintable(stored[i]);
+    EXPECT_EQ(f[4], QString::fromLatin1(local)) << i;
+    if (i == n) continue;
+    EXPECT_EQ(f[1], QString::fromLatin1(texts[i].toUtf8().toHex())) << i;
+    EXPECT_EQ(f[2], QString::fromLatin1(texts[n - 1 - i].toUtf8().toHex())) << i;
+    EXPECT_EQ(f[3], IsPostgres() ? u"f"_qs : u"0"_qs) << i;  // the empty text is no NULL
+  }
+  EXPECT_TRUE(TakeReports().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ReadPaths, ::testing::Values("sqlite", "postgresql"));
