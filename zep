@@ -96,7 +96,10 @@ case "$cmd" in
     if [ "${ZEP_SANITIZE:-0}" = 1 ]; then
       dir=build-asan
       build "$dir" -DZEP_SANITIZE=ON -DZEP_BUILD_BENCH=ON
-      export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}
+      # intercept_tls_get_addr=0: the leak checker's exit scan of the main thread's dynamic TLS
+      # crashed ("Tracer caught signal 11") after Qt's print plugins had been loaded and unloaded;
+      # static TLS and every stack and heap are still scanned.
+      export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0:intercept_tls_get_addr=0}
       export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp:print_suppressions=0}
       export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
     else

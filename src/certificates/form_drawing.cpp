@@ -128,13 +128,8 @@ bool FORM::DoPicture(const FORM_ARGS &args) {
       path = value;
   }
   if (UseFormCacheFlag) CachePictureFile(path);
-  if (!LoadedPicture || LoadedPicturePath != path) {
-    LoadedPicturePath.clear();
-    LoadedPicture = Devices.front()->LoadPicture(path);
-    if (!LoadedPicture) return false;
-    LoadedPicturePath = path;
-  }
-  const FORM_PICTURE *const picture = LoadedPicture.get();
+  const std::unique_ptr<FORM_PICTURE> picture = Devices.front()->LoadPicture(path);
+  if (!picture) return false;
   EnsurePageStarted();
   const FORM_SIZE own = picture->GetSize();
   int64_t width = args.Has(1) ? Evaluate(args[1]) : 0;

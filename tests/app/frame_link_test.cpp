@@ -46,6 +46,13 @@ class FrameLink : public ::testing::Test {
 }  // namespace
 
 TEST_F(FrameLink, InZepTheLinkEndsAtOnceAndNothingListens) {
+  // A free port of our own: a Vexa program or test elsewhere on the machine may hold the default.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  const int port = probe.serverPort();
+  probe.close();
+  REGKEY(HKEY_CURRENT_USER, EDITION::Settings().RegistryRoot + QStringLiteral("\\Settings\\ZRig"))
+      .WriteInt(QStringLiteral("Port"), port);
   ASSERT_TRUE(App.InitInstance({QStringLiteral("/W")}));
   ZRIG_INTERFACE *link = App.GetMainFrame()->GetZRigInterface();
   ASSERT_TRUE(link);
@@ -53,7 +60,7 @@ TEST_F(FrameLink, InZepTheLinkEndsAtOnceAndNothingListens) {
   EXPECT_EQ(link->GetState(), 0);
   EXPECT_EQ(link->GetListeningPort(), 0);
   QTcpSocket peer;
-  peer.connectToHost(QHostAddress::LocalHost, 33322);
+  peer.connectToHost(QHostAddress::LocalHost, port);
   EXPECT_FALSE(peer.waitForConnected(2000));
   EXPECT_EQ(peer.error(), QAbstractSocket::ConnectionRefusedError);
   App.GetMainFrame()->UpdateStatusText(0);

@@ -189,14 +189,21 @@ TEST(ZRigLinkThread, StopReturnsWhileAPeerTakesNothing) {
 
 TEST(ZRigLinkThread, OutsideVexaTheThreadEndsAtOnceAndNothingListens) {
   EDITION::SetProduct(EDITION::PRODUCT::ZEP);
+  // A free port of our own: a Vexa program or test elsewhere on the machine may hold the default.
+  QTcpServer probe;
+  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+  ZRIG_LINK_SETTINGS s;
+  s.Port = probe.serverPort();
+  probe.close();
   ZRIG_INTERFACE link;
+  link.SetLinkSettings(s);
   link.SetPresenceProbe(std::make_unique<FIXED_PRESENCE_PROBE>(true));
   link.Start();
   EXPECT_TRUE(PumpUntil([&] { return !link.IsRunning(); }));
   EXPECT_EQ(link.GetState(), 0);
   EXPECT_EQ(link.GetListeningPort(), 0);
   QTcpSocket peer;
-  peer.connectToHost(QHostAddress::LocalHost, 33322);
+  peer.connectToHost(QHostAddress::LocalHost, s.Port);
   EXPECT_FALSE(peer.waitForConnected(2000));
   EXPECT_EQ(peer.error(), QAbstractSocket::ConnectionRefusedError);
   EDITION::Reset();
