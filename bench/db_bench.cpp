@@ -189,6 +189,30 @@ int64_t ReadAllCApi() {
   return sum;
 }
 
+// The C API read that also makes each text the program's string (what a getter hands back):
+// beside the goal's baseline, to show how much of the difference is the conversion itself.
+int64_t ReadAllCApiStrings() {
+  sqlite3 *db = nullptr;
+  Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+  sqlite3_stmt *st = nullptr;
+  const std::string sql = std::string("select ") + COLUMNS + " from Tests";
+  Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
+  int64_t sum = 0;
+  QString text;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    sum += sqlite3_column_int(st, 0);
+    for (int c : {1, 2, 5, 6, 7}) {
+      const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+      text = QString::fromUtf8(t, sqlite3_column_bytes(st, c));
+      sum += text.size();
+    }
+    sum += int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return sum;
+}
+
 // "YYYY-MM-DD HH:MM:SS" as the program's time value, through the program's own conversion from
 // local time: what the TIME64 read must do whatever reads the text.
 int64_t StampToTime(const unsigned char *t, int length) {
@@ -350,6 +374,14 @@ void BM_ReadAll_CApi(benchmark::State &state, bool asTime) {
     const auto start = CLOCK_TYPE::now();
     benchmark::DoNotOptimize(asTime ? ReadAllCApiTime64() : ReadAllCApi());
     Record(state, asTime ? "read all, TIME64: C API" : "read all: C API", start);
+  }
+}
+
+void BM_ReadAll_CApiStrings(benchmark::State &state) {
+  for (auto _ : state) {
+    const auto start = CLOCK_TYPE::now();
+    benchmark::DoNotOptimize(ReadAllCApiStrings());
+    Record(state, "read all: C API, texts as QString", start);
   }
 }
 
@@ -854,6 +886,7 @@ void PrintRatios() {
       {"insert: prepared, bound values", "insert: C API, bound values", "<= 1.2"},
       {"insert, in turn: prepared", "insert, in turn: C API", "<= 1.2 (best of each)"},
       {"lookups: RECORDSET, prepared", "lookups: C API, prepared", "<= 1.2"},
+      {"read all: RECORDSET", "read all: C API, texts as QString", ""},
       {"read all: RECORDSET", "read all: sqlite3 tool", ""},
       {"read all: plain ODBC calls", "read all: C API", "(driver)"},
       {"read all: plain ODBC calls", "read all: sqlite3 tool", "(driver)"},
@@ -908,6 +941,7 @@ void Register() {
   add("ReadAll/sqlite3_tool", reads, BM_ReadAll_Cli);
   add("ReadAll/C_API", reads, BM_ReadAll_CApi, false);
   add("ReadAll/C_API_TIME64", reads, BM_ReadAll_CApi, true);
+  add("ReadAll/C_API_QString", reads, BM_ReadAll_CApiStrings);
   add("ReadAll/plain_ODBC", reads, BM_ReadAll_Odbc, Sqlite());
   add("ReadAll/RECORDSET", reads, BM_ReadAll_Recordset, Sqlite(), false);
   add("ReadAll/RECORDSET_TIME64", reads, BM_ReadAll_Recordset, Sqlite(), true);
