@@ -226,6 +226,8 @@ bool FORM::StartJobs(std::vector<std::unique_ptr<FORM_DEVICE>> devices, const QS
                      const QString &printerName) {
   PrinterName = printerName;
   PrinterFlag = true;
+  LoadedPicture.reset();  // loaded by another device
+  LoadedPicturePath.clear();
   Copies = int16_t(std::min<size_t>(devices.size(), INT16_MAX));
   for (auto &device : devices) {
     if (!device) break;
@@ -290,6 +292,8 @@ bool FORM::CloseOutput(bool finish) {
       }
     }
   }
+  LoadedPicture.reset();
+  LoadedPicturePath.clear();
   Devices.clear();
   OwnedDevices.clear();
   PenChanged = FontChanged = false;

@@ -231,6 +231,10 @@ class FORM : public CONFIGFILE {
 
   QString TextBuffer;
   std::vector<std::unique_ptr<FORM_DEVICE>> OwnedDevices;
+  // The picture the first device loaded last, kept until the output closes: a header's logo is
+  // read and decoded once per document, not once per page, and a PDF holds it once.
+  QString LoadedPicturePath;
+  std::unique_ptr<FORM_PICTURE> LoadedPicture;
   char16_t Justification = u'L';
   int32_t X = 0;
   int32_t Y = 0;

@@ -128,8 +128,13 @@ bool FORM::DoPicture(const FORM_ARGS &args) {
       path = value;
   }
   if (UseFormCacheFlag) CachePictureFile(path);
-  const std::unique_ptr<FORM_PICTURE> picture = Devices.front()->LoadPicture(path);
-  if (!picture) return false;
+  if (!LoadedPicture || LoadedPicturePath != path) {
+    LoadedPicturePath.clear();
+    LoadedPicture = Devices.front()->LoadPicture(path);
+    if (!LoadedPicture) return false;
+    LoadedPicturePath = path;
+  }
+  const FORM_PICTURE *const picture = LoadedPicture.get();
   EnsurePageStarted();
   const FORM_SIZE own = picture->GetSize();
   int64_t width = args.Has(1) ? Evaluate(args[1]) : 0;

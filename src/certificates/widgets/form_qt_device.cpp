@@ -24,6 +24,9 @@ class FORM_QT_PICTURE : public FORM_PICTURE {
  public:
   FORM_SIZE GetSize() const override { return {Picture.GetSize().width(), Picture.GetSize().height()}; }
   mutable PICTURE Picture;
+  // A still picture is rendered once: drawn again (the next page's header) it is the same image,
+  // which a PDF then holds once.
+  mutable bool Rendered = false;
 };
 
 QColor ToQColor(COLORREF colour) { return SYS_COLOURS::ToQColor(colour); }
@@ -343,13 +346,16 @@ void FORM_QT_DEVICE::DrawPicture(const FORM_PICTURE &picture, const FORM_RECT &r
   // No target window: a preview repaints itself, and PICTURE asking a window to repaint from
   // inside its paint would never stop.
   image.SetTarget(nullptr, ToPainter(rect).toAlignedRect());
-  bool rendered = image.Render();
-  if (!rendered && image.IsAnimated()) {
-    // A page shows an animated picture's first frame.
-    image.StopAnimation();
-    rendered = !image.GetOffscreen().isNull();
+  if (!qtPicture->Rendered) {
+    bool rendered = image.Render();
+    if (!rendered && image.IsAnimated()) {
+      // A page shows an animated picture's first frame.
+      image.StopAnimation();
+      rendered = !image.GetOffscreen().isNull();
+    }
+    if (!rendered) return;
+    qtPicture->Rendered = true;
   }
-  if (!rendered) return;
   Painter->save();
   Painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
   image.Paint(*Painter);
