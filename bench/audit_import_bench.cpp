@@ -134,16 +134,22 @@ bool PrepareEmptyDatabase() {
   return ok;
 }
 
+// Imports the file as the program does, timed from start, and checks that every record was stored.
+void ImportAndCount(benchmark::State &state, const QString &path, const char *name,
+                    BENCH::CLOCK_TYPE::time_point start, int records) {
+  const int result = AUDIT_IMPORT::ImportAuditFile(path, QStringLiteral("12345"), false);
+  BENCH::Record(state, name, start);
+  if (result != (AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END)) state.SkipWithError("import failed");
+  int32_t stored = 0;
+  GetAppDatabase().QueryLong(QStringLiteral("select count(*) from tests"), stored, QStringLiteral("BENCH-1"));
+  if (stored != records) state.SkipWithError("the import did not store every record");
+}
+
 void BM_AuditImport(benchmark::State &state) {
   for (auto _ : state) {
     if (!OpenApp(FreshCopy(QStringLiteral("import.sqlite")))) state.SkipWithError("open failed");
     const auto start = BENCH::CLOCK_TYPE::now();
-    const int result = AUDIT_IMPORT::ImportAuditFile(AuditPath(), QStringLiteral("12345"), false);
-    BENCH::Record(state, "audit import", start);
-    if (result != (AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END)) state.SkipWithError("import failed");
-    int32_t stored = 0;
-    GetAppDatabase().QueryLong(QStringLiteral("select count(*) from tests"), stored, QStringLiteral("BENCH-1"));
-    if (stored != RecordCount()) state.SkipWithError("the import did not store every record");
+    ImportAndCount(state, AuditPath(), "audit import", start, RecordCount());
   }
   state.SetItemsProcessed(state.iterations() * RecordCount());
 }
@@ -171,12 +177,7 @@ void BM_AuditImportPostgres(benchmark::State &state) {
       break;
     }
     const auto start = BENCH::CLOCK_TYPE::now();
-    const int result = AUDIT_IMPORT::ImportAuditFile(PostgresAuditPath(), QStringLiteral("12345"), false);
-    BENCH::Record(state, "PostgreSQL: audit import", start);
-    if (result != (AUDIT_IMPORT::TAKEN | AUDIT_IMPORT::READ_TO_END)) state.SkipWithError("import failed");
-    int32_t stored = 0;
-    GetAppDatabase().QueryLong(QStringLiteral("select count(*) from tests"), stored, QStringLiteral("BENCH-2"));
-    if (stored != records) state.SkipWithError("the import did not store every record");
+    ImportAndCount(state, PostgresAuditPath(), "PostgreSQL: audit import", start, records);
     CloseAllPooledConnections();
     GetAppDatabase().Disconnect();
     BENCH::Psql(QStringLiteral("postgres"),

@@ -176,41 +176,36 @@ int64_t ReadColumnsCApi(sqlite3_stmt *st) {
   return sum + int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
 }
 
-int64_t ReadAllCApi() {
+// Every row of the read through the C API, each handed to readRow; the sum of its answers.
+template <typename READ_ROW>
+int64_t ReadAllCApiRows(READ_ROW readRow) {
   sqlite3 *db = nullptr;
   Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
   sqlite3_stmt *st = nullptr;
   const std::string sql = std::string("select ") + COLUMNS + " from Tests";
   Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
   int64_t sum = 0;
-  while (sqlite3_step(st) == SQLITE_ROW) sum += ReadColumnsCApi(st);
+  while (sqlite3_step(st) == SQLITE_ROW) sum += readRow(st);
   sqlite3_finalize(st);
   sqlite3_close(db);
   return sum;
 }
 
+int64_t ReadAllCApi() { return ReadAllCApiRows(ReadColumnsCApi); }
+
 // The C API read that also makes each text the program's string (what a getter hands back):
 // beside the goal's baseline, to show how much of the difference is the conversion itself.
 int64_t ReadAllCApiStrings() {
-  sqlite3 *db = nullptr;
-  Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
-  sqlite3_stmt *st = nullptr;
-  const std::string sql = std::string("select ") + COLUMNS + " from Tests";
-  Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
-  int64_t sum = 0;
   QString text;
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    sum += sqlite3_column_int(st, 0);
+  return ReadAllCApiRows([&text](sqlite3_stmt *st) {
+    int64_t sum = sqlite3_column_int(st, 0);
     for (int c : {1, 2, 5, 6, 7}) {
       const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
       text = QString::fromUtf8(t, sqlite3_column_bytes(st, c));
       sum += text.size();
     }
-    sum += int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return sum;
+    return sum + int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
+  });
 }
 
 // "YYYY-MM-DD HH:MM:SS" as the program's time value, through the program's own conversion from
@@ -228,24 +223,15 @@ int64_t StampToTime(const unsigned char *t, int length) {
 }
 
 int64_t ReadAllCApiTime64() {
-  sqlite3 *db = nullptr;
-  Check(sqlite3_open_v2(File.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
-  sqlite3_stmt *st = nullptr;
-  const std::string sql = std::string("select ") + COLUMNS + " from Tests";
-  Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), db, "prepare");
-  int64_t sum = 0;
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    sum += sqlite3_column_int(st, 0);
+  return ReadAllCApiRows([](sqlite3_stmt *st) {
+    int64_t sum = sqlite3_column_int(st, 0);
     for (int c : {1, 2, 6, 7}) {
       sqlite3_column_text(st, c);
       sum += sqlite3_column_bytes(st, c);
     }
     sum += StampToTime(sqlite3_column_text(st, 5), sqlite3_column_bytes(st, 5));
-    sum += int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return sum;
+    return sum + int64_t(sqlite3_column_double(st, 3) + sqlite3_column_double(st, 4));
+  });
 }
 
 // The same reads with plain ODBC calls and nothing of ours: what the driver itself costs.

@@ -32,6 +32,17 @@ bool WaitFor(F condition) {
   return true;
 }
 
+// A port nothing listens on, set as the link's port of the current product; 0 when none was found.
+int UseFreeLinkPort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) return 0;
+  const int port = probe.serverPort();
+  probe.close();
+  REGKEY(HKEY_CURRENT_USER, EDITION::Settings().RegistryRoot + QStringLiteral("\\Settings\\ZRig"))
+      .WriteInt(QStringLiteral("Port"), port);
+  return port;
+}
+
 class FrameLink : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -47,12 +58,8 @@ class FrameLink : public ::testing::Test {
 
 TEST_F(FrameLink, InZepTheLinkEndsAtOnceAndNothingListens) {
   // A free port of our own: a Vexa program or test elsewhere on the machine may hold the default.
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  const int port = probe.serverPort();
-  probe.close();
-  REGKEY(HKEY_CURRENT_USER, EDITION::Settings().RegistryRoot + QStringLiteral("\\Settings\\ZRig"))
-      .WriteInt(QStringLiteral("Port"), port);
+  const int port = UseFreeLinkPort();
+  ASSERT_NE(port, 0);
   ASSERT_TRUE(App.InitInstance({QStringLiteral("/W")}));
   ZRIG_INTERFACE *link = App.GetMainFrame()->GetZRigInterface();
   ASSERT_TRUE(link);
@@ -70,12 +77,8 @@ TEST_F(FrameLink, InZepTheLinkEndsAtOnceAndNothingListens) {
 TEST_F(FrameLink, InVexaTheLinkListensShowsItsStateAndTakesTheFramesCommands) {
   EDITION::SetProduct(EDITION::PRODUCT::VEXA);
   // A free port of our own rather than the shared default.
-  QTcpServer probe;
-  ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-  const int port = probe.serverPort();
-  probe.close();
-  REGKEY(HKEY_CURRENT_USER, EDITION::Settings().RegistryRoot + QStringLiteral("\\Settings\\ZRig"))
-      .WriteInt(QStringLiteral("Port"), port);
+  const int port = UseFreeLinkPort();
+  ASSERT_NE(port, 0);
   ASSERT_TRUE(App.InitInstance({QStringLiteral("/W")}));
   MAINFRAME *frame = App.GetMainFrame();
   ZRIG_INTERFACE *link = frame->GetZRigInterface();

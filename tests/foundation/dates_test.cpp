@@ -191,20 +191,23 @@ namespace {
 // The conversion as the C library's two mktime calls gave it (the daylight-saving flag of local
 // midnight, then the time of day with that flag): an hour off after a change of summer time on
 // the day of the change, and the same as the zone's real offset on every other day.
-int64_t TwoPassMktime(int y, int m, int d, int h, int mi) {
+// The fields of a local time as mktime takes them, with the summer-time flag given.
+std::tm LocalFields(int y, int m, int d, int h, int mi, int s, int dst) {
   std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = m - 1;
-  tm.tm_mday = d;
-  mktime(&tm);
-  const int dst = tm.tm_isdst;
-  tm = std::tm{};
   tm.tm_year = y - 1900;
   tm.tm_mon = m - 1;
   tm.tm_mday = d;
   tm.tm_hour = h;
   tm.tm_min = mi;
+  tm.tm_sec = s;
   tm.tm_isdst = dst;
+  return tm;
+}
+
+int64_t TwoPassMktime(int y, int m, int d, int h, int mi) {
+  std::tm tm = LocalFields(y, m, d, 0, 0, 0, 0);
+  mktime(&tm);
+  tm = LocalFields(y, m, d, h, mi, 0, tm.tm_isdst);
   return mktime(&tm);
 }
 
@@ -295,23 +298,9 @@ namespace {
 // MakeLocalTime as the C library's two calls give it: the summer-time flag found for the
 // fields read as standard time, then the fields read with that flag.
 int64_t RuntimeLocalTime(int y, int m, int d, int h, int mi, int s) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = m - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
+  std::tm tm = LocalFields(y, m, d, h, mi, s, 0);
   mktime(&tm);
-  const int dst = tm.tm_isdst;
-  tm = std::tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = m - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = dst;
+  tm = LocalFields(y, m, d, h, mi, s, tm.tm_isdst);
   return mktime(&tm);
 }
 
