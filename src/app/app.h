@@ -29,6 +29,7 @@ enum class DOC_TEMPLATE;
 class QWidget;
 class SINGLE_INSTANCE;
 class SPLASH_WND;
+class START_INTEGRITY_CHECK;
 class VEXA_DATABASE;
 
 
@@ -131,6 +132,10 @@ class APP : public QObject {
 
   // The commands the application answers (the end of the command chain).
   COMMAND_MAP AppCommands;
+  // Waits for the start's integrity check, which runs beside the start, and shows what it found
+  // (the corrupt-file message); the main frame calls it as soon as its tree is filled, before
+  // anything else of the window is started. Later calls do nothing.
+  void FinishStartCheck();
   // The splash window while the program starts (null otherwise).
   SPLASH_WND *GetSplashWnd() const { return SplashWnd.get(); }
 
@@ -186,6 +191,7 @@ class APP : public QObject {
   MENU MainMenu;
   std::unique_ptr<SINGLE_INSTANCE> Instances;
   std::unique_ptr<SPLASH_WND> SplashWnd;
+  std::unique_ptr<START_INTEGRITY_CHECK> StartCheck;
   std::unique_ptr<APP_VIEW_SERVICES> ViewServices;
   std::vector<std::unique_ptr<UI_DOCTEMPLATE>> DocTemplates;
   void CreateDocTemplates();

@@ -230,12 +230,15 @@ bool APP::StartDatabase() {
   RECORDSET::SetUseDefaultFetchTypes(false);
   database.SetUtf8(true);
   SetDatabaseMessageCallback(OnDatabaseSetUpMessage);
-  if (!SetUpDatabase(DataSourceName, OnGlobalDatabaseError)) {
+  // The integrity check of the file runs on beside the start until FinishStartCheck.
+  StartCheck = std::make_unique<START_INTEGRITY_CHECK>();
+  if (!SetUpDatabase(DataSourceName, OnGlobalDatabaseError, StartCheck.get())) {
     ShowStartupMessage(LoadDeptString(IDS_UNABLE_TO_SETUP_DATABASE));
     return false;
   }
   database.ErrorCallbackWithDatabase = OnPooledDatabaseError;
   if (!database.OpenDsn(DataSourceName)) {
+    FinishStartCheck();
     ShowStartupMessage(LoadDeptString(IDS_NO_DATABASE_CONNECTION));
     return false;
   }
@@ -246,6 +249,11 @@ bool APP::StartDatabase() {
   ReleasePooledConnection(GetPooledConnection());
   database.Disconnect();
   return true;
+}
+
+void APP::FinishStartCheck() {
+  if (StartCheck) StartCheck->Finish();
+  StartCheck.reset();
 }
 
 bool APP::RecordProgramInfo() {
@@ -328,7 +336,10 @@ bool APP::InitInstance(const QStringList &arguments) {
   APP_SERVICES::SetFrameworkRegistryKey(QStringLiteral("Quorin\\VEXA"), APP_SERVICES::FrameworkProfileName());
   UpgradeDatabase();
   LoadSystemParameters();
-  if (!RecordProgramInfo()) return false;
+  if (!RecordProgramInfo()) {
+    FinishStartCheck();
+    return false;
+  }
   APP_SERVICES::SetFrameworkRegistryKey(APP_SERVICES::FrameworkRegistryKey(), QStringLiteral("Quorin VEXA"));
   MoreThan256Colours = GetScreenColourCount() > 256;
   LoadShippedFonts();
@@ -342,7 +353,10 @@ bool APP::InitInstance(const QStringList &arguments) {
   CreateDocTemplates();
   MAINFRAME *frame = CreateMainFrame();
   MainFrame = frame;
-  if (!frame->LoadFrame()) {
+  const bool loaded = frame->LoadFrame();
+  // The frame finished the check once its tree was filled; a frame that failed before that, here.
+  FinishStartCheck();
+  if (!loaded) {
     delete frame;
     return false;
   }
@@ -361,6 +375,7 @@ int APP::ExitInstance() {
   if (Exited) return 0;
   Exited = true;
   SplashWnd.reset();
+  StartCheck.reset();  // after a start that failed: its connection closes before anything else
   // Views still open (a stop signal, or a close the frame refused) save their layouts as they
   // close; then the main window's own shut-down.
   if (MAINFRAME *frame = GetMainFrame()) frame->CloseChildWindows();

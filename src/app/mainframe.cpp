@@ -96,6 +96,9 @@ bool MAINFRAME::LoadFrame() {
   SetFrameMenu(menu);
   if (!CreateBars()) return false;
   CreateTreeBar();
+  // The start's integrity check ran beside the tree's fill: what it found shows now, before the
+  // links start and before the recalibration check is queued.
+  if (app) app->FinishStartCheck();
   // A data source named on the command line shows in the title.
   const QString defaultDsn = DefaultDsnName();
   if (app && app->DataSourceName.compare(defaultDsn, Qt::CaseInsensitive) != 0)

@@ -8,7 +8,10 @@
 #include "foundation/regedit4.h"
 #include "foundation/string_table.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QThread>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -86,12 +89,11 @@ bool HasSqliteHeader(const QString &path) {
   return file.read(16) == QByteArray("SQLite format 3", 16);
 }
 
-// The integrity check of the SQLite file at start: "pragma quick_check", which reads every page,
-// record and constraint as the full check does but leaves out matching every index entry to its
-// row (on a large file that cross-check was half the start). A file that is no SQLite database at
-// all is nothing to start on: false. An SQLite file with problems, whether the check lists them or fails on them,
-// keeps the corrupt-file message, since its data may still be viewed, and the set-up goes on.
-bool CheckIntegrity(DATABASE &db, const QString &path) {
+// "pragma quick_check" on the connection, which reads every page, record and constraint as the
+// full check does but leaves out matching every index entry to its row (on a large file that
+// cross-check was half the start): true when it answers "ok". A failure is reported under
+// "MYDB-3".
+bool QuickCheckPasses(DATABASE &db) {
   RECORDSET rs(db, true);
   bool ok = false;
   if (rs.OpenForwardOnly(QStringLiteral("pragma quick_check"), QStringLiteral("MYDB-3"))) {
@@ -100,13 +102,81 @@ bool CheckIntegrity(DATABASE &db, const QString &path) {
          answer.compare(QStringLiteral("ok"), Qt::CaseInsensitive) == 0;
     rs.Close();
   }
-  if (ok) return true;
+  return ok;
+}
+
+// The integrity check of the SQLite file at start. A file that is no SQLite database at all is
+// nothing to start on: false. An SQLite file with problems, whether the check lists them or fails
+// on them, keeps the corrupt-file message, since its data may still be viewed, and the set-up goes
+// on.
+bool CheckIntegrity(DATABASE &db, const QString &path) {
+  if (QuickCheckPasses(db)) return true;
   if (!HasSqliteHeader(path)) return false;
   ShowMessage(IDS_DATABASE_CORRUPT);
   return true;
 }
 
+// The check's own connection: its reports wait for START_INTEGRITY_CHECK::Finish, which hands
+// them to the set-up's callback on the UI thread.
+class CHECK_CONNECTION : public DATABASE {
+ public:
+  void OnError(const QString &errorText) override { Reports << errorText; }
+  QStringList Reports;
+};
+
 }  // namespace
+
+struct START_INTEGRITY_CHECK::STATE {
+  CHECK_CONNECTION Db;
+  DATABASE_ERROR_CALLBACK Callback = nullptr;
+  std::unique_ptr<QThread> Thread;
+  bool Passed = false;
+};
+
+START_INTEGRITY_CHECK::START_INTEGRITY_CHECK() = default;
+
+START_INTEGRITY_CHECK::~START_INTEGRITY_CHECK() {
+  // The thread never calls back into this one, so waiting for it cannot hang on the UI.
+  if (State && State->Thread) State->Thread->wait();
+}
+
+bool START_INTEGRITY_CHECK::Begin(const QString &dsn, DATABASE_ERROR_CALLBACK callback) {
+  auto state = std::make_unique<STATE>();
+  state->Callback = callback;
+  state->Db.SetUtf8(true);
+  state->Db.SetQueryTimeout(0);
+  // The read transaction starts here, before the schema script writes: in WAL mode the check then
+  // reads the file as the start found it, however the other connections write meanwhile.
+  int32_t tables = 0;
+  if (!state->Db.OpenConnection(QStringLiteral("DSN=") + dsn) || state->Db.Dialect() != SQL_DIALECT::SQLITE ||
+      !state->Db.Execute(QStringLiteral("begin"), QStringLiteral("MYDB-3")) ||
+      !state->Db.QueryLong(QStringLiteral("select count(*) from sqlite_master"), tables, QStringLiteral("MYDB-3")))
+    return false;  // the check runs where it always ran, on the set-up's connection
+  STATE *s = state.get();
+  state->Thread.reset(QThread::create([s] {
+    s->Passed = QuickCheckPasses(s->Db);
+    s->Db.Execute(QStringLiteral("rollback"), QStringLiteral("MYDB-3"));
+    s->Db.Disconnect();
+  }));
+  State = std::move(state);
+  State->Thread->start();
+  return true;
+}
+
+void START_INTEGRITY_CHECK::Finish() {
+  if (!State) return;
+  const std::unique_ptr<STATE> state = std::move(State);
+  if (QCoreApplication::instance() && !state->Thread->isFinished()) {
+    // The UI thread keeps its events (the splash window paints) while it waits; user input waits.
+    QEventLoop loop;
+    QObject::connect(state->Thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    if (!state->Thread->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+  }
+  state->Thread->wait();
+  for (const QString &report : state->Db.Reports)
+    if (state->Callback) state->Callback(report);
+  if (!state->Passed) ShowMessage(IDS_DATABASE_CORRUPT);
+}
 
 QString DatabaseMessageText(int stringId) { return LoadString(stringId); }
 
@@ -171,7 +241,7 @@ QString DefaultDsnName() { return kDefaultDsn; }
 
 void SetDatabaseMessageCallback(DATABASE_MESSAGE_CALLBACK callback) { MessageCallback = callback; }
 
-bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback) {
+bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback, START_INTEGRITY_CHECK *check) {
   if (!dsnName.isEmpty()) DsnNameStorage() = dsnName;
   const QString dsn = DsnNameStorage();
 
@@ -201,7 +271,11 @@ bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback) {
   // The integrity check reads the whole file, however long that takes.
   db.SetQueryTimeout(0);
   if (!db.OpenConnection(QStringLiteral("DSN=") + dsn)) return false;
-  if (db.Dialect() == SQL_DIALECT::SQLITE && !CheckIntegrity(db, path)) {
+  // A file with the SQLite header is checked beside the rest of the start when the caller takes
+  // the check; any other file (none yet, or no database) is checked here, where a file that is no
+  // database stops the set-up.
+  if (db.Dialect() == SQL_DIALECT::SQLITE &&
+      !(check && HasSqliteHeader(path) && check->Begin(DsnNameStorage(), callback)) && !CheckIntegrity(db, path)) {
     db.Disconnect();
     return false;
   }

@@ -8,6 +8,8 @@
 
 #include <QString>
 
+#include <memory>
+
 class VEXA_DATABASE;
 
 // Receives the reports of a connection together with the connection (its last statement is
@@ -47,6 +49,35 @@ class VEXA_DATABASE : public DATABASE {
   bool LastWasDuplicate = false;
 };
 
+// The start's integrity check of the SQLite file ("pragma quick_check") on a thread of its own,
+// begun by SetUpDatabase, so that the schema script, the tree and the window are made meanwhile.
+// Its own connection holds one read transaction from before the schema script to its end (WAL: it
+// reads the file as the start found it, and no writer waits for it). Owned by the application
+// shell on the UI thread, which calls Finish before the main window shows and before anything
+// needs the file alone (backup, restore).
+class START_INTEGRITY_CHECK {
+ public:
+  START_INTEGRITY_CHECK();
+  // Waits for a check still running (after a start that failed); shows nothing.
+  ~START_INTEGRITY_CHECK();
+  START_INTEGRITY_CHECK(const START_INTEGRITY_CHECK &) = delete;
+  START_INTEGRITY_CHECK &operator=(const START_INTEGRITY_CHECK &) = delete;
+
+  bool IsPending() const { return State != nullptr; }
+  // Waits for the check (processing the UI thread's events other than user input), its connection
+  // closed, then hands its reports to the set-up's error callback and, unless the file passed,
+  // shows the corrupt-file message, as the set-up's own check does. Once; later calls do nothing.
+  void Finish();
+
+ private:
+  friend bool SetUpDatabase(const QString &, DATABASE_ERROR_CALLBACK, START_INTEGRITY_CHECK *);
+  // Opens the check's connection, starts its read transaction and its thread; false (nothing
+  // started) when the connection or the transaction cannot be had.
+  bool Begin(const QString &dsn, DATABASE_ERROR_CALLBACK callback);
+  struct STATE;
+  std::unique_ptr<STATE> State;
+};
+
 // The application data-source name ("VornZEP2" unless replaced).
 QString GetDsnName();
 // The data source the program defines and uses by default: "VornZEP2" in every product.
@@ -64,7 +95,12 @@ void SetDatabaseMessageCallback(DATABASE_MESSAGE_CALLBACK callback);
 // application data-source name. The program's data-source definition is imported only while
 // "VornZEP2" is missing; an SQLite data source gets the program's file as its "Database" only
 // while it names none, so a data source pointed at another file keeps it.
-bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback);
+// With `check`, an SQLite file that holds the SQLite header is checked on a thread of its own
+// while the start goes on (the caller's Finish shows what it found); without, or when that
+// connection cannot be had, the check runs here first. A file that is no SQLite database fails
+// the set-up either way.
+bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback,
+                   START_INTEGRITY_CHECK *check = nullptr);
 // Deletes the database file of the data source (uninstall): only the program's own SQLite file
 // (DefaultDatabaseFilePath) is ever deleted, and only when it holds an SQLite header. True only
 // when it was deleted; the report (for the log) says what happened.
