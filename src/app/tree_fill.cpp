@@ -91,6 +91,12 @@ void TREE_FILL::InsertSorted(QTreeWidgetItem *parent, QTreeWidgetItem *item) {
   parent->insertChild(low, item);
 }
 
+const QString &TREE_FILL::GroupLabel(int32_t code) {
+  auto it = GroupLabels.find(code);
+  if (it == GroupLabels.end()) it = GroupLabels.insert(code, LoadDeptString(GroupLabelId(code)));
+  return *it;
+}
+
 const TREE_FILL::DAY &TREE_FILL::Day(const QString &text) {
   auto it = Days.find(text);
   if (it == Days.end()) {
@@ -202,15 +208,15 @@ void TREE_FILL::AddTools() {
 }
 
 QTreeWidgetItem *TREE_FILL::Group(int32_t toolId, int32_t code) {
+  // The tools' groups are made here only, so a hash of this fill's groups finds each one.
+  const qint64 key = (qint64(toolId) << 32) | quint32(code);
+  if (QTreeWidgetItem *group = Groups.value(key)) return group;
   QTreeWidgetItem *tool = Tools.value(toolId);
   if (!tool) return nullptr;
-  for (int i = 0; i < tool->childCount(); ++i) {
-    QTreeWidgetItem *g = tool->child(i);
-    if ((TREE_CONTROL::GetItemData(g) & 0xFFFF) == code) return g;
-  }
-  auto *group = new QTreeWidgetItem(tool, QStringList{LoadDeptString(GroupLabelId(code))});
+  auto *group = new QTreeWidgetItem(tool, QStringList{GroupLabel(code)});
   Tree.SetItemImage(group, GroupImage(code));
   TREE_CONTROL::SetItemData(group, code);
+  Groups.insert(key, group);
   return group;
 }
 

@@ -43,6 +43,8 @@ class TREE_FILL {
   void AddGraphDays();
   // The tool's group of that code, appended when missing; null when the tool is not in the tree.
   QTreeWidgetItem *Group(int32_t toolId, int32_t code);
+  // A group's label, read from the string table once per fill.
+  const QString &GroupLabel(int32_t code);
   QTreeWidgetItem *AddEntry(int32_t toolId, int32_t code, const QString &label, int32_t data);
   // A day "YYYY-MM-DD": its local noon and its short-date label, worked out once per fill.
   struct DAY {
@@ -57,6 +59,9 @@ class TREE_FILL {
   QTreeWidgetItem *Root = nullptr;
   QHash<int32_t, QTreeWidgetItem *> Departments;
   QHash<int32_t, QTreeWidgetItem *> Tools;
+  // Each tool's groups by (tool id << 32 | code).
+  QHash<qint64, QTreeWidgetItem *> Groups;
+  QHash<int32_t, QString> GroupLabels;
   QTreeWidgetItem *Unknown = nullptr;
   QHash<QString, DAY> Days;
   int DueCount = -1;

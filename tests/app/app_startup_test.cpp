@@ -153,6 +153,54 @@ TEST(AppStart, DatabaseFileOfRandomBytesStopsTheStart) {
   EXPECT_TRUE(log.trimmed().endsWith(QStringLiteral(" Log Closed")));
 }
 
+TEST(AppStart, DamagedFileShowsTheCorruptMessageBeforeTheWindowAndStillStarts) {
+  const QString file = DefaultDatabaseFilePath();
+  {
+    RECORDED_BOXES boxes;
+    APP app;
+    ASSERT_TRUE(app.InitInstance({}));
+    app.ExitInstance();
+  }
+  // A tool due for recalibration (its own period, never certified), and a damaged index page.
+  Sqlite(file, QStringLiteral("insert into departments (Department,Name) values('D','D'); "
+                              "insert into tools (Serial_Number,Department_Id,Tool_Template_Id,Scrapped,"
+                              "Recalibration_Frequency) select 'T1', max(d.Id), min(t.Id), 'N', 12 from "
+                              "departments d, tool_templates t; "
+                              "with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                              "insert into Inspectors (Inspector) select 'Inspector ' || i from n"));
+  const qint64 pageSize = Sqlite(file, QStringLiteral("pragma page_size")).toLongLong();
+  const qint64 rootPage =
+      Sqlite(file, QStringLiteral("select rootpage from sqlite_master where name='Inspectors_Index'")).toLongLong();
+  {
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(out.seek((rootPage - 1) * pageSize + 8));
+    out.write(QByteArray(64, '\x5a'));
+  }
+  // Each box with whether the main window showed yet.
+  QStringList boxes;
+  APP app;
+  APP::SetMessageBoxHook([&boxes, &app](const QString &text, const QString &, uint32_t) {
+    boxes << QString::number(app.MainFrame && app.MainFrame->isVisible()) + u'|' + text;
+    return 1;
+  });
+  APP::SetDatabaseErrorBoxHook([](const QString &) {});
+  const bool started = app.InitInstance({});
+  QCoreApplication::processEvents();  // the start's recalibration check
+  app.ExitInstance();
+  APP::SetMessageBoxHook(nullptr);
+  APP::SetDatabaseErrorBoxHook(nullptr);
+  ASSERT_TRUE(started);
+  ASSERT_EQ(boxes.size(), 2) << boxes.join(u'\n').toStdString();
+  EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("0|The database appears to be corrupt."))) << boxes[0].toStdString();
+  EXPECT_EQ(boxes[1], QStringLiteral("1|Note: some tools require recalibration."));
+  // The log has the message before the window.
+  const QString log = AllLogText();
+  const qsizetype corrupt = log.indexOf(QStringLiteral("The database appears to be corrupt."));
+  EXPECT_GE(corrupt, 0) << log.toStdString();
+  EXPECT_LT(corrupt, log.indexOf(QStringLiteral("Main window shown.")));
+}
+
 TEST(AppStart, UninstallDeletesOnlyTheProgramsOwnFile) {
   RECORDED_BOXES boxes;
   {

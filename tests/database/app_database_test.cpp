@@ -273,6 +273,56 @@ TEST_F(AppDatabase, FileTheCheckCannotReadFailsTheSetUp) {
   EXPECT_EQ(file.readAll(), noise);
 }
 
+TEST_F(AppDatabase, CheckBesideTheStartShowsItsFindingsAtFinish) {
+  // An intact file: the check runs on (pending) after the set-up and finds nothing.
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  {
+    START_INTEGRITY_CHECK check;
+    ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport, &check));
+    EXPECT_TRUE(check.IsPending());
+    check.Finish();
+    EXPECT_FALSE(check.IsPending());
+    check.Finish();  // once
+  }
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+  // A damaged index page: the set-up goes on, and the message waits for Finish.
+  Sqlite(File(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                                "insert into Inspectors (Inspector) select 'Inspector ' || i from n"));
+  const QByteArray pageSize = Sqlite(File(), QStringLiteral("pragma page_size"));
+  const QByteArray rootPage = Sqlite(File(), QStringLiteral("select rootpage from sqlite_master where name='Inspectors_Index'"));
+  {
+    QFile file(File());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((rootPage.toLongLong() - 1) * pageSize.toLongLong() + 8));
+    file.write(QByteArray(64, '\x5a'));
+  }
+  {
+    START_INTEGRITY_CHECK check;
+    ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport, &check));
+    EXPECT_TRUE(check.IsPending());
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+    // The file stays open to the start's other connections while the check reads it.
+    EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from Inspectors")), QByteArray("400"));
+    check.Finish();
+  }
+  ASSERT_EQ(Messages.size(), 1) << Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("30003: The database appears to be corrupt.")));
+  // A file that is no database is refused before any check starts.
+  QFile::remove(File());
+  QFile::remove(File() + QStringLiteral("-wal"));
+  QFile::remove(File() + QStringLiteral("-shm"));
+  {
+    QFile file(File());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, '\x21'));
+  }
+  Messages.clear();
+  START_INTEGRITY_CHECK check;
+  EXPECT_FALSE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport, &check));
+  EXPECT_FALSE(check.IsPending());
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
+
 TEST_F(AppDatabase, ServerDataSourceKeepsItsDatabaseValue) {
   // Nothing listens on port 9: the open fails, is reported, and the set-up fails.
   ODBC_INI::WriteString(QStringLiteral("LabServer"), QStringLiteral("Driver"), QStringLiteral("PostgreSQL Unicode"));
