@@ -194,11 +194,11 @@ TEST(AppStart, DamagedFileShowsTheCorruptMessageBeforeTheWindowAndStillStarts) {
   ASSERT_EQ(boxes.size(), 2) << boxes.join(u'\n').toStdString();
   EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("0|The database appears to be corrupt."))) << boxes[0].toStdString();
   EXPECT_EQ(boxes[1], QStringLiteral("1|Note: some tools require recalibration."));
-  // The log has the message before the window.
+  // The second start's log has the message before the window.
   const QString log = AllLogText();
   const qsizetype corrupt = log.indexOf(QStringLiteral("The database appears to be corrupt."));
-  EXPECT_GE(corrupt, 0) << log.toStdString();
-  EXPECT_LT(corrupt, log.indexOf(QStringLiteral("Main window shown.")));
+  EXPECT_GT(corrupt, log.indexOf(QStringLiteral("Main window shown."))) << log.toStdString();
+  EXPECT_LT(corrupt, log.lastIndexOf(QStringLiteral("Main window shown."))) << log.toStdString();
 }
 
 TEST(AppStart, UninstallDeletesOnlyTheProgramsOwnFile) {
