@@ -150,7 +150,8 @@ bool START_INTEGRITY_CHECK::Begin(const QString &dsn, DATABASE_ERROR_CALLBACK ca
   int32_t tables = 0;
   if (!state->Db.OpenConnection(QStringLiteral("DSN=") + dsn) || state->Db.Dialect() != SQL_DIALECT::SQLITE ||
       !state->Db.Execute(QStringLiteral("begin"), QStringLiteral("MYDB-3")) ||
-      !state->Db.QueryLong(QStringLiteral("select count(*) from sqlite_master"), tables, QStringLiteral("MYDB-3")))
+      !state->Db.QueryLong(QStringLiteral("select count(*) from sqlite_master"), tables,
+                           QStringLiteral("MYDB-3")))
     return false;  // the check runs where it always ran, on the set-up's connection
   STATE *s = state.get();
   state->Thread.reset(QThread::create([s] {
@@ -167,10 +168,12 @@ void START_INTEGRITY_CHECK::Finish() {
   if (!State) return;
   const std::unique_ptr<STATE> state = std::move(State);
   if (QCoreApplication::instance() && !state->Thread->isFinished()) {
-    // The UI thread keeps its events (the splash window paints) while it waits; user input waits.
+    // The UI thread keeps its events (the splash window paints) while it waits; user input and
+    // sockets (a stop signal, a second instance's call) wait for the window that is being made.
     QEventLoop loop;
     QObject::connect(state->Thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    if (!state->Thread->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!state->Thread->isFinished())
+      loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
   }
   state->Thread->wait();
   for (const QString &report : state->Db.Reports)
@@ -275,7 +278,8 @@ bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback, STA
   // the check; any other file (none yet, or no database) is checked here, where a file that is no
   // database stops the set-up.
   if (db.Dialect() == SQL_DIALECT::SQLITE &&
-      !(check && HasSqliteHeader(path) && check->Begin(DsnNameStorage(), callback)) && !CheckIntegrity(db, path)) {
+      !(check && HasSqliteHeader(path) && check->Begin(DsnNameStorage(), callback)) &&
+      !CheckIntegrity(db, path)) {
     db.Disconnect();
     return false;
   }

@@ -64,7 +64,7 @@ class START_INTEGRITY_CHECK {
   START_INTEGRITY_CHECK &operator=(const START_INTEGRITY_CHECK &) = delete;
 
   bool IsPending() const { return State != nullptr; }
-  // Waits for the check (processing the UI thread's events other than user input), its connection
+  // Waits for the check (processing the UI thread's events but user input and sockets), its connection
   // closed, then hands its reports to the set-up's error callback and, unless the file passed,
   // shows the corrupt-file message, as the set-up's own check does. Once; later calls do nothing.
   void Finish();
