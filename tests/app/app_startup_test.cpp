@@ -168,15 +168,7 @@ TEST(AppStart, DamagedFileShowsTheCorruptMessageBeforeTheWindowAndStillStarts) {
                               "departments d, tool_templates t; "
                               "with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
                               "insert into Inspectors (Inspector) select 'Inspector ' || i from n"));
-  const qint64 pageSize = Sqlite(file, QStringLiteral("pragma page_size")).toLongLong();
-  const qint64 rootPage =
-      Sqlite(file, QStringLiteral("select rootpage from sqlite_master where name='Inspectors_Index'")).toLongLong();
-  {
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(out.seek((rootPage - 1) * pageSize + 8));
-    out.write(QByteArray(64, '\x5a'));
-  }
+  ASSERT_TRUE(TEST_ENV::DamageIndexRootPage(file, QStringLiteral("Inspectors_Index")));
   // Each box with whether the main window showed yet.
   QStringList boxes;
   APP app;

@@ -242,13 +242,7 @@ TEST_F(AppDatabase, DamagedFileShowsTheCorruptMessageAndStillStarts) {
   // Fill a few rows so the table spans pages, then overwrite the middle of one page.
   Sqlite(File(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
                                 "insert into Inspectors (Inspector) select 'Inspector ' || i from n"));
-  const QByteArray pageSize = Sqlite(File(), QStringLiteral("pragma page_size"));
-  const QByteArray rootPage = Sqlite(File(), QStringLiteral("select rootpage from sqlite_master where name='Inspectors_Index'"));
-  QFile file(File());
-  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-  ASSERT_TRUE(file.seek((rootPage.toLongLong() - 1) * pageSize.toLongLong() + 8));
-  file.write(QByteArray(64, '\x5a'));
-  file.close();
+  ASSERT_TRUE(TEST_ENV::DamageIndexRootPage(File(), QStringLiteral("Inspectors_Index")));
   Messages.clear();
   EXPECT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
   ASSERT_EQ(Messages.size(), 1) << Messages.join(u'\n').toStdString();
@@ -288,14 +282,7 @@ TEST_F(AppDatabase, CheckBesideTheStartShowsItsFindingsAtFinish) {
   // A damaged index page: the set-up goes on, and the message waits for Finish.
   Sqlite(File(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
                                 "insert into Inspectors (Inspector) select 'Inspector ' || i from n"));
-  const QByteArray pageSize = Sqlite(File(), QStringLiteral("pragma page_size"));
-  const QByteArray rootPage = Sqlite(File(), QStringLiteral("select rootpage from sqlite_master where name='Inspectors_Index'"));
-  {
-    QFile file(File());
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.seek((rootPage.toLongLong() - 1) * pageSize.toLongLong() + 8));
-    file.write(QByteArray(64, '\x5a'));
-  }
+  ASSERT_TRUE(TEST_ENV::DamageIndexRootPage(File(), QStringLiteral("Inspectors_Index")));
   {
     START_INTEGRITY_CHECK check;
     ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport, &check));

@@ -36,6 +36,22 @@ QByteArray RunTool(const QString &program, const QStringList &args, int *exitCod
   return p.readAllStandardOutput();
 }
 
+bool DamageIndexRootPage(const QString &file, const QString &index) {
+  int rc = -1;
+  const qint64 pageSize = RunTool(QStringLiteral("sqlite3"), {file, QStringLiteral("pragma page_size")}, &rc)
+                              .trimmed()
+                              .toLongLong();
+  const qint64 rootPage =
+      RunTool(QStringLiteral("sqlite3"),
+              {file, QStringLiteral("select rootpage from sqlite_master where name='%1'").arg(index)}, &rc)
+          .trimmed()
+          .toLongLong();
+  QFile out(file);
+  if (pageSize <= 0 || rootPage <= 0 || !out.open(QIODevice::ReadWrite) || !out.seek((rootPage - 1) * pageSize + 8))
+    return false;
+  return out.write(QByteArray(64, '\x5a')) == 64;
+}
+
 }  // namespace TEST_ENV
 
 #include <clocale>

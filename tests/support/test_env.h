@@ -18,6 +18,10 @@ QByteArray RunTool(const QString &program, const QStringList &args, int *exitCod
 // TAB-separated text as python3's csv module reads it: with quoting (quoted cells may hold TABs
 // and line breaks) or without (QUOTE_NONE). Empty when python3 fails.
 std::vector<QStringList> TabRowsByPython(const QString &text, bool quoted);
+// Overwrites 64 bytes inside the root page of an index of an SQLite file (its page size and root
+// page asked of sqlite3), so that an integrity check fails while the tables still read; false
+// when the index or the file could not be had.
+bool DamageIndexRootPage(const QString &file, const QString &index);
 }  // namespace TEST_ENV
 
 namespace TEST_ENV {
