@@ -34,7 +34,13 @@ struct FILL_ROW {
   int32_t Id = 0;
   int16_t WorkTestId = 0;
   TEST_ROW_VALUES Values;
+  // The one-letter columns (Is_ISO_Test, Is_Clockwise, test_mode) as read: a text read into a
+  // buffer of the row's own costs no allocation, a character read one each.
+  QString Letters[3];
 };
+
+// A one-letter column's value: its first character, none when it is empty or null.
+QChar FirstLetter(const QString &text) { return text.isEmpty() ? QChar() : text.front(); }
 
 void WriteSelect(QUERY_OSTRSTREAM &q, const TESTS_KEY &key) {
   // Torque and angle are read exactly: the commands work on the unrounded values.
@@ -80,11 +86,15 @@ void ReadFillRow(RECORDSET &rs, FILL_ROW &r) {
   v = std::move(fresh);
   r.Id = 0;
   r.WorkTestId = 0;
-  rs.ReadRow(27, &r.Id, &v.TestTime, &v.TargetName, &v.Units, &v.TransducerSerial, &v.ModeText, &v.IsIsoTest,
-             &v.Angle, &v.Torque, &v.IsClockwise, &v.Speed, &v.SetPointPercentage, &v.LowerTolerance,
-             &v.UpperTolerance, &v.Target, &v.ZRigSerial, &v.CertificateNumber, &v.TransducerModel, &v.Mode,
+  for (QString &letter : r.Letters) letter.resize(0);
+  rs.ReadRow(27, &r.Id, &v.TestTime, &v.TargetName, &v.Units, &v.TransducerSerial, &v.ModeText, &r.Letters[0],
+             &v.Angle, &v.Torque, &r.Letters[1], &v.Speed, &v.SetPointPercentage, &v.LowerTolerance,
+             &v.UpperTolerance, &v.Target, &v.ZRigSerial, &v.CertificateNumber, &v.TransducerModel, &r.Letters[2],
              &r.WorkTestId, &v.AngleTarget, &v.AngleUpper, &v.AngleLower, &v.PulseCount, &v.TorqueRate,
              &v.WorkId, &v.ToolType);
+  v.IsIsoTest = FirstLetter(r.Letters[0]);
+  v.IsClockwise = FirstLetter(r.Letters[1]);
+  v.Mode = FirstLetter(r.Letters[2]);
 }
 
 // The values of a row read into the fill's buffers, with each text shared with the same text of
