@@ -70,9 +70,9 @@ void WriteSelect(QUERY_OSTRSTREAM &q, const TESTS_KEY &key) {
 
 // The texts of a row, as read and as kept.
 constexpr QString TEST_ROW_VALUES::*ROW_TEXTS[] = {
-    &TEST_ROW_VALUES::TargetName, &TEST_ROW_VALUES::Units,    &TEST_ROW_VALUES::WorkId,
+    &TEST_ROW_VALUES::TargetName,       &TEST_ROW_VALUES::Units,           &TEST_ROW_VALUES::WorkId,
     &TEST_ROW_VALUES::TransducerSerial, &TEST_ROW_VALUES::TransducerModel, &TEST_ROW_VALUES::ModeText,
-    &TEST_ROW_VALUES::ZRigSerial, &TEST_ROW_VALUES::ToolType};
+    &TEST_ROW_VALUES::ZRigSerial,       &TEST_ROW_VALUES::ToolType};
 
 // Reads the next row into r. Every field starts over as a new row's; the texts keep their
 // buffers, which serve row after row as long as nothing else shares them.
@@ -89,9 +89,9 @@ void ReadFillRow(RECORDSET &rs, FILL_ROW &r) {
   for (QString &letter : r.Letters) letter.resize(0);
   rs.ReadRow(27, &r.Id, &v.TestTime, &v.TargetName, &v.Units, &v.TransducerSerial, &v.ModeText, &r.Letters[0],
              &v.Angle, &v.Torque, &r.Letters[1], &v.Speed, &v.SetPointPercentage, &v.LowerTolerance,
-             &v.UpperTolerance, &v.Target, &v.ZRigSerial, &v.CertificateNumber, &v.TransducerModel, &r.Letters[2],
-             &r.WorkTestId, &v.AngleTarget, &v.AngleUpper, &v.AngleLower, &v.PulseCount, &v.TorqueRate,
-             &v.WorkId, &v.ToolType);
+             &v.UpperTolerance, &v.Target, &v.ZRigSerial, &v.CertificateNumber, &v.TransducerModel,
+             &r.Letters[2], &r.WorkTestId, &v.AngleTarget, &v.AngleUpper, &v.AngleLower, &v.PulseCount,
+             &v.TorqueRate, &v.WorkId, &v.ToolType);
   v.IsIsoTest = FirstLetter(r.Letters[0]);
   v.IsClockwise = FirstLetter(r.Letters[1]);
   v.Mode = FirstLetter(r.Letters[2]);

@@ -380,7 +380,7 @@ TEST(TestRowFormatText, NumberTextsFollowEveryChangeOfValueAndZeroRule) {
   const struct {
     double Value;
     bool ShowZero;
-  } steps[] = {{0.0, false}, {0.0, true}, {-0.0, true}, {0.0, true}, {1234.5, true},
+  } steps[] = {{0.0, false},   {0.0, true},     {-0.0, true},      {0.0, true}, {1234.5, true},
                {1234.5, true}, {1234.25, true}, {0.1 + 0.2, true}, {0.3, true}, {0.0, false}};
   TEST_ROW_TEXTS texts;
   for (const auto &step : steps)

@@ -151,11 +151,15 @@ TEST_F(TestsListTest, LayoutsAreKeptPerListKind) {
 // alone in a list of its own, whether its texts repeat, change, come back, are empty or missing.
 TEST_F(TestsListTest, EveryRowShowsWhatItsTestShowsAlone) {
   const QString rows[] = {
-      ",Test_Units='N.m',Transducer_Serial_Number='TR1',Is_Clockwise='Y',Target=50,Lower_Percentage_Tolerance=4",
-      ",Test_Units='N.m',Transducer_Serial_Number='TR1',Is_Clockwise='N',Target=50,Lower_Percentage_Tolerance=4",
-      ",Test_Units='lbf.in',Transducer_Serial_Number='TR9',ZRig_Serial_Number=NULL,Target_Name=NULL,Is_Clockwise='N',Target=60,Torque=12.5",
+      ",Test_Units='N.m',Transducer_Serial_Number='TR1',Is_Clockwise='Y',Target=50,"
+      "Lower_Percentage_Tolerance=4",
+      ",Test_Units='N.m',Transducer_Serial_Number='TR1',Is_Clockwise='N',Target=50,"
+      "Lower_Percentage_Tolerance=4",
+      ",Test_Units='lbf.in',Transducer_Serial_Number='TR9',ZRig_Serial_Number=NULL,Target_Name=NULL,"
+      "Is_Clockwise='N',Target=60,Torque=12.5",
       ",Test_Units='N.m',Transducer_Serial_Number='TR1',Test_Mode='A',Angle=30,Is_ISO_Test='N'",
-      ",Test_Units='',Transducer_Serial_Number='',Test_Mode=NULL,Angle=0,ZRig_Serial_Number='Z1',Mode='Stall'",
+      ",Test_Units='',Transducer_Serial_Number='',Test_Mode=NULL,Angle=0,ZRig_Serial_Number='Z1',"
+      "Mode='Stall'",
       ",Test_Units='N.m',Transducer_Serial_Number='TR2',Test_Mode='',Is_Clockwise='Y',Pulse_Count=3",
       ",Test_Units='N.m',Transducer_Serial_Number='TR2',Test_Mode='S',Speed=120,Target=50"};
   const int count = int(std::size(rows));
