@@ -91,6 +91,18 @@ void TREE_FILL::InsertSorted(QTreeWidgetItem *parent, QTreeWidgetItem *item) {
   parent->insertChild(low, item);
 }
 
+const QTreeWidgetItem &TREE_FILL::Prototype(PROTOTYPES &prototypes, int32_t code, const QString &label, int image,
+                                             int32_t data) {
+  std::unique_ptr<QTreeWidgetItem> &prototype = prototypes[code];
+  if (!prototype) {
+    prototype = std::make_unique<QTreeWidgetItem>();
+    if (!label.isEmpty()) prototype->setText(0, label);
+    Tree.SetItemImage(prototype.get(), image);
+    TREE_CONTROL::SetItemData(prototype.get(), data);
+  }
+  return *prototype;
+}
+
 const QString &TREE_FILL::GroupLabel(int32_t code) {
   auto it = GroupLabels.find(code);
   if (it == GroupLabels.end()) it = GroupLabels.insert(code, LoadDeptString(GroupLabelId(code)));
@@ -213,9 +225,8 @@ QTreeWidgetItem *TREE_FILL::Group(int32_t toolId, int32_t code) {
   if (QTreeWidgetItem *group = Groups.value(key)) return group;
   QTreeWidgetItem *tool = Tools.value(toolId);
   if (!tool) return nullptr;
-  auto *group = new QTreeWidgetItem(tool, QStringList{GroupLabel(code)});
-  Tree.SetItemImage(group, GroupImage(code));
-  TREE_CONTROL::SetItemData(group, code);
+  auto *group = new QTreeWidgetItem(Prototype(GroupPrototypes, code, GroupLabel(code), GroupImage(code), code));
+  tool->addChild(group);
   Groups.insert(key, group);
   return group;
 }
@@ -223,9 +234,10 @@ QTreeWidgetItem *TREE_FILL::Group(int32_t toolId, int32_t code) {
 QTreeWidgetItem *TREE_FILL::AddEntry(int32_t toolId, int32_t code, const QString &label, int32_t data) {
   QTreeWidgetItem *group = Group(toolId, code);
   if (!group) return nullptr;
-  auto *entry = new QTreeWidgetItem(group, QStringList{label});
-  Tree.SetItemImage(entry, EntryImage(code));
-  TREE_CONTROL::SetItemData(entry, data);
+  auto *entry = new QTreeWidgetItem(Prototype(EntryPrototypes, code, QString(), EntryImage(code), 0));
+  entry->setText(0, label);
+  if (data != 0) TREE_CONTROL::SetItemData(entry, data);
+  group->addChild(entry);
   return entry;
 }
 

@@ -7,12 +7,14 @@
 // Made on the stack on the UI thread, on the caller's connection.
 #include <QHash>
 #include <QString>
+#include <QTreeWidgetItem>
 #include <cstdint>
+#include <map>
+#include <memory>
 
 #include "foundation/win_types.h"
 
 class DATABASE;
-class QTreeWidgetItem;
 class TREE_CONTROL_WITH_DRAG;
 
 class TREE_FILL {
@@ -62,6 +64,13 @@ class TREE_FILL {
   // Each tool's groups by (tool id << 32 | code).
   QHash<qint64, QTreeWidgetItem *> Groups;
   QHash<int32_t, QString> GroupLabels;
+  // Items of one kind start as copies of one item made once per fill, which share its label,
+  // image and data with it until they are set anew (no allocation for what they share).
+  using PROTOTYPES = std::map<int32_t, std::unique_ptr<QTreeWidgetItem>>;
+  const QTreeWidgetItem &Prototype(PROTOTYPES &prototypes, int32_t code, const QString &label, int image,
+                                   int32_t data);
+  PROTOTYPES GroupPrototypes;  // by group code
+  PROTOTYPES EntryPrototypes;  // by group code, without a label
   QTreeWidgetItem *Unknown = nullptr;
   QHash<QString, DAY> Days;
   int DueCount = -1;
