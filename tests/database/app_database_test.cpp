@@ -268,17 +268,28 @@ TEST_F(AppDatabase, FileTheCheckCannotReadFailsTheSetUp) {
 }
 
 TEST_F(AppDatabase, CheckBesideTheStartShowsItsFindingsAtFinish) {
-  // An intact file: the check runs on (pending) after the set-up and finds nothing.
+  // An intact file of an earlier version: the check runs on (pending) after the set-up and finds
+  // nothing, and its read transaction kept no writer waiting: the schema script gave the file the
+  // start's indexes meanwhile.
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  QString older;
+  for (const auto &index : kStartIndexes) older += QStringLiteral("drop index %1;").arg(QLatin1String(index[0]));
+  Sqlite(File(), older);
   {
     START_INTEGRITY_CHECK check;
     ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport, &check));
     EXPECT_TRUE(check.IsPending());
+    for (const auto &index : kStartIndexes) {
+      EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from sqlite_master where name='%1'")
+                                   .arg(QLatin1String(index[0]))),
+                QByteArray("1"));
+    }
     check.Finish();
     EXPECT_FALSE(check.IsPending());
     check.Finish();  // once
   }
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
   // A damaged index page: the set-up goes on, and the message waits for Finish.
   Sqlite(File(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
                                 "insert into Inspectors (Inspector) select 'Inspector ' || i from n"));
