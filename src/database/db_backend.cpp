@@ -6,6 +6,12 @@
 #include "database/sqlite_backend.h"
 
 #include <QMap>
+#include <QStringDecoder>
+
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -92,3 +98,40 @@ std::unique_ptr<DB_CONNECTION> Open(const QString &connectString, int loginTimeo
 }
 
 }  // namespace DB_BACKEND
+
+void DB_BACKEND::DecodeUtf8Into(QByteArrayView bytes, QString &text) {
+  const qsizetype size = bytes.size();
+  // Never more UTF-16 units than bytes; resize detaches a shared string and keeps the capacity.
+  text.resize(size);
+  char16_t *const start = reinterpret_cast<char16_t *>(text.data());
+  char16_t *out = start;
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+  const unsigned char *const end = p + size;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16, out += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    if (_mm_movemask_epi8(v) != 0) break;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#else
+  for (; end - p >= 8; p += 8, out += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    if (word & 0x8080808080808080ULL) break;
+    for (int i = 0; i < 8; ++i) out[i] = p[i];
+  }
+#endif
+  while (p < end && *p < 0x80) *out++ = *p++;
+  if (p == end) return;
+  // From the first byte beyond ASCII on, Qt's decoder (an ASCII byte always ends a sequence, so
+  // starting there decodes as the whole text would). A mark at its start stays a character.
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+  const QByteArrayView rest(reinterpret_cast<const char *>(p), end - p);
+  const qsizetype done = out - start;
+  text.resize(done + decoder.requiredSpace(rest.size()));
+  const QChar *last = decoder.appendToBuffer(text.data() + done, rest);
+  text.truncate(last - text.constData());
+}

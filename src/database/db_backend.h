@@ -142,4 +142,10 @@ std::unique_ptr<DB_CONNECTION> Open(const QString &connectString, int loginTimeo
 // Whether the connect string takes the SQLite back end.
 bool IsSqlite(const QString &connectString);
 
+// UTF-8 decoded into `text` (replacing its content) as QString::fromUtf8 decodes it, except that a
+// leading byte-order mark stays a character (U+FEFF): invalid bytes become U+FFFD, NUL bytes stay.
+// The string's own buffer is reused when it has the room and no other copy shares it, so a reader
+// that hands the same string row after row allocates nothing; plain ASCII is widened directly.
+void DecodeUtf8Into(QByteArrayView bytes, QString &text);
+
 }  // namespace DB_BACKEND

@@ -183,15 +183,19 @@ int64_t RECORDSET::GetFieldSize(int index) const {
 
 // In the default-type mode a reader takes only a value of its own kind; the tag depends on
 // whether the column's type was forced. The exact-type mode takes whatever the back end converts.
-bool RECORDSET::Accepts(int index, int reader, STEP &step) const {
+inline bool RECORDSET::Accepts(int index, int reader, STEP &step) const {
+  if (Cursor && !UseDefaultFetchTypes.load(std::memory_order_relaxed)) {
+    step = STEP{TAGS[reader].Exact};
+    return reader != R_BINARY || Cursor->IsBinary(index);
+  }
+  return AcceptsByType(index, reader, step);
+}
+
+bool RECORDSET::AcceptsByType(int index, int reader, STEP &step) const {
   const READER_TAGS &t = TAGS[reader];
   if (!Cursor) {
     step = STEP{t.Exact};
     return false;
-  }
-  if (!UseDefaultFetchTypes) {
-    step = STEP{t.Exact};
-    return reader != R_BINARY || Cursor->IsBinary(index);
   }
   const std::vector<RECORDSET_FIELD_INFO> &fields = Cursor->Columns();
   const int type = size_t(index) < fields.size() ? fields[size_t(index)].SqlType : 0;
@@ -214,15 +218,17 @@ bool RECORDSET::Accepts(int index, int reader, STEP &step) const {
   return accepted;
 }
 
-DB_FETCH RECORDSET::Fetched(DB_FETCH fetch, int index, STEP step) {
+inline DB_FETCH RECORDSET::Fetched(DB_FETCH fetch, int index, STEP step) {
   if (fetch == DB_FETCH::FAILED) {
-    // The tag is composed only for a report: reads that succeed build no text.
-    Db.ReportError(Cursor->Failure(), StepTag(step));
+    ReportFailure(step);
     return fetch;
   }
   NextColumn = index + 1;
   return fetch;
 }
+
+// The tag is composed only for a report: reads that succeed build no text.
+void RECORDSET::ReportFailure(STEP step) { Db.ReportError(Cursor->Failure(), StepTag(step)); }
 
 // Integers are fetched 64 bits wide and range-checked, so a value that does not fit the
 // caller's variable is refused rather than cut.
@@ -315,7 +321,7 @@ bool RECORDSET::GetFieldText(int index, QString &value, bool trim) {
     return false;
   }
   // The UTF-8 read of the exact-type mode reports under its own step tag alone.
-  const bool raw = Db.IsUtf8() && !UseDefaultFetchTypes;
+  const bool raw = Db.IsUtf8() && !UseDefaultFetchTypes.load(std::memory_order_relaxed);
   if (raw) step = STEP{"DATABASE-XX", true};
   DB_VALUE bytes;
   if (Fetched(Cursor->GetBytes(index, false, bytes), index, step) != DB_FETCH::VALUE) {

@@ -160,12 +160,43 @@ bool ParseTime(const char *&p, const char *end, DATE_RECORD &r) {
   return true;
 }
 
+// "YYYY-MM-DD HH:MM:SS", the text the SQL builder writes for a time (the driver's own text of a
+// bound time adds a fraction, which compares unequal to it).
+constexpr int TIME_TEXT_SIZE = 19;
+constexpr char TIME_TEXT_SHAPE[] = "0000-00-00 00:00:00";
+
+// Whether the 19 bytes have that shape: digits where it has '0', its separators elsewhere.
+bool IsPlainTimeText(const char *t) {
+  for (int i = 0; i < TIME_TEXT_SIZE; ++i) {
+    const bool digit = t[i] >= '0' && t[i] <= '9';
+    if (TIME_TEXT_SHAPE[i] == '0' ? !digit : t[i] != TIME_TEXT_SHAPE[i]) return false;
+  }
+  return true;
+}
+
+// The fields of a text of that shape, checked as the general reading below checks them (the
+// common case of a stored time, read at fixed places).
+bool PlainTimeText(const char *t, DATE_RECORD &r) {
+  const auto n = [t](int at, int digits) {
+    int v = 0;
+    for (int i = 0; i < digits; ++i) v = v * 10 + (t[at + i] - '0');
+    return v;
+  };
+  const int year = n(0, 4), month = n(5, 2), day = n(8, 2), hour = n(11, 2), minute = n(14, 2), second = n(17, 2);
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+  if (hour > 23 || minute > 59 || second > 61) return false;
+  r.year = int16_t(year), r.month = uint16_t(month), r.day = uint16_t(day);
+  r.hour = uint16_t(hour), r.minute = uint16_t(minute), r.second = uint16_t(second);
+  return true;
+}
+
 // A date and time text as the driver reads one: "Y-M-D" (or with '/' or '.'), then optionally a
 // blank or 'T' and "H:M[:S[.fraction]]", a zone mark at the end ignored; a time alone is today's.
 // Anything else (an impossible date too) is no time.
 bool TextToTimestamp(const char *text, int size, DATE_RECORD &r) {
   r = DATE_RECORD{};
   if (!text) return false;
+  if (size == TIME_TEXT_SIZE && IsPlainTimeText(text)) return PlainTimeText(text, r);
   const char *p = text, *end = text + size;
   while (p < end && IsSpace(*p)) ++p;
   while (end > p && IsSpace(end[-1])) --end;
@@ -243,9 +274,7 @@ QByteArray BlobText(const char *data, int size) {
 
 // ---- parameters ----
 
-// "YYYY-MM-DD HH:MM:SS", the text the SQL builder writes for a time (the driver's own text of a
-// bound time adds a fraction, which compares unequal to it), written to `text`.
-constexpr int TIME_TEXT_SIZE = 19;
+// A time as that text (TIME_TEXT_SHAPE), written to `text`.
 void WriteTimeText(const DATE_RECORD &t, char *text) {
   const auto put = [&text](int at, unsigned value, int digits) {
     for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
@@ -553,7 +582,7 @@ class SQLITE_CURSOR final : public DB_CURSOR {
   }
 
   DB_FETCH GetBytes(int index, bool binary, DB_VALUE &value) override {
-    value.Heap.clear();
+    if (!value.Heap.isNull()) value.Heap.clear();
     value.Bytes = {};
     value.IsNull = false;
     CELL c;
@@ -882,7 +911,10 @@ namespace SQLITE_BACKEND {
 std::unique_ptr<DB_CONNECTION> Open(const SQLITE_SETTINGS &settings, DB_FAILURE &failure) {
   const SQLITE_CALLS &lite = Lite();
   sqlite3 *db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | (settings.Create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
+  // No mutex of SQLite's own per connection: a connection and its cursors are used by one thread
+  // at a time (DATABASE's lock, the pool and the stepping cursors' bookkeeping all rest on it), so
+  // a lock taken and released in every column read would guard nothing and cost a third of a read.
+  const int flags = SQLITE_OPEN_READWRITE | (settings.Create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = lite.open_v2(QFile::encodeName(settings.File).constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     failure = FailureOf(db, rc);
