@@ -163,26 +163,21 @@ bool ParseTime(const char *&p, const char *end, DATE_RECORD &r) {
 // "YYYY-MM-DD HH:MM:SS", the text the SQL builder writes for a time (the driver's own text of a
 // bound time adds a fraction, which compares unequal to it).
 constexpr int TIME_TEXT_SIZE = 19;
-constexpr char TIME_TEXT_SHAPE[] = "0000-00-00 00:00:00";
 
-// Whether the 19 bytes have that shape: digits where it has '0', its separators elsewhere.
-bool IsPlainTimeText(const char *t) {
-  for (int i = 0; i < TIME_TEXT_SIZE; ++i) {
-    const bool digit = t[i] >= '0' && t[i] <= '9';
-    if (TIME_TEXT_SHAPE[i] == '0' ? !digit : t[i] != TIME_TEXT_SHAPE[i]) return false;
-  }
-  return true;
-}
-
-// The fields of a text of that shape, checked as the general reading below checks them (the
-// common case of a stored time, read at fixed places).
-bool PlainTimeText(const char *t, DATE_RECORD &r) {
-  const auto n = [t](int at, int digits) {
-    int v = 0;
-    for (int i = 0; i < digits; ++i) v = v * 10 + (t[at + i] - '0');
-    return v;
+// The fields of 19 bytes of that shape (digits where it has '0', its separators elsewhere),
+// checked as the general reading below checks them: the common case of a stored time, read at
+// fixed places. False when the bytes have another shape (`plain` false) or are no valid time.
+bool PlainTimeText(const char *t, DATE_RECORD &r, bool &plain) {
+  plain = t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':';
+  bool digits = true;
+  const auto n = [t, &digits](int at) {
+    const unsigned high = unsigned(t[at] - '0'), low = unsigned(t[at + 1] - '0');
+    digits &= (high <= 9) & (low <= 9);
+    return int(high * 10 + low);
   };
-  const int year = n(0, 4), month = n(5, 2), day = n(8, 2), hour = n(11, 2), minute = n(14, 2), second = n(17, 2);
+  const int year = n(0) * 100 + n(2), month = n(5), day = n(8), hour = n(11), minute = n(14), second = n(17);
+  plain = plain && digits;
+  if (!plain) return false;
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
   if (hour > 23 || minute > 59 || second > 61) return false;
   r.year = int16_t(year), r.month = uint16_t(month), r.day = uint16_t(day);
@@ -196,7 +191,11 @@ bool PlainTimeText(const char *t, DATE_RECORD &r) {
 bool TextToTimestamp(const char *text, int size, DATE_RECORD &r) {
   r = DATE_RECORD{};
   if (!text) return false;
-  if (size == TIME_TEXT_SIZE && IsPlainTimeText(text)) return PlainTimeText(text, r);
+  if (size == TIME_TEXT_SIZE) {
+    bool plain = false;
+    const bool valid = PlainTimeText(text, r, plain);
+    if (plain) return valid;
+  }
   const char *p = text, *end = text + size;
   while (p < end && IsSpace(*p)) ++p;
   while (end > p && IsSpace(end[-1])) --end;
@@ -274,7 +273,7 @@ QByteArray BlobText(const char *data, int size) {
 
 // ---- parameters ----
 
-// A time as that text (TIME_TEXT_SHAPE), written to `text`.
+// A time as that text, written to `text`.
 void WriteTimeText(const DATE_RECORD &t, char *text) {
   const auto put = [&text](int at, unsigned value, int digits) {
     for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);

@@ -32,6 +32,8 @@ std::vector<QByteArray> AwkwardUtf8() {
       a16 + "\xC2\xB7" + a17,
       a15 + "\xE2\x82\xAC" + a16,
       a16 + "\xF0\x9F\x98\x80" + "x",  // a character beyond 16 bits: two UTF-16 units
+      QByteArray("\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80"),  // the edges of two and three bytes
+      QByteArray("Gr\xC3\xB6\xC3\x9F" "e 12 N\xC2\xB7m \xE2\x82\xAC").repeated(3),
       QByteArray("\xC3"),                // cut short at the end
       a16 + "\xE2\x82",
       QByteArray("\xC3("),     // no continuation
@@ -158,6 +160,13 @@ TEST_F(SqliteReads, TimeTextsReadAsTheyAlwaysWere) {
       {"2024-03-05 07-05-09", false, {}},
       {"20240305 070509", false, {}},
       {"2024-03-05 07:05:09 x", false, {}},
+      {"2024-03-05 07:05:9 ", true, {2024, 3, 5, 7, 5, 9, 0}},  // 19 bytes of another shape
+      {"2024-03-05 07:05:\xd9", false, {}},
+      {"/024-03-05 07:05:09", false, {}},
+      {"2024-03-05 07:05::9", false, {}},
+      {"2024-03-05 07:5:09:", false, {}},
+      {"2024-03-05 19:59:59", true, {2024, 3, 5, 19, 59, 59, 0}},
+      {"1999-12-31 23:59:58", true, {1999, 12, 31, 23, 59, 58, 0}},
       {"", false, {}},
       {nullptr, false, {}},
   };
