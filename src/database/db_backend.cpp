@@ -99,6 +99,13 @@ std::unique_ptr<DB_CONNECTION> Open(const QString &connectString, int loginTimeo
 
 }  // namespace DB_BACKEND
 
+DB_FETCH DB_CURSOR::GetUtf8Text(int index, QString &value) {
+  DB_VALUE bytes;
+  const DB_FETCH fetch = GetBytes(index, false, bytes);
+  if (fetch == DB_FETCH::VALUE) DB_BACKEND::DecodeUtf8Into(bytes.Bytes, value);
+  return fetch;
+}
+
 void DB_BACKEND::DecodeUtf8Into(QByteArrayView bytes, QString &text) {
   const qsizetype size = bytes.size();
   // Never more UTF-16 units than bytes; resize detaches a shared string and keeps the capacity.

@@ -88,6 +88,9 @@ class DB_CURSOR {
   virtual DB_FETCH GetTimestamp(int index, DATE_RECORD &value) = 0;
   // Text as UTF-8 bytes (or bytes when `binary`), whole.
   virtual DB_FETCH GetBytes(int index, bool binary, DB_VALUE &value) = 0;
+  // GetBytes's text (not `binary`) decoded as UTF-8 into `value` (DB_BACKEND::DecodeUtf8Into);
+  // `value` is left as it was unless a value was read. A back end may decode from its own memory.
+  virtual DB_FETCH GetUtf8Text(int index, QString &value);
 
   virtual DB_FAILURE Failure() = 0;
 };

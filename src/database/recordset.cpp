@@ -320,9 +320,18 @@ bool RECORDSET::GetFieldText(int index, QString &value, bool trim) {
     value.clear();
     return false;
   }
-  // The UTF-8 read of the exact-type mode reports under its own step tag alone.
-  const bool raw = Db.IsUtf8() && !UseDefaultFetchTypes.load(std::memory_order_relaxed);
-  if (raw) step = STEP{"DATABASE-XX", true};
+  // The UTF-8 read of the exact-type mode reports under its own step tag alone, and an empty
+  // text reads like NULL (false).
+  if (Db.IsUtf8() && !UseDefaultFetchTypes.load(std::memory_order_relaxed)) {
+    if (Fetched(Cursor->GetUtf8Text(index, value), index, STEP{"DATABASE-XX", true}) != DB_FETCH::VALUE) {
+      value.clear();
+      return false;
+    }
+    // Bytes always decode to at least one character.
+    const bool any = !value.isEmpty();
+    if (trim) TrimRight(value);
+    return any;
+  }
   DB_VALUE bytes;
   if (Fetched(Cursor->GetBytes(index, false, bytes), index, step) != DB_FETCH::VALUE) {
     value.clear();
@@ -330,7 +339,7 @@ bool RECORDSET::GetFieldText(int index, QString &value, bool trim) {
   }
   Db.DecodeTextInto(bytes.Bytes, value);
   if (trim) TrimRight(value);
-  return !raw || !bytes.Bytes.isEmpty();
+  return true;
 }
 
 bool RECORDSET::GetFieldChar(int index, char16_t &value) {

@@ -608,6 +608,15 @@ class SQLITE_CURSOR final : public DB_CURSOR {
     }
   }
 
+  // A text (the common case) straight from SQLite's memory; any other value as GetBytes gives it.
+  DB_FETCH GetUtf8Text(int index, QString &value) override {
+    CELL c;
+    if (!Read(index, c)) return DB_FETCH::FAILED;
+    if (c.Type != SQLITE_TEXT) return DB_CURSOR::GetUtf8Text(index, value);
+    DB_BACKEND::DecodeUtf8Into(QByteArrayView(c.Data, c.Size), value);
+    return DB_FETCH::VALUE;
+  }
+
   DB_FAILURE Failure() override { return LastFailure; }
 
   // Another statement starts on the connection: the rest of the rows go into memory and the

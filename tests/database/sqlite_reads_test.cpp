@@ -198,4 +198,43 @@ TEST_F(SqliteReads, TimeTextsReadAsTheyAlwaysWere) {
   EXPECT_TRUE(TakeReports().empty());
 }
 
+// A reader given a column the result does not have fails, clears its variable and reports under
+// its step tag: the UTF-8 text read under its own tag alone, the others after the caller's tag.
+TEST_F(SqliteReads, ReaderOfAMissingColumnReportsUnderItsTag) {
+  RECORDSET rs(Db, false);
+  ASSERT_TRUE(rs.OpenForwardOnly(u"select 'N\u00B7m', 2.5, '2024-03-05 07:05:09'"_qs, u"S-9"_qs));
+  QString text = u"old"_qs;
+  double number = 1;
+  TIME64 time(5);
+  EXPECT_FALSE(rs.GetFieldText(3, text));
+  EXPECT_TRUE(text.isEmpty());
+  EXPECT_FALSE(rs.GetFieldDouble(3, number));
+  EXPECT_EQ(number, 0.0);
+  EXPECT_FALSE(rs.GetFieldTime(3, time));
+  EXPECT_EQ(time, TIME64(0));
+  Db.SetUtf8(false);  // code page 1252: the general text read
+  text = u"old"_qs;
+  EXPECT_FALSE(rs.GetFieldText(3, text));
+  EXPECT_TRUE(text.isEmpty());
+  // The columns it has read as ever (the next column follows each read).
+  EXPECT_TRUE(rs.GetFieldText(0, text));
+  EXPECT_EQ(text, QString::fromLatin1("N\xC2\xB7m"));
+  Db.SetUtf8(true);
+  EXPECT_TRUE(rs.GetFieldText(0, text));
+  EXPECT_EQ(text, u"N\u00B7m"_qs);
+  EXPECT_TRUE(rs.GetFieldDouble(-1, number));
+  EXPECT_EQ(number, 2.5);
+  EXPECT_TRUE(rs.GetFieldText(-1, text, true));
+  EXPECT_EQ(text, u"2024-03-05 07:05:09"_qs);
+  const std::vector<QString> reports = TakeReports();
+  const QString expected[] = {u"(DATABASE-XX) "_qs, u"(S-9/DATABASE-5O) "_qs, u"(S-9/DATABASE-5Y) "_qs,
+                              u"(S-9/DATABASE-5ZA) "_qs};
+  ASSERT_EQ(reports.size(), std::size(expected));
+  for (size_t i = 0; i < reports.size(); ++i) {
+    EXPECT_TRUE(reports[i].startsWith(expected[i])) << qPrintable(reports[i]);
+    EXPECT_TRUE(reports[i].contains(u"Invalid descriptor index"_qs)) << qPrintable(reports[i]);
+    EXPECT_TRUE(reports[i].contains(u"State:07009"_qs)) << qPrintable(reports[i]);
+  }
+}
+
 }  // namespace
