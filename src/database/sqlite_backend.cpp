@@ -722,21 +722,22 @@ class SQLITE_CURSOR final : public DB_CURSOR {
       return c;
     }
     const SQLITE_CALLS &lite = Lite();
-    c.Type = lite.column_type(Stmt, i);
+    sqlite3_value *v = lite.column_value(Stmt, i);
+    c.Type = lite.value_type(v);
     switch (c.Type) {
       case SQLITE_INTEGER:
-        c.Integer = lite.column_int64(Stmt, i);
+        c.Integer = lite.value_int64(v);
         break;
       case SQLITE_FLOAT:
-        c.Real = lite.column_double(Stmt, i);
+        c.Real = lite.value_double(v);
         break;
       case SQLITE_TEXT:
-        c.Data = reinterpret_cast<const char *>(lite.column_text(Stmt, i));
-        c.Size = lite.column_bytes(Stmt, i);
+        c.Data = reinterpret_cast<const char *>(lite.value_text(v));
+        c.Size = c.Data ? lite.value_bytes(v) : 0;  // no text when memory ran out
         break;
       case SQLITE_BLOB:
-        c.Data = static_cast<const char *>(lite.column_blob(Stmt, i));
-        c.Size = lite.column_bytes(Stmt, i);
+        c.Data = static_cast<const char *>(lite.value_blob(v));
+        c.Size = lite.value_bytes(v);
         break;
       default:
         break;
