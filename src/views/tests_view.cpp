@@ -34,7 +34,13 @@ struct FILL_ROW {
   int32_t Id = 0;
   int16_t WorkTestId = 0;
   TEST_ROW_VALUES Values;
+  // The one-letter columns (Is_ISO_Test, Is_Clockwise, test_mode) as read: a text read into a
+  // buffer of the row's own costs no allocation, a character read one each.
+  QString Letters[3];
 };
+
+// A one-letter column's value: its first character, none when it is empty or null.
+QChar FirstLetter(const QString &text) { return text.isEmpty() ? QChar() : text.front(); }
 
 void WriteSelect(QUERY_OSTRSTREAM &q, const TESTS_KEY &key) {
   // Torque and angle are read exactly: the commands work on the unrounded values.
@@ -62,15 +68,55 @@ void WriteSelect(QUERY_OSTRSTREAM &q, const TESTS_KEY &key) {
   q << "and t.Mode<>'GRAPH' order by t.id";
 }
 
+// The texts of a row, as read and as kept.
+constexpr QString TEST_ROW_VALUES::*ROW_TEXTS[] = {
+    &TEST_ROW_VALUES::TargetName,       &TEST_ROW_VALUES::Units,           &TEST_ROW_VALUES::WorkId,
+    &TEST_ROW_VALUES::TransducerSerial, &TEST_ROW_VALUES::TransducerModel, &TEST_ROW_VALUES::ModeText,
+    &TEST_ROW_VALUES::ZRigSerial,       &TEST_ROW_VALUES::ToolType};
+
+// Reads the next row into r. Every field starts over as a new row's; the texts keep their
+// buffers, which serve row after row as long as nothing else shares them.
 void ReadFillRow(RECORDSET &rs, FILL_ROW &r) {
+  TEST_ROW_VALUES fresh;
+  for (QString TEST_ROW_VALUES::*text : ROW_TEXTS) {
+    (r.Values.*text).resize(0);
+    (r.Values.*text).swap(fresh.*text);
+  }
   TEST_ROW_VALUES &v = r.Values;
-  v = TEST_ROW_VALUES();
-  rs.ReadRow(27, &r.Id, &v.TestTime, &v.TargetName, &v.Units, &v.TransducerSerial, &v.ModeText, &v.IsIsoTest,
-             &v.Angle, &v.Torque, &v.IsClockwise, &v.Speed, &v.SetPointPercentage, &v.LowerTolerance,
-             &v.UpperTolerance, &v.Target, &v.ZRigSerial, &v.CertificateNumber, &v.TransducerModel, &v.Mode,
-             &r.WorkTestId, &v.AngleTarget, &v.AngleUpper, &v.AngleLower, &v.PulseCount, &v.TorqueRate,
-             &v.WorkId, &v.ToolType);
+  v = std::move(fresh);
+  r.Id = 0;
+  r.WorkTestId = 0;
+  for (QString &letter : r.Letters) letter.resize(0);
+  rs.ReadRow(27, &r.Id, &v.TestTime, &v.TargetName, &v.Units, &v.TransducerSerial, &v.ModeText, &r.Letters[0],
+             &v.Angle, &v.Torque, &r.Letters[1], &v.Speed, &v.SetPointPercentage, &v.LowerTolerance,
+             &v.UpperTolerance, &v.Target, &v.ZRigSerial, &v.CertificateNumber, &v.TransducerModel,
+             &r.Letters[2], &r.WorkTestId, &v.AngleTarget, &v.AngleUpper, &v.AngleLower, &v.PulseCount,
+             &v.TorqueRate, &v.WorkId, &v.ToolType);
+  v.IsIsoTest = FirstLetter(r.Letters[0]);
+  v.IsClockwise = FirstLetter(r.Letters[1]);
+  v.Mode = FirstLetter(r.Letters[2]);
 }
+
+// The values of a row read into the fill's buffers, with each text shared with the same text of
+// the row before where they are equal (the rows of one list mostly repeat their units, serial
+// numbers, work id and mode): one string per distinct run of a text, not one per row.
+class SHARED_ROW_TEXTS {
+ public:
+  TEST_ROW_VALUES &Share(const TEST_ROW_VALUES &read) {
+    m_Row = read;
+    for (size_t i = 0; i < std::size(ROW_TEXTS); ++i) {
+      const QString &text = read.*ROW_TEXTS[i];
+      if (m_Last[i] != text || m_Last[i].isNull() != text.isNull())
+        m_Last[i] = text.isNull() ? QString() : QString(text.constData(), text.size());
+      m_Row.*ROW_TEXTS[i] = m_Last[i];
+    }
+    return m_Row;
+  }
+
+ private:
+  TEST_ROW_VALUES m_Row;
+  QString m_Last[std::size(ROW_TEXTS)];
+};
 
 }  // namespace
 
@@ -179,20 +225,23 @@ void TESTS_VIEW::Fill() {
     RECORDSET rs(*db, false);
     if (rs.OpenForwardOnly(q, QStringLiteral("TESTS-3"))) {
       TEST_ROW_FLAGS flags;
+      TEST_ROW_TEXTS texts;
+      SHARED_ROW_TEXTS shared;
       FILL_ROW row;
       int previous = -1;
       m_List->BeginAddingRows();
       for (; !rs.IsEOF(); rs.MoveNext()) {
         ReadFillRow(rs, row);
-        if (row.Values.SetPointPercentage < 0) negativeSetPoint = true;
-        QStringList cells = FormatTestRowCells(row.Values, key.CalibrationId, flags);
+        TEST_ROW_VALUES &values = shared.Share(row.Values);
+        if (values.SetPointPercentage < 0) negativeSetPoint = true;
+        QStringList cells = FormatTestRowCells(values, key.CalibrationId, flags, &texts);
         // The Wev list leaves a zero torque empty.
-        if (wev && row.Values.Torque == 0) cells[TEST_COL_TORQUE].clear();
+        if (wev && values.Torque == 0) cells[TEST_COL_TORQUE].clear();
         if (SeveralSequences) {
           if (previous >= 0 && StartsNewRun(previous, row.WorkTestId)) m_List->AddSeparatorRow();
           previous = row.WorkTestId;
         }
-        m_List->AddTestRow(std::move(cells), row.Id, {row.Values.Torque, row.Values.Angle});
+        m_List->AddTestRow(std::move(cells), row.Id, {values.Torque, values.Angle});
       }
       m_List->EndAddingRows();
       HasAngle = flags.HasAngle;

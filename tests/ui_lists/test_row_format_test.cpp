@@ -353,6 +353,46 @@ TEST_P(TestRowFormat, CasesGiveTheirWholeRows) {
   }
 }
 
+// A fill formats its rows through one TEST_ROW_TEXTS: rows that repeat a number, change it or
+// come back to it show the same cells as rows formatted alone.
+TEST_P(TestRowFormat, RowsOfOneFillGiveTheCellsOfRowsFormattedAlone) {
+  const std::vector<ROW_CASE> cases = Cases();
+  std::vector<const ROW_CASE *> order;
+  for (const ROW_CASE &c : cases) order.insert(order.end(), 2, &c);
+  for (auto it = cases.rbegin(); it != cases.rend(); ++it) order.push_back(&*it);
+  for (const int32_t calibrationId : {0, 7}) {
+    TEST_ROW_TEXTS texts;
+    TEST_ROW_FLAGS shared, alone;
+    for (const ROW_CASE *c : order) {
+      SCOPED_TRACE(c->Name);
+      TEST_ROW_VALUES a = BaseValues(), b = BaseValues();
+      c->Set(a);
+      c->Set(b);
+      EXPECT_EQ(Shown(FormatTestRowCells(a, calibrationId, shared, &texts)),
+                Shown(FormatTestRowCells(b, calibrationId, alone)));
+    }
+    EXPECT_TRUE(SameFlags(shared, alone));
+  }
+}
+
+TEST(TestRowFormatText, NumberTextsFollowEveryChangeOfValueAndZeroRule) {
+  UseLocale("en_GB");
+  const struct {
+    double Value;
+    bool ShowZero;
+  } steps[] = {{0.0, false},   {0.0, true},     {-0.0, true},      {0.0, true}, {1234.5, true},
+               {1234.5, true}, {1234.25, true}, {0.1 + 0.2, true}, {0.3, true}, {0.0, false}};
+  TEST_ROW_TEXTS texts;
+  for (const auto &step : steps)
+    EXPECT_EQ(texts.Number(TEST_COL_TORQUE, step.Value, step.ShowZero),
+              FormatDecimalTrimmed(step.Value, GetDecimalsForValue(step.Value), true, step.ShowZero))
+        << step.Value << " " << step.ShowZero;
+  // Each column keeps its own last text.
+  EXPECT_EQ(texts.Number(TEST_COL_TARGET, 50, true), u"50");
+  EXPECT_EQ(texts.Number(TEST_COL_TORQUE, 0, false), u"");
+  UseLocale("C");
+}
+
 INSTANTIATE_TEST_SUITE_P(Locales, TestRowFormat, ::testing::Values("en_GB", "de_DE"));
 
 TEST(TestRowFormatText, NoTargetIsEmptiedAndFlagsOnlyRise) {

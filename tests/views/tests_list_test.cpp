@@ -146,6 +146,46 @@ TEST_F(TestsListTest, LayoutsAreKeptPerListKind) {
   }
 }
 
+// The fill shares a text or number with the row before when they are equal and reads the
+// one-letter columns into buffers of its own: every row of a list shows what the same test shows
+// alone in a list of its own, whether its texts repeat, change, come back, are empty or missing.
+TEST_F(TestsListTest, EveryRowShowsWhatItsTestShowsAlone) {
+  const QString rows[] = {
+      ",Test_Units='N.m',Transducer_Serial_Number='TR1',Is_Clockwise='Y',Target=50,"
+      "Lower_Percentage_Tolerance=4",
+      ",Test_Units='N.m',Transducer_Serial_Number='TR1',Is_Clockwise='N',Target=50,"
+      "Lower_Percentage_Tolerance=4",
+      ",Test_Units='lbf.in',Transducer_Serial_Number='TR9',ZRig_Serial_Number=NULL,Target_Name=NULL,"
+      "Is_Clockwise='N',Target=60,Torque=12.5",
+      ",Test_Units='N.m',Transducer_Serial_Number='TR1',Test_Mode='A',Angle=30,Is_ISO_Test='N'",
+      ",Test_Units='',Transducer_Serial_Number='',Test_Mode=NULL,Angle=0,ZRig_Serial_Number='Z1',"
+      "Mode='Stall'",
+      ",Test_Units='N.m',Transducer_Serial_Number='TR2',Test_Mode='',Is_Clockwise='Y',Pulse_Count=3",
+      ",Test_Units='N.m',Transducer_Serial_Number='TR2',Test_Mode='S',Speed=120,Target=50"};
+  const int count = int(std::size(rows));
+  for (int i = 0; i < count; ++i) Add({"W", i + 1, 10, rows[i]});
+  for (int i = 0; i < count; ++i) Add({QStringLiteral("S%1").arg(i), 1, 10, rows[i]});
+  TESTS_VIEW *view = Open(WorkIdKey("W"));
+  ASSERT_TRUE(view);
+  const TESTS_LIST *list = view->GetTestsList();
+  ASSERT_EQ(list->GetItemCount(), count);
+  EXPECT_EQ(list->GetItemText(0, TEST_COL_DIRECTION), QString(QChar(0x21BB)));
+  EXPECT_EQ(list->GetItemText(1, TEST_COL_DIRECTION), QString(QChar(0x21BA)));
+  EXPECT_EQ(list->GetItemText(2, TEST_COL_UNITS), u"lbf.in");
+  EXPECT_EQ(list->GetItemText(3, TEST_COL_UNITS), u"N.m");
+  EXPECT_TRUE(list->GetItemText(4, TEST_COL_UNITS).isEmpty());
+  EXPECT_TRUE(view->HasAngle && view->HasSpeed);
+  for (int i = 0; i < count; ++i) {
+    TESTS_VIEW *alone = Open(WorkIdKey(QStringLiteral("S%1").arg(i)));
+    ASSERT_TRUE(alone);
+    ASSERT_EQ(alone->GetTestsList()->GetItemCount(), 1);
+    for (int column = 0; column < list->GetColumnCount(); ++column)
+      if (column != list->GetListColumn(TEST_COL_WORK_ID))
+        EXPECT_EQ(list->GetItemText(i, column), alone->GetTestsList()->GetItemText(0, column))
+            << "row " << i << " column " << column;
+  }
+}
+
 TEST_F(TestsListTest, RowsKeepTheirExactNumbersAndArrowsTakeTheSymbolFace) {
   Add({"W", 1, 0.1 + 0.2, QStringLiteral(",Test_Mode='A',Angle=1.0000000000000002,Is_Clockwise='N'")});
   TESTS_VIEW *view = Open(WorkIdKey("W"));

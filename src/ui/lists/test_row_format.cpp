@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLocale>
+#include <bit>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -31,6 +32,17 @@ struct VERDICTS {
 const VERDICTS &Verdicts() {
   static const VERDICTS verdicts;
   return verdicts;
+}
+
+// The direction arrows: clockwise and anticlockwise.
+const QString &DirectionText(bool clockwise) {
+  static const QString arrows[2] = {QString(QChar(0x21BA)), QString(QChar(0x21BB))};
+  return arrows[clockwise ? 1 : 0];
+}
+
+// A cell's trimmed number, through the fill's texts where there are any.
+QString CellNumber(TEST_ROW_TEXTS *texts, int column, double value, bool showZero) {
+  return texts ? texts->Number(column, value, showZero) : Number(value, showZero);
 }
 
 // Rules 1 and 2: the mode a test is shown in, and the angle that goes with it.
@@ -95,12 +107,12 @@ void TorqueLimits(const TEST_ROW_VALUES &v, double target, double &lower, double
 }
 
 // Rule 4 for an angle test: its cells and verdict.
-void AngleCells(const TEST_ROW_VALUES &v, QStringList &cells, TEST_ROW_FLAGS &flags) {
-  cells[TEST_COL_ANGLE] = Number(v.Angle, true);
+void AngleCells(const TEST_ROW_VALUES &v, QStringList &cells, TEST_ROW_FLAGS &flags, TEST_ROW_TEXTS *texts) {
+  cells[TEST_COL_ANGLE] = CellNumber(texts, TEST_COL_ANGLE, v.Angle, true);
   if (v.AngleTarget == 0) return;
-  cells[TEST_COL_ANGLE_TARGET] = Number(v.AngleTarget, false);
-  cells[TEST_COL_ANGLE_UPPER_LIMIT] = Number(v.AngleUpper, false);
-  cells[TEST_COL_ANGLE_LOWER_LIMIT] = Number(v.AngleLower, false);
+  cells[TEST_COL_ANGLE_TARGET] = CellNumber(texts, TEST_COL_ANGLE_TARGET, v.AngleTarget, false);
+  cells[TEST_COL_ANGLE_UPPER_LIMIT] = CellNumber(texts, TEST_COL_ANGLE_UPPER_LIMIT, v.AngleUpper, false);
+  cells[TEST_COL_ANGLE_LOWER_LIMIT] = CellNumber(texts, TEST_COL_ANGLE_LOWER_LIMIT, v.AngleLower, false);
   const double upper = v.AngleTarget + v.AngleUpper;
   const double lower = v.AngleTarget - v.AngleLower;
   cells[TEST_COL_ANGLE_PASS_FAIL] =
@@ -159,6 +171,18 @@ QString TimeCell(TIME64 t) {
 
 }  // namespace
 
+const QString &TEST_ROW_TEXTS::Number(int column, double value, bool showZero) {
+  LAST &last = m_Last[column];
+  const auto bits = std::bit_cast<uint64_t>(value);
+  if (!last.Set || last.Bits != bits || last.ShowZero != showZero) {
+    last.Text = ::Number(value, showZero);
+    last.Bits = bits;
+    last.ShowZero = showZero;
+    last.Set = true;
+  }
+  return last.Text;
+}
+
 QString TestVerdict(double reading, double lower, double upper, bool hasLower, bool hasUpper) {
   if (hasLower && hasUpper && lower <= reading && reading <= upper) return Verdicts().Ok;
   if (hasUpper && reading > upper) return Verdicts().High;
@@ -166,7 +190,8 @@ QString TestVerdict(double reading, double lower, double upper, bool hasLower, b
   return {};
 }
 
-QStringList FormatTestRowCells(TEST_ROW_VALUES &v, int32_t calibrationId, TEST_ROW_FLAGS &flags) {
+QStringList FormatTestRowCells(TEST_ROW_VALUES &v, int32_t calibrationId, TEST_ROW_FLAGS &flags,
+                               TEST_ROW_TEXTS *texts) {
   if (CRT::EqualsNoCase(v.TargetName, u"no target")) v.TargetName.clear();
   NormaliseMode(v, calibrationId, flags);
 
@@ -178,24 +203,24 @@ QStringList FormatTestRowCells(TEST_ROW_VALUES &v, int32_t calibrationId, TEST_R
   if (calibrationId > 0 && v.IsIsoTest == QLatin1Char('Y')) {
     const double p = v.SetPointPercentage;
     if (p > 0) {
-      cells[TEST_COL_SET_POINT] = Number(p, true);
+      cells[TEST_COL_SET_POINT] = CellNumber(texts, TEST_COL_SET_POINT, p, true);
       target = p * 0.01 * v.Target;
     } else if (p < 0) {
       // An absolute set point in torque units.
-      cells[TEST_COL_SET_POINT] = Number(-p, true);
+      cells[TEST_COL_SET_POINT] = CellNumber(texts, TEST_COL_SET_POINT, -p, true);
       target = -p;
     }
   }
 
   switch (v.Mode.unicode()) {
     case 'A':
-      AngleCells(v, cells, flags);
+      AngleCells(v, cells, flags, texts);
       break;
     case 'S':
-      cells[TEST_COL_SPEED] = Number(v.Speed, true);
+      cells[TEST_COL_SPEED] = CellNumber(texts, TEST_COL_SPEED, v.Speed, true);
       break;
     case 'U':
-      cells[TEST_COL_TURNS] = Number(v.Angle / 360, true);
+      cells[TEST_COL_TURNS] = CellNumber(texts, TEST_COL_TURNS, v.Angle / 360, true);
       break;
     case 'P':
       cells[TEST_COL_POWER] = PowerText(v);
@@ -206,24 +231,23 @@ QStringList FormatTestRowCells(TEST_ROW_VALUES &v, int32_t calibrationId, TEST_R
 
   cells[TEST_COL_TIME] = TimeCell(v.TestTime);
   cells[TEST_COL_WORK_ID] = v.WorkId;
-  cells[TEST_COL_DIRECTION] =
-      v.IsClockwise == QLatin1Char('Y') ? QString(QChar(0x21BB)) : QString(QChar(0x21BA));
-  cells[TEST_COL_TORQUE] = Number(v.Torque, true);
+  cells[TEST_COL_DIRECTION] = DirectionText(v.IsClockwise == QLatin1Char('Y'));
+  cells[TEST_COL_TORQUE] = CellNumber(texts, TEST_COL_TORQUE, v.Torque, true);
   cells[TEST_COL_UNITS] = v.Units;
   if (target != 0) {
-    cells[TEST_COL_TARGET] = Number(std::fabs(target), true);
+    cells[TEST_COL_TARGET] = CellNumber(texts, TEST_COL_TARGET, std::fabs(target), true);
     double lower = 0, upper = 0;
     TorqueLimits(v, target, lower, upper);
     cells[TEST_COL_PASS_FAIL] =
         TestVerdict(std::fabs(v.Torque), lower, upper, v.LowerTolerance != 0, v.UpperTolerance != 0);
   }
   cells[TEST_COL_PULSE_COUNT] = FormatLongOrEmpty(v.PulseCount);
-  cells[TEST_COL_TORQUE_RATE] = Number(v.TorqueRate, false);
+  cells[TEST_COL_TORQUE_RATE] = CellNumber(texts, TEST_COL_TORQUE_RATE, v.TorqueRate, false);
   cells[TEST_COL_TRANSDUCER] = v.TransducerSerial;
   cells[TEST_COL_TRANSDUCER_MODEL] = v.TransducerModel;
   cells[TEST_COL_MODE] = v.ModeText;
-  cells[TEST_COL_LOWER_LIMIT] = Number(v.LowerTolerance, true);
-  cells[TEST_COL_UPPER_LIMIT] = Number(v.UpperTolerance, true);
+  cells[TEST_COL_LOWER_LIMIT] = CellNumber(texts, TEST_COL_LOWER_LIMIT, v.LowerTolerance, true);
+  cells[TEST_COL_UPPER_LIMIT] = CellNumber(texts, TEST_COL_UPPER_LIMIT, v.UpperTolerance, true);
   cells[TEST_COL_ZRIG_SERIAL] = v.ZRigSerial;
   cells[TEST_COL_CERTIFICATE] = FormatLongOrEmpty(v.CertificateNumber);
 

@@ -95,12 +95,31 @@ struct TEST_ROW_FLAGS {
   bool HasAngleTarget = false;
 };
 
+// The number texts of the rows one fill has formatted so far: a number equal to the one the same
+// cell showed last takes that text again (one shared string, no formatting). Made for one fill;
+// the number settings and the locale must not change while it lives.
+class TEST_ROW_TEXTS {
+ public:
+  const QString &Number(int column, double value, bool showZero);
+
+ private:
+  struct LAST {
+    uint64_t Bits = 0;  // the value's bits: -0 and 0 stay apart
+    bool ShowZero = false;
+    bool Set = false;
+    QString Text;
+  };
+  LAST m_Last[TEST_COLUMN_COUNT];
+};
+
 // The row's cells: 25, or 14 in the Wev edition (EDITION::IsWev). calibrationId is the list's
 // calibration id, 0 outside a calibration list. Normalises values.Mode (a missing or 'R' mode
 // becomes 'A' or 'T'; 'T' in a calibration list), values.Angle (0 in a calibration list) and
 // values.TargetName ("no target" in any case becomes empty), and raises the flags of what the row
-// holds.
-QStringList FormatTestRowCells(TEST_ROW_VALUES &values, int32_t calibrationId, TEST_ROW_FLAGS &flags);
+// holds. With texts, equal numbers of successive rows share their texts.
+QStringList FormatTestRowCells(TEST_ROW_VALUES &values, int32_t calibrationId, TEST_ROW_FLAGS &flags,
+                               TEST_ROW_TEXTS *texts = nullptr);
+
 // A TAB inside a cell turned into a blank: a stored text never pushes the cells after it into
 // the wrong columns.
 void BlankTabs(QStringList &cells);
