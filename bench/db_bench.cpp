@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <iterator>
 #include <map>
 #include <random>
 #include <string>
@@ -388,6 +390,48 @@ void BM_ReadAll_Cli(benchmark::State &state) {
     const auto start = CLOCK_TYPE::now();
     if (!RunQuiet({"sqlite3", File, "select * from Tests"})) state.SkipWithError("sqlite3 failed");
     Record(state, "read all: sqlite3 tool", start);
+  }
+}
+
+// The goal's reads and their baselines one after another in every iteration, the order turned
+// each time, so that on a loaded machine ours and the baseline meet the same load; wall and
+// thread CPU time summed per read.
+std::map<std::string, double> InTurnWall, InTurnCpu;
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+void BM_ReadAll_InTurn(benchmark::State &state) {
+  struct READ {
+    const char *Name;
+    int64_t (*Run)();
+  };
+  static const READ reads[] = {
+      {"C API", [] { return ReadAllCApi(); }},
+      {"RECORDSET", [] { return ReadAllRecordset(false); }},
+      {"TIME64: C API", [] { return ReadAllCApiTime64(); }},
+      {"TIME64: RECORDSET", [] { return ReadAllRecordset(true); }},
+      {"C API, texts as QString", [] { return ReadAllCApiStrings(); }},
+  };
+  const size_t count = std::size(reads);
+  bool reverse = false;
+  for (auto _ : state) {
+    double all = 0;
+    for (size_t k = 0; k < count; ++k) {
+      const READ &read = reads[reverse ? count - 1 - k : k];
+      const double cpu = ThreadCpuSeconds();
+      const auto start = CLOCK_TYPE::now();
+      if (read.Run() < 0) return state.SkipWithError("read failed");
+      const double s = std::chrono::duration<double>(CLOCK_TYPE::now() - start).count();
+      InTurnWall[read.Name] += s;
+      InTurnCpu[read.Name] += ThreadCpuSeconds() - cpu;
+      all += s;
+    }
+    reverse = !reverse;
+    state.SetIterationTime(all);
   }
 }
 
@@ -904,6 +948,16 @@ void PrintRatios() {
     std::printf("inserts in turn, sum of every iteration: prepared %.1f ms, C API %.1f ms, ratio %.2f (goal <= 1.2)\n",
                 AlternatingSums["insert, in turn: prepared"] * 1e3, inTurnBase * 1e3,
                 AlternatingSums["insert, in turn: prepared"] / inTurnBase);
+  const std::pair<const char *, const char *> inTurn[] = {{"RECORDSET", "C API"},
+                                                          {"TIME64: RECORDSET", "TIME64: C API"},
+                                                          {"RECORDSET", "C API, texts as QString"}};
+  for (const auto &[ours, base] : inTurn) {
+    if (InTurnWall[base] <= 0 || InTurnCpu[base] <= 0) continue;
+    std::printf("reads in turn, sums of every iteration: %s %.1f ms, %s %.1f ms, ratio %.2f; thread CPU %.1f ms / "
+                "%.1f ms, ratio %.2f\n",
+                ours, InTurnWall[ours] * 1e3, base, InTurnWall[base] * 1e3, InTurnWall[ours] / InTurnWall[base],
+                InTurnCpu[ours] * 1e3, InTurnCpu[base] * 1e3, InTurnCpu[ours] / InTurnCpu[base]);
+  }
   if (Peak.count("recordset") && Peak["capi"] > 0) {
     std::printf(
         "peak memory of a %d-row read (whole process): RECORDSET %.1f MiB, C API %.1f MiB, ratio %.2f "
@@ -931,6 +985,7 @@ void Register() {
   add("ReadAll/plain_ODBC", reads, BM_ReadAll_Odbc, Sqlite());
   add("ReadAll/RECORDSET", reads, BM_ReadAll_Recordset, Sqlite(), false);
   add("ReadAll/RECORDSET_TIME64", reads, BM_ReadAll_Recordset, Sqlite(), true);
+  add("ReadAll/in_turn", smoke ? 1 : 6, BM_ReadAll_InTurn);
   add("StringList/C_API", reads, BM_StringList_CApi);
   add("StringList/QueryStringList", reads, BM_StringList_Recordset, Sqlite());
   // Each insert case right after its baseline: on a loaded machine the pair meets the same load.

@@ -1,7 +1,5 @@
 #include "database/database.h"
 
-#include <QStringDecoder>
-
 #include "database/query_ostrstream.h"
 #include "foundation/cp1252.h"
 #include "foundation/dates.h"
@@ -77,12 +75,7 @@ void DATABASE::DecodeTextInto(QByteArrayView bytes, QString &text) const {
     return;
   }
   // QString::fromUtf8 would skip a leading byte-order mark, losing a character that was stored.
-  // Decoding into the caller's string also spares an allocation per value when it has room.
-  QStringDecoder decoder(QStringDecoder::Utf8,
-                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  text.resize(decoder.requiredSpace(bytes.size()));
-  const QChar *end = decoder.appendToBuffer(text.data(), bytes);
-  text.truncate(end - text.constData());
+  DB_BACKEND::DecodeUtf8Into(bytes, text);
 }
 
 QString DATABASE::Masked(const QString &text) const {

@@ -88,6 +88,9 @@ class DB_CURSOR {
   virtual DB_FETCH GetTimestamp(int index, DATE_RECORD &value) = 0;
   // Text as UTF-8 bytes (or bytes when `binary`), whole.
   virtual DB_FETCH GetBytes(int index, bool binary, DB_VALUE &value) = 0;
+  // GetBytes's text (not `binary`) decoded as UTF-8 into `value` (DB_BACKEND::DecodeUtf8Into);
+  // `value` is left as it was unless a value was read. A back end may decode from its own memory.
+  virtual DB_FETCH GetUtf8Text(int index, QString &value);
 
   virtual DB_FAILURE Failure() = 0;
 };
@@ -141,5 +144,11 @@ std::unique_ptr<DB_CONNECTION> Open(const QString &connectString, int loginTimeo
 
 // Whether the connect string takes the SQLite back end.
 bool IsSqlite(const QString &connectString);
+
+// UTF-8 decoded into `text` (replacing its content) as QString::fromUtf8 decodes it, except that a
+// leading byte-order mark stays a character (U+FEFF): invalid bytes become U+FFFD, NUL bytes stay.
+// The string's own buffer is reused when it has the room and no other copy shares it, so a reader
+// that hands the same string row after row allocates nothing; plain ASCII is widened directly.
+void DecodeUtf8Into(QByteArrayView bytes, QString &text);
 
 }  // namespace DB_BACKEND

@@ -183,15 +183,19 @@ int64_t RECORDSET::GetFieldSize(int index) const {
 
 // In the default-type mode a reader takes only a value of its own kind; the tag depends on
 // whether the column's type was forced. The exact-type mode takes whatever the back end converts.
-bool RECORDSET::Accepts(int index, int reader, STEP &step) const {
+inline bool RECORDSET::Accepts(int index, int reader, STEP &step) const {
+  if (Cursor && !UseDefaultFetchTypes.load(std::memory_order_relaxed)) {
+    step = STEP{TAGS[reader].Exact};
+    return reader != R_BINARY || Cursor->IsBinary(index);
+  }
+  return AcceptsByType(index, reader, step);
+}
+
+bool RECORDSET::AcceptsByType(int index, int reader, STEP &step) const {
   const READER_TAGS &t = TAGS[reader];
   if (!Cursor) {
     step = STEP{t.Exact};
     return false;
-  }
-  if (!UseDefaultFetchTypes) {
-    step = STEP{t.Exact};
-    return reader != R_BINARY || Cursor->IsBinary(index);
   }
   const std::vector<RECORDSET_FIELD_INFO> &fields = Cursor->Columns();
   const int type = size_t(index) < fields.size() ? fields[size_t(index)].SqlType : 0;
@@ -214,15 +218,17 @@ bool RECORDSET::Accepts(int index, int reader, STEP &step) const {
   return accepted;
 }
 
-DB_FETCH RECORDSET::Fetched(DB_FETCH fetch, int index, STEP step) {
+inline DB_FETCH RECORDSET::Fetched(DB_FETCH fetch, int index, STEP step) {
   if (fetch == DB_FETCH::FAILED) {
-    // The tag is composed only for a report: reads that succeed build no text.
-    Db.ReportError(Cursor->Failure(), StepTag(step));
+    ReportFailure(step);
     return fetch;
   }
   NextColumn = index + 1;
   return fetch;
 }
+
+// The tag is composed only for a report: reads that succeed build no text.
+void RECORDSET::ReportFailure(STEP step) { Db.ReportError(Cursor->Failure(), StepTag(step)); }
 
 // Integers are fetched 64 bits wide and range-checked, so a value that does not fit the
 // caller's variable is refused rather than cut.
@@ -314,9 +320,18 @@ bool RECORDSET::GetFieldText(int index, QString &value, bool trim) {
     value.clear();
     return false;
   }
-  // The UTF-8 read of the exact-type mode reports under its own step tag alone.
-  const bool raw = Db.IsUtf8() && !UseDefaultFetchTypes;
-  if (raw) step = STEP{"DATABASE-XX", true};
+  // The UTF-8 read of the exact-type mode reports under its own step tag alone, and an empty
+  // text reads like NULL (false).
+  if (Db.IsUtf8() && !UseDefaultFetchTypes.load(std::memory_order_relaxed)) {
+    if (Fetched(Cursor->GetUtf8Text(index, value), index, STEP{"DATABASE-XX", true}) != DB_FETCH::VALUE) {
+      value.clear();
+      return false;
+    }
+    // Bytes always decode to at least one character.
+    const bool any = !value.isEmpty();
+    if (trim) TrimRight(value);
+    return any;
+  }
   DB_VALUE bytes;
   if (Fetched(Cursor->GetBytes(index, false, bytes), index, step) != DB_FETCH::VALUE) {
     value.clear();
@@ -324,7 +339,7 @@ bool RECORDSET::GetFieldText(int index, QString &value, bool trim) {
   }
   Db.DecodeTextInto(bytes.Bytes, value);
   if (trim) TrimRight(value);
-  return !raw || !bytes.Bytes.isEmpty();
+  return true;
 }
 
 bool RECORDSET::GetFieldChar(int index, char16_t &value) {

@@ -120,8 +120,10 @@ class RECORDSET {
   };
   QString StepTag(STEP step) const;
   bool Accepts(int index, int reader, STEP &step) const;
+  bool AcceptsByType(int index, int reader, STEP &step) const;
   // A fetch's outcome: a failure is reported under the step's tag; a value moves the next column.
   DB_FETCH Fetched(DB_FETCH fetch, int index, STEP step);
+  void ReportFailure(STEP step);
   bool FetchInteger(int index, int64_t low, int64_t high, int64_t &value, int reader);
   bool ReadInto(const FIELD_TARGET &target, int column);
   bool Start(const QString &statement, const QString &tag);

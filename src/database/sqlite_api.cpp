@@ -13,6 +13,8 @@ const SQLITE_CALLS REAL_API = {
     sqlite3_get_autocommit, sqlite3_errcode,          sqlite3_extended_errcode, sqlite3_errmsg,
     sqlite3_progress_handler, sqlite3_db_filename,    sqlite3_backup_init,      sqlite3_backup_step,
     sqlite3_backup_remaining, sqlite3_backup_pagecount, sqlite3_backup_finish,
+    sqlite3_column_value,   sqlite3_value_type,       sqlite3_value_int64,      sqlite3_value_double,
+    sqlite3_value_text,     sqlite3_value_blob,       sqlite3_value_bytes,
 };
 
 SQLITE_CALLS CurrentApi = REAL_API;

@@ -42,6 +42,15 @@ struct SQLITE_CALLS {
   int (*backup_remaining)(sqlite3_backup *);
   int (*backup_pagecount)(sqlite3_backup *);
   int (*backup_finish)(sqlite3_backup *);
+  // A column's value of the current row, read once per getter (the connections have no mutex of
+  // SQLite's own, so the value is read as the column functions would read it).
+  sqlite3_value *(*column_value)(sqlite3_stmt *, int);
+  int (*value_type)(sqlite3_value *);
+  sqlite3_int64 (*value_int64)(sqlite3_value *);
+  double (*value_double)(sqlite3_value *);
+  const unsigned char *(*value_text)(sqlite3_value *);
+  const void *(*value_blob)(sqlite3_value *);
+  int (*value_bytes)(sqlite3_value *);
 };
 
 namespace SQLITE {

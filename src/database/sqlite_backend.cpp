@@ -160,12 +160,42 @@ bool ParseTime(const char *&p, const char *end, DATE_RECORD &r) {
   return true;
 }
 
+// "YYYY-MM-DD HH:MM:SS", the text the SQL builder writes for a time (the driver's own text of a
+// bound time adds a fraction, which compares unequal to it).
+constexpr int TIME_TEXT_SIZE = 19;
+
+// The fields of 19 bytes of that shape (digits where it has '0', its separators elsewhere),
+// checked as the general reading below checks them: the common case of a stored time, read at
+// fixed places. False when the bytes have another shape (`plain` false) or are no valid time.
+bool PlainTimeText(const char *t, DATE_RECORD &r, bool &plain) {
+  plain = t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':';
+  bool digits = true;
+  const auto n = [t, &digits](int at) {
+    const unsigned high = unsigned(t[at] - '0'), low = unsigned(t[at + 1] - '0');
+    digits &= (high <= 9) & (low <= 9);
+    return int(high * 10 + low);
+  };
+  const int year = n(0) * 100 + n(2), month = n(5), day = n(8), hour = n(11), minute = n(14), second = n(17);
+  plain = plain && digits;
+  if (!plain) return false;
+  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+  if (hour > 23 || minute > 59 || second > 61) return false;
+  r.year = int16_t(year), r.month = uint16_t(month), r.day = uint16_t(day);
+  r.hour = uint16_t(hour), r.minute = uint16_t(minute), r.second = uint16_t(second);
+  return true;
+}
+
 // A date and time text as the driver reads one: "Y-M-D" (or with '/' or '.'), then optionally a
 // blank or 'T' and "H:M[:S[.fraction]]", a zone mark at the end ignored; a time alone is today's.
 // Anything else (an impossible date too) is no time.
 bool TextToTimestamp(const char *text, int size, DATE_RECORD &r) {
   r = DATE_RECORD{};
   if (!text) return false;
+  if (size == TIME_TEXT_SIZE) {
+    bool plain = false;
+    const bool valid = PlainTimeText(text, r, plain);
+    if (plain) return valid;
+  }
   const char *p = text, *end = text + size;
   while (p < end && IsSpace(*p)) ++p;
   while (end > p && IsSpace(end[-1])) --end;
@@ -243,9 +273,7 @@ QByteArray BlobText(const char *data, int size) {
 
 // ---- parameters ----
 
-// "YYYY-MM-DD HH:MM:SS", the text the SQL builder writes for a time (the driver's own text of a
-// bound time adds a fraction, which compares unequal to it), written to `text`.
-constexpr int TIME_TEXT_SIZE = 19;
+// A time as that text, written to `text`.
 void WriteTimeText(const DATE_RECORD &t, char *text) {
   const auto put = [&text](int at, unsigned value, int digits) {
     for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
@@ -553,7 +581,7 @@ class SQLITE_CURSOR final : public DB_CURSOR {
   }
 
   DB_FETCH GetBytes(int index, bool binary, DB_VALUE &value) override {
-    value.Heap.clear();
+    if (!value.Heap.isNull()) value.Heap.clear();
     value.Bytes = {};
     value.IsNull = false;
     CELL c;
@@ -578,6 +606,15 @@ class SQLITE_CURSOR final : public DB_CURSOR {
         value.Bytes = NumberText(index);
         return DB_FETCH::VALUE;
     }
+  }
+
+  // A text (the common case) straight from SQLite's memory; any other value as GetBytes gives it.
+  DB_FETCH GetUtf8Text(int index, QString &value) override {
+    CELL c;
+    if (!Read(index, c)) return DB_FETCH::FAILED;
+    if (c.Type != SQLITE_TEXT) return DB_CURSOR::GetUtf8Text(index, value);
+    DB_BACKEND::DecodeUtf8Into(QByteArrayView(c.Data, c.Size), value);
+    return DB_FETCH::VALUE;
   }
 
   DB_FAILURE Failure() override { return LastFailure; }
@@ -685,21 +722,22 @@ class SQLITE_CURSOR final : public DB_CURSOR {
       return c;
     }
     const SQLITE_CALLS &lite = Lite();
-    c.Type = lite.column_type(Stmt, i);
+    sqlite3_value *v = lite.column_value(Stmt, i);
+    c.Type = lite.value_type(v);
     switch (c.Type) {
       case SQLITE_INTEGER:
-        c.Integer = lite.column_int64(Stmt, i);
+        c.Integer = lite.value_int64(v);
         break;
       case SQLITE_FLOAT:
-        c.Real = lite.column_double(Stmt, i);
+        c.Real = lite.value_double(v);
         break;
       case SQLITE_TEXT:
-        c.Data = reinterpret_cast<const char *>(lite.column_text(Stmt, i));
-        c.Size = lite.column_bytes(Stmt, i);
+        c.Data = reinterpret_cast<const char *>(lite.value_text(v));
+        c.Size = c.Data ? lite.value_bytes(v) : 0;  // no text when memory ran out
         break;
       case SQLITE_BLOB:
-        c.Data = static_cast<const char *>(lite.column_blob(Stmt, i));
-        c.Size = lite.column_bytes(Stmt, i);
+        c.Data = static_cast<const char *>(lite.value_blob(v));
+        c.Size = lite.value_bytes(v);
         break;
       default:
         break;
@@ -882,7 +920,10 @@ namespace SQLITE_BACKEND {
 std::unique_ptr<DB_CONNECTION> Open(const SQLITE_SETTINGS &settings, DB_FAILURE &failure) {
   const SQLITE_CALLS &lite = Lite();
   sqlite3 *db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | (settings.Create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
+  // No mutex of SQLite's own per connection: a connection and its cursors are used by one thread
+  // at a time (DATABASE's lock, the pool and the stepping cursors' bookkeeping all rest on it), so
+  // a lock taken and released in every column read would guard nothing and cost a third of a read.
+  const int flags = SQLITE_OPEN_READWRITE | (settings.Create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
   const int rc = lite.open_v2(QFile::encodeName(settings.File).constData(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     failure = FailureOf(db, rc);
