@@ -78,6 +78,14 @@ inline bool Psql(const QString &database, const QString &sql) {
   return psql.exitStatus() == QProcess::NormalExit && psql.exitCode() == 0;
 }
 
+// After a bulk load: the vacuum and statistics the server's background workers would otherwise do
+// some time later, and the checkpoint, done now, so that no work of the server's overlaps a timed
+// case that follows (the SQLite cases run while the server stays up).
+inline void SettlePostgres(const QString &database) {
+  Psql(database, QStringLiteral("vacuum analyze"));
+  Psql(database, QStringLiteral("checkpoint"));
+}
+
 // A new empty database of that name on the test server; its ODBC connection string, or an empty
 // one when there is no server.
 inline QString NewPostgresDatabase(const QString &name) {

@@ -328,7 +328,7 @@ void MakePostgresCopy() {
   dump.waitForFinished(-1);
   load.waitForFinished(-1);
   if (dump.exitCode() != 0 || load.exitStatus() != QProcess::NormalExit || load.exitCode() != 0) return;
-  BENCH::Psql(PgDatabase, QStringLiteral("analyze"));
+  BENCH::SettlePostgres(PgDatabase);
   PgConnect = server + QStringLiteral("Database=") + PgDatabase + QLatin1Char(';');
 }
 

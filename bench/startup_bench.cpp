@@ -141,7 +141,7 @@ bool CopyToPostgres(const QString &name) {
       return false;
     }
   }
-  BENCH::Psql(name, QStringLiteral("vacuum analyze"));
+  BENCH::SettlePostgres(name);
   // The data source, as the program's users define one for a server.
   static const QRegularExpression driver(QStringLiteral("Driver=\\{([^}]*)\\}"));
   const auto found = driver.match(qEnvironmentVariable("ZEP_TEST_PG_CONNECT"));

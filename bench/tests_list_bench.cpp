@@ -152,7 +152,7 @@ QString CopyToPostgres() {
   dump.waitForFinished(-1);
   load.waitForFinished(-1);
   if (dump.exitCode() != 0 || load.exitStatus() != QProcess::NormalExit || load.exitCode() != 0) return {};
-  BENCH::Psql(PgName(), QStringLiteral("analyze"));
+  BENCH::SettlePostgres(PgName());
   return connect;
 }
 
