@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QThread>
+#include <atomic>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -131,13 +132,22 @@ struct START_INTEGRITY_CHECK::STATE {
   DATABASE_ERROR_CALLBACK Callback = nullptr;
   std::unique_ptr<QThread> Thread;
   bool Passed = false;
+  // Raised by the thread as its last step: what it wrote (the result, the reports, the closed
+  // connection) is read on the UI thread only after this flag has been seen.
+  std::atomic<bool> Done{false};
+
+  // Waits for the thread's end.
+  void Join() {
+    Thread->wait();
+    while (!Done.load(std::memory_order_acquire)) QThread::yieldCurrentThread();
+  }
 };
 
 START_INTEGRITY_CHECK::START_INTEGRITY_CHECK() = default;
 
 START_INTEGRITY_CHECK::~START_INTEGRITY_CHECK() {
   // The thread never calls back into this one, so waiting for it cannot hang on the UI.
-  if (State && State->Thread) State->Thread->wait();
+  if (State && State->Thread) State->Join();
 }
 
 bool START_INTEGRITY_CHECK::Begin(const QString &dsn, DATABASE_ERROR_CALLBACK callback) {
@@ -158,6 +168,7 @@ bool START_INTEGRITY_CHECK::Begin(const QString &dsn, DATABASE_ERROR_CALLBACK ca
     s->Passed = QuickCheckPasses(s->Db);
     s->Db.Execute(QStringLiteral("rollback"), QStringLiteral("MYDB-3"));
     s->Db.Disconnect();
+    s->Done.store(true, std::memory_order_release);
   }));
   State = std::move(state);
   State->Thread->start();
@@ -175,7 +186,7 @@ void START_INTEGRITY_CHECK::Finish() {
     if (!state->Thread->isFinished())
       loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
   }
-  state->Thread->wait();
+  state->Join();
   for (const QString &report : state->Db.Reports)
     if (state->Callback) state->Callback(report);
   if (!state->Passed) ShowMessage(IDS_DATABASE_CORRUPT);

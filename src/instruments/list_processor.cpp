@@ -30,7 +30,12 @@ bool DATA_PROCESSOR::Start(QByteArrayView text, QByteArrayView request) {
   {
     QMutexLocker lock(&Lock);
     Request = CP1252::Decode(request);
+    // Until the run writes its own: a stop that comes before the thread's first step ends the
+    // thread without a merge, and that merge stands as stopped with nothing written, never as
+    // committed.
     Report = LIST_MERGE_REPORT();
+    Report.Ok = false;
+    Report.Cancelled = true;
   }
   SendBack.store(false);
   StopRequested.store(false);

@@ -396,6 +396,31 @@ TEST_P(ListMergeTest, AStoppedMergeLeavesNothingHalfWritten) {
   EXPECT_EQ(r.Ok, !r.Cancelled);
 }
 
+// A template merge whose thread stays in its set-up until a stop has been asked: the stop comes
+// before the merge's first step.
+class HELD_TEMPLATE_PROCESSOR : public TEMPLATE_PROCESSOR {
+ public:
+  ~HELD_TEMPLATE_PROCESSOR() override { Stop(5000, false); }
+
+ protected:
+  bool InitInstance() override {
+    while (!IsStopRequested()) QThread::msleep(1);
+    return true;
+  }
+};
+
+TEST_P(ListMergeTest, AMergeStoppedBeforeItsFirstStepIsReportedStoppedNotCommitted) {
+  const QString before = Oracle(u"select count(*) from tool_templates"_qs);
+  HELD_TEMPLATE_PROCESSOR p;
+  ASSERT_TRUE(p.Start("M1,D,Dial,10,N.m,Y,5,4,4,YNNNNNN,20,100\r\n", {}));
+  ASSERT_TRUE(p.Stop(60000, false));
+  const LIST_MERGE_REPORT r = p.GetReport();
+  EXPECT_TRUE(r.Cancelled);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_FALSE(r.Changed);
+  EXPECT_EQ(Oracle(u"select count(*) from tool_templates"_qs), before);
+}
+
 ZEP_BACKENDS(ListMergeTest);
 
 }  // namespace
