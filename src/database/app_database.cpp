@@ -136,10 +136,10 @@ struct START_INTEGRITY_CHECK::STATE {
   // connection) is read on the UI thread only after this flag has been seen.
   std::atomic<bool> Done{false};
 
-  // Waits for the thread's end.
+  // Waits for the thread's end; then everything it wrote may be read.
   void Join() {
     Thread->wait();
-    while (!Done.load(std::memory_order_acquire)) QThread::yieldCurrentThread();
+    (void)Done.load(std::memory_order_acquire);
   }
 };
 
@@ -170,8 +170,10 @@ bool START_INTEGRITY_CHECK::Begin(const QString &dsn, DATABASE_ERROR_CALLBACK ca
     s->Db.Disconnect();
     s->Done.store(true, std::memory_order_release);
   }));
+  state->Thread->start();
+  // A thread that could not be made: the check runs on the set-up's connection instead.
+  if (!state->Thread->isRunning() && !state->Thread->isFinished()) return false;
   State = std::move(state);
-  State->Thread->start();
   return true;
 }
 
