@@ -114,8 +114,7 @@ int32_t ReadDate(QStringView text, TIME64 *time, bool strict, bool *todayRead) {
 struct DAY_READ {
   bool Valid = false;
   QString Token;
-  bool HasTz = false;
-  std::string Tz;
+  TZ_SETTING Tz;
   int32_t Code = DATE_PARSE_OK;
   std::tm Fields{};
   TIME64 Midnight;
@@ -193,7 +192,7 @@ int32_t ParseDateTime(QStringView text, TIME64 *time) {
 
   thread_local DAY_READ day;
   const char *tz = std::getenv("TZ");
-  if (!day.Valid || day.Token != dateToken || day.HasTz != (tz != nullptr) || (tz && day.Tz != tz)) {
+  if (!day.Valid || day.Token != dateToken || !day.Tz.Is(tz)) {
     TIME64 date;
     bool todayRead = false;
     const QChar after = dateToken[sep + 1];
@@ -208,8 +207,7 @@ int32_t ParseDateTime(QStringView text, TIME64 *time) {
     }
     day.Valid = !todayRead;
     day.Token = dateToken;
-    day.HasTz = tz != nullptr;
-    day.Tz = tz ? tz : "";
+    day.Tz.Record(tz);
   }
   if (day.Code != DATE_PARSE_OK) return day.Code;
 

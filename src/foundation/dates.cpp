@@ -42,8 +42,7 @@ int64_t MkTimeRaw(std::tm &fields) {
   struct ANSWER {
     std::tm In{}, Out{};
     int64_t Time = 0;
-    bool HasTz = false;
-    std::string Tz;
+    TZ_SETTING Tz;
     bool Valid = false;
   };
   thread_local std::array<ANSWER, 8> answers;
@@ -55,7 +54,7 @@ int64_t MkTimeRaw(std::tm &fields) {
            a.tm_isdst == fields.tm_isdst;
   };
   for (const ANSWER &a : answers) {
-    if (a.Valid && same(a.In) && a.HasTz == (tz != nullptr) && (!tz || a.Tz == tz)) {
+    if (a.Valid && same(a.In) && a.Tz.Is(tz)) {
       fields = a.Out;
       return a.Time;
     }
@@ -65,8 +64,7 @@ int64_t MkTimeRaw(std::tm &fields) {
   a.In = fields;
   a.Time = static_cast<int64_t>(mktime(&fields));
   a.Out = fields;
-  a.HasTz = tz != nullptr;
-  a.Tz = tz ? tz : "";
+  a.Tz.Record(tz);
   a.Valid = true;
   return a.Time;
 }
@@ -204,13 +202,11 @@ class ZONE_OFFSETS {
 
   void FollowTz() {
     const char *tz = std::getenv("TZ");
-    const bool hasTz = tz != nullptr;
-    if (Known && hasTz == HasTz && (!hasTz || Tz == tz)) return;
+    if (Known && Tz.Is(tz)) return;
     // localtime_r reads TZ only when told to: the zone the caller set up is the one mktime uses.
     tzset();
     Known = true;
-    HasTz = hasTz;
-    Tz = hasTz ? tz : "";
+    Tz.Record(tz);
     Chunks.clear();
   }
 
@@ -247,8 +243,7 @@ class ZONE_OFFSETS {
   }
 
   bool Known = false;
-  bool HasTz = false;
-  std::string Tz;
+  TZ_SETTING Tz;
   std::unordered_map<int64_t, CHUNK> Chunks;
 };
 
@@ -368,8 +363,7 @@ int64_t RuntimeLocalTime(int year, int month, int day, int hour, int minute, int
 // few days are kept per thread, under the TZ they were learnt for.
 struct LOCAL_DAY {
   int Year = -1, Month = 0, Day = 0;
-  bool HasTz = false;
-  std::string Tz;
+  TZ_SETTING Tz;
   int64_t Midnight = 0;
   bool Steady = false;
 };
@@ -379,7 +373,7 @@ const LOCAL_DAY &LocalDay(int year, int month, int day) {
   thread_local size_t next = 0;
   const char *tz = std::getenv("TZ");
   for (const LOCAL_DAY &d : days) {
-    if (d.Year == year && d.Month == month && d.Day == day && d.HasTz == (tz != nullptr) && (!tz || d.Tz == tz))
+    if (d.Year == year && d.Month == month && d.Day == day && d.Tz.Is(tz))
       return d;
   }
   LOCAL_DAY &d = days[next];
@@ -387,8 +381,7 @@ const LOCAL_DAY &LocalDay(int year, int month, int day) {
   d.Year = year;
   d.Month = month;
   d.Day = day;
-  d.HasTz = tz != nullptr;
-  d.Tz = tz ? tz : "";
+  d.Tz.Record(tz);
   d.Midnight = RuntimeLocalTime(year, month, day, 0, 0, 0);
   const std::tm check = BreakDown(d.Midnight);
   d.Steady = check.tm_hour == 0 && check.tm_min == 0 && check.tm_sec == 0 && check.tm_mday == day &&

@@ -8,8 +8,22 @@
 // (CTimeToShortDateString(t, ...) is TimeToShortDateString(t, ...)).
 #include <QString>
 #include <ctime>
+#include <string>
 
 #include "foundation/win_types.h"
+
+// The TZ variable a kept local-time answer was worked out under (unset and empty are apart): the
+// per-thread caches of the time conversions hold an answer only while TZ stays what it was.
+struct TZ_SETTING {
+  bool Set = false;
+  std::string Value;
+  // Whether tz (getenv("TZ") now) is the setting recorded.
+  bool Is(const char *tz) const { return Set == (tz != nullptr) && (!tz || Value == tz); }
+  void Record(const char *tz) {
+    Set = tz != nullptr;
+    Value = tz ? tz : "";
+  }
+};
 
 // English month names "Jan" .. "Dec", indexed by month - 1, whatever the locale.
 extern const char16_t *const MonthNames[12];

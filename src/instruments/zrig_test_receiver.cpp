@@ -166,17 +166,15 @@ ZRIG_TEST_RECEIVER::RUN::~RUN() { End(); }
 bool ZRIG_TEST_RECEIVER::RUN::End() {
   if (!Owner) return true;
   Owner = false;
-  bool ok = true;
+  // The held last test id commits with the rows, or nothing of the run does.
+  bool ok = !Receiver.RunTransaction || Receiver.WriteHeldLastTestId();
+  Receiver.Prepared.reset();
   if (Receiver.RunTransaction) {
-    // The held last test id commits with the rows, or nothing of the run does.
-    ok = Receiver.WriteHeldLastTestId();
-    Receiver.Prepared.reset();
     if (ok)
       ok = Connection->CommitTransaction(QStringLiteral("ZRIGINT-94"));
     else
       Connection->RollbackTransaction(QStringLiteral("ZRIGINT-95"));
   }
-  Receiver.Prepared.reset();
   Receiver.RunState = RUN_STATE();
   Receiver.KnownTools.clear();
   Receiver.RunTransaction = false;
@@ -459,16 +457,17 @@ bool ZRIG_TEST_RECEIVER::ReadTool(const QString &serial, TOOL_INFO &tool) {
   RECORDSET &rs = Statements().Tool;
   if (!rs.OpenPrepared({SQL_VALUE::TextOrNull(serial)})) return false;
   tool = TOOL_INFO();
-  if (RunTransaction) KnownTools.insert(serial, tool);
-  if (rs.IsEOF()) return true;
-  rs.GetFieldText(0, tool.Serial);
-  rs.GetFieldLong(1, tool.RepeatCount);
-  for (int i = 0; i < 10; ++i) rs.GetFieldDouble(2 + i, tool.Percentages[size_t(i)]);
-  QString acrossRange;
-  rs.GetFieldText(12, acrossRange);
-  if (acrossRange == u"N" && tool.Percentages[0] == 0) {
-    tool.Percentages.fill(0);
-    tool.Percentages[0] = 100;
+  // No row: the empty tool (an unregistered serial) is what the run keeps.
+  if (!rs.IsEOF()) {
+    rs.GetFieldText(0, tool.Serial);
+    rs.GetFieldLong(1, tool.RepeatCount);
+    for (int i = 0; i < 10; ++i) rs.GetFieldDouble(2 + i, tool.Percentages[size_t(i)]);
+    QString acrossRange;
+    rs.GetFieldText(12, acrossRange);
+    if (acrossRange == u"N" && tool.Percentages[0] == 0) {
+      tool.Percentages.fill(0);
+      tool.Percentages[0] = 100;
+    }
   }
   if (RunTransaction) KnownTools.insert(serial, tool);
   return true;

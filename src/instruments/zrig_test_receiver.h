@@ -109,8 +109,9 @@ class ZRIG_TEST_RECEIVER {
   // One run (an upload, or one audit file): every statement of the receiver goes to one pooled
   // connection until the run ends. With oneTransaction the run is one transaction, committed by
   // End (each stored unit is then a savepoint within it; the tester's last test id moves once,
-  // at the end, together with the rows); otherwise each stored unit is a transaction of its own. Without a RUN each call makes a run of its own. On the receiver's
-  // thread; runs do not nest (an inner one changes nothing).
+  // at the end, together with the rows); otherwise each stored unit is a transaction of its own.
+  // Without a RUN each call makes a run of its own. On the receiver's thread; runs do not nest
+  // (an inner one changes nothing).
   class RUN {
    public:
     explicit RUN(ZRIG_TEST_RECEIVER &receiver, bool oneTransaction = false);
