@@ -81,8 +81,7 @@ class LISTENING_SOCKET : public QObject {
   Q_OBJECT
  public:
   // testerInterfaces names the tester's USB network interfaces at the moment a peer connects.
-  explicit LISTENING_SOCKET(const ZRIG_LINK_SETTINGS &settings,
-                            std::function<void(const QString &)> log = {},
+  explicit LISTENING_SOCKET(const ZRIG_LINK_SETTINGS &settings, std::function<void(const QString &)> log = {},
                             std::function<QStringList()> testerInterfaces = {});
   ~LISTENING_SOCKET() override;
 

@@ -183,7 +183,8 @@ TEST_F(ZRigSocket, TheTestersNetworkReachesTheServerFromEveryAddressOfItsInterfa
     if (!next) continue;
     peer = std::move(next);
     EXPECT_TRUE(Accept()) << e.ip().toString().toStdString() << "\n" << Lines.join(u'\n').toStdString();
-    EXPECT_TRUE(Server->IsConnected()) << e.ip().toString().toStdString() << "\n" << Lines.join(u'\n').toStdString();
+    EXPECT_TRUE(Server->IsConnected()) << e.ip().toString().toStdString() << "\n"
+                                       << Lines.join(u'\n').toStdString();
     if (first.isNull()) first = e.ip();
     ++reached;
   }
@@ -199,7 +200,8 @@ TEST_F(ZRigSocket, TheTestersNetworkReachesTheServerFromEveryAddressOfItsInterfa
     return stranger->state() == QAbstractSocket::UnconnectedState;
   }));
   EXPECT_FALSE(Server->TakeAccepted());
-  EXPECT_TRUE(Lines.contains(u"Connection refused from "_qs + first.toString())) << Lines.join(u'\n').toStdString();
+  EXPECT_TRUE(Lines.contains(u"Connection refused from "_qs + first.toString()))
+      << Lines.join(u'\n').toStdString();
   EXPECT_TRUE(Server->IsConnected());
   EXPECT_EQ(peer->state(), QAbstractSocket::ConnectedState);
 }
