@@ -61,7 +61,7 @@ class ChunkedCopy : public ::testing::Test {
     WriteFile(Target, QByteArray("older backup"));
     WriteFile(Folder + QStringLiteral("older.copy"), QByteArray("older backup"));
   }
-  void TearDown() override { SetChunkWriteFunction(nullptr); }
+  void TearDown() override { SetChunkFileCalls({}); }
   QString Folder, Source, Target;
 };
 
@@ -97,7 +97,9 @@ TEST_F(ChunkedCopy, CancelAndWriteFailureLeaveTheOlderFileByteIdentical) {
   EXPECT_EQ(Cmp(Target, Folder + QStringLiteral("older.copy")), 0);
 
   BytesBeforeFailure = 150000;  // mid-copy, inside the third chunk
-  SetChunkWriteFunction(FailingWrite);
+  CHUNK_FILE_CALLS failing;
+  failing.Write = FailingWrite;
+  SetChunkFileCalls(failing);
   QString failed;
   EXPECT_EQ(CopyFileInChunks(Source, Target, {}, options, &failed), ENOSPC);
   EXPECT_EQ(failed, Target);
