@@ -24,8 +24,8 @@
 #include "foundation/file_utils.h"
 #include "foundation/regkey.h"
 #include "foundation/string_table.h"
-#include "foundation/window_helpers.h"
 #include "foundation/wformat.h"
+#include "foundation/window_helpers.h"
 #include "ui/controls/msgbox_styles.h"
 
 namespace {
@@ -260,7 +260,8 @@ bool DATABASE_BACKUP::Backup(const QString &target) {
     Message(WFormat(LoadString(IDS_BACKED_UP), target), MB_OK);
   } else if (error != ECANCELED) {
     // A copy refused by its check read something other than a whole database.
-    const QString reason = error == ENOTRECOVERABLE ? CopyErrorText(error, database) : CopyErrorText(error, failedPath);
+    const QString reason =
+        error == ENOTRECOVERABLE ? CopyErrorText(error, database) : CopyErrorText(error, failedPath);
     Log(WFormat("Database backup to %s failed: %s (%s)", target, GetSystemErrorText(error), reason));
     Message(LoadString(IDS_BACKUP_FAILED) + u'\n' + reason, MB_OK);
   }

@@ -1,13 +1,12 @@
 #include "database/database_copy.h"
 
-#include "database/sqlite_api.h"
-
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <chrono>
 #include <thread>
+
+#include "database/sqlite_api.h"
 
 namespace {
 
@@ -21,15 +20,22 @@ bool IsStorageErrno(int error) {
 int ErrnoOf(int rc, int system = 0) {
   switch (rc & 0xFF) {
     case SQLITE_NOTADB:
-    case SQLITE_CORRUPT: return ENOTRECOVERABLE;
-    case SQLITE_FULL: return system == EDQUOT || system == EFBIG ? system : ENOSPC;
-    case SQLITE_NOMEM: return ENOMEM;
+    case SQLITE_CORRUPT:
+      return ENOTRECOVERABLE;
+    case SQLITE_FULL:
+      return system == EDQUOT || system == EFBIG ? system : ENOSPC;
+    case SQLITE_NOMEM:
+      return ENOMEM;
     case SQLITE_PERM:
-    case SQLITE_READONLY: return system == EROFS ? EROFS : EACCES;
-    case SQLITE_CANTOPEN: return IsStorageErrno(system) || system == ENOENT ? system : ENOENT;
+    case SQLITE_READONLY:
+      return system == EROFS ? EROFS : EACCES;
+    case SQLITE_CANTOPEN:
+      return IsStorageErrno(system) || system == ENOENT ? system : ENOENT;
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return EBUSY;
-    default: return IsStorageErrno(system) ? system : EIO;
+    case SQLITE_LOCKED:
+      return EBUSY;
+    default:
+      return IsStorageErrno(system) ? system : EIO;
   }
 }
 
@@ -76,8 +82,10 @@ int StepThrough(sqlite3 *from, sqlite3 *to, const CHUNK_PROGRESS &progress, bool
     system = errno;
     if (rc == SQLITE_DONE) break;
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
-      if (++busyRounds > 1000) error = EBUSY;
-      else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (++busyRounds > 1000)
+        error = EBUSY;
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
     if (rc != SQLITE_OK) {
@@ -86,7 +94,8 @@ int StepThrough(sqlite3 *from, sqlite3 *to, const CHUNK_PROGRESS &progress, bool
       break;
     }
     const int64_t total = lite.backup_pagecount(backup);
-    if (progress && !progress((total - lite.backup_remaining(backup)) * pageSize, total * pageSize)) error = ECANCELED;
+    if (progress && !progress((total - lite.backup_remaining(backup)) * pageSize, total * pageSize))
+      error = ECANCELED;
   }
   errno = 0;
   rc = lite.backup_finish(backup);
@@ -130,7 +139,8 @@ int WriteThroughSqlite(const QString &source, const QString &target, const CHUNK
     lite.busy_timeout(from, 10000);
     // The copy is a new file that replaces nothing until it is whole: it needs no journal, and
     // nobody else opens it meanwhile.
-    for (const char *pragma : {"pragma locking_mode=exclusive", "pragma journal_mode=off", "pragma synchronous=off"})
+    for (const char *pragma :
+         {"pragma locking_mode=exclusive", "pragma journal_mode=off", "pragma synchronous=off"})
       if (!error && (rc = Exec(to, pragma)) != SQLITE_OK) error = ErrnoOf(rc);
   }
   if (!error) {
@@ -175,14 +185,17 @@ int CheckpointWholly(const QString &file) {
 bool IsWholeDatabaseFile(const QString &file, const QStringList &tables) {
   const SQLITE_CALLS &lite = SQLITE::Api();
   sqlite3 *db = nullptr;
-  bool whole = lite.open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+  bool whole =
+      lite.open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
   QByteArray answer;
   whole = whole && Exec(db, "pragma integrity_check", &answer) == SQLITE_OK && answer == "ok";
   if (whole && !tables.isEmpty()) {
     QStringList quoted;
-    for (const QString &table : tables) quoted << u'\'' + table.toLower().replace(u'\'', QStringLiteral("''")) + u'\'';
-    const QByteArray sql = QStringLiteral("select count(distinct lower(name)) from sqlite_master where type='table' "
-                                          "and lower(name) in (%1)")
+    for (const QString &table : tables)
+      quoted << u'\'' + table.toLower().replace(u'\'', QStringLiteral("''")) + u'\'';
+    const QByteArray sql = QStringLiteral(
+                               "select count(distinct lower(name)) from sqlite_master where type='table' "
+                               "and lower(name) in (%1)")
                                .arg(quoted.join(u','))
                                .toUtf8();
     whole = Exec(db, sql.constData(), &answer) == SQLITE_OK && answer.toLongLong() == tables.size();

@@ -3,10 +3,10 @@
 // backup interface reads the database page by page under its own locks, write-ahead log
 // included, so the copy is one committed state of the database, never the bare file (which in
 // WAL mode may lack the latest commits). Backup and restore copy through it. Any thread.
-#include "foundation/chunked_copy.h"
-
 #include <QString>
 #include <QStringList>
+
+#include "foundation/chunked_copy.h"
 
 // CopyFileInChunks (the same results, options and guarantees: a new file beside the destination,
 // checked, synced and renamed into place) with the copy made through SQLite. The copy is one

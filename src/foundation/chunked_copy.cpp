@@ -66,7 +66,8 @@ QString PartName(const QString &destination) {
 
 // Such a name, or the name of a journal SQLite keeps beside one (captured).
 const QRegularExpression &PartPattern() {
-  static const QRegularExpression pattern(QStringLiteral("^\\..+\\.[0-9a-f]{16}\\.part(-journal|-wal|-shm)?$"));
+  static const QRegularExpression pattern(
+      QStringLiteral("^\\..+\\.[0-9a-f]{16}\\.part(-journal|-wal|-shm)?$"));
   return pattern;
 }
 
@@ -231,19 +232,31 @@ void SetChunkFileCalls(const CHUNK_FILE_CALLS &calls) {
 QString CopyErrorText(int error, const QString &path) {
   const QString quoted = u'"' + path + u'"';
   switch (error) {
-    case ENOSPC: return QStringLiteral("The disk is full: there is no room to write %1.").arg(quoted);
-    case EDQUOT: return QStringLiteral("Your disk quota is used up: there is no room to write %1.").arg(quoted);
-    case EFBIG: return QStringLiteral("%1 would grow larger than the disk or the system allows.").arg(quoted);
-    case EROFS: return QStringLiteral("%1 is on a read-only disk.").arg(quoted);
+    case ENOSPC:
+      return QStringLiteral("The disk is full: there is no room to write %1.").arg(quoted);
+    case EDQUOT:
+      return QStringLiteral("Your disk quota is used up: there is no room to write %1.").arg(quoted);
+    case EFBIG:
+      return QStringLiteral("%1 would grow larger than the disk or the system allows.").arg(quoted);
+    case EROFS:
+      return QStringLiteral("%1 is on a read-only disk.").arg(quoted);
     case EACCES:
-    case EPERM: return QStringLiteral("%1 is read-only, or you may not write there.").arg(quoted);
-    case EIO: return QStringLiteral("The disk reported an input/output error with %1.").arg(quoted);
-    case ENOENT: return QStringLiteral("%1 or its folder was not found.").arg(quoted);
-    case EINVAL: return QStringLiteral("%1 is no file that can be replaced.").arg(quoted);
-    case EBUSY: return QStringLiteral("%1 is in use by another program.").arg(quoted);
-    case ENOTRECOVERABLE: return QStringLiteral("%1 is not a whole database; it may be damaged.").arg(quoted);
-    case ENOMEM: return QStringLiteral("There was not enough memory to copy %1.").arg(quoted);
-    default: return QStringLiteral("Copying %1 failed: %2.").arg(quoted, GetSystemErrorText(error));
+    case EPERM:
+      return QStringLiteral("%1 is read-only, or you may not write there.").arg(quoted);
+    case EIO:
+      return QStringLiteral("The disk reported an input/output error with %1.").arg(quoted);
+    case ENOENT:
+      return QStringLiteral("%1 or its folder was not found.").arg(quoted);
+    case EINVAL:
+      return QStringLiteral("%1 is no file that can be replaced.").arg(quoted);
+    case EBUSY:
+      return QStringLiteral("%1 is in use by another program.").arg(quoted);
+    case ENOTRECOVERABLE:
+      return QStringLiteral("%1 is not a whole database; it may be damaged.").arg(quoted);
+    case ENOMEM:
+      return QStringLiteral("There was not enough memory to copy %1.").arg(quoted);
+    default:
+      return QStringLiteral("Copying %1 failed: %2.").arg(quoted, GetSystemErrorText(error));
   }
 }
 
@@ -272,7 +285,8 @@ int RemoveStaleCopies(const QString &folder) {
   // A journal beside a part is stale once its part is gone: SQLite makes it only while the
   // part exists and its copy runs.
   for (const QByteArray &path : sideFiles) {
-    struct stat st {}, part{};
+    struct stat st {
+    }, part{};
     const QByteArray partPath = path.left(path.lastIndexOf(".part") + 5);
     if (IsOwnLoneFile(path, st) && ::lstat(partPath.constData(), &part) != 0 && errno == ENOENT &&
         ::unlink(path.constData()) == 0)
