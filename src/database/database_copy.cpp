@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -116,40 +117,56 @@ int MakeSelfContained(sqlite3 *to) {
   return mode.compare("delete", Qt::CaseInsensitive) == 0 ? 0 : EIO;
 }
 
+// Opens the source and starts the read transaction that the whole copy reads under. A database in
+// WAL mode on a read-only medium (a backup made before backups left WAL mode) cannot be read the
+// usual way, as SQLite cannot make its "-shm" there: such a file is read as immutable, which
+// takes no lock and makes nothing beside it (nobody can change a file there either).
+int OpenSource(const QString &source, sqlite3 *&from) {
+  const SQLITE_CALLS &lite = SQLITE::Api();
+  const QByteArray name = QFile::encodeName(source);
+  const auto start = [&] {
+    lite.busy_timeout(from, 10000);
+    Exec(from, "begin");
+    const int rc = Exec(from, "select count(*) from sqlite_master");
+    // A writer's lock is waited for by the copy's own steps.
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? SQLITE_OK : rc;
+  };
+  int rc = lite.open_v2(name.constData(), &from, SQLITE_OPEN_READWRITE, nullptr);
+  if (rc != SQLITE_OK) {
+    lite.close_v2(from);
+    from = nullptr;
+    rc = lite.open_v2(name.constData(), &from, SQLITE_OPEN_READONLY, nullptr);
+  }
+  if (rc == SQLITE_OK) rc = start();
+  if ((rc & 0xFF) != SQLITE_CANTOPEN) return rc;
+  lite.close_v2(from);
+  from = nullptr;
+  const QByteArray uri =
+      QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toEncoded() + "?immutable=1";
+  rc = lite.open_v2(uri.constData(), &from, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  return rc == SQLITE_OK ? start() : rc;
+}
+
 // The source's committed state into the new, empty file at `target`.
 int WriteThroughSqlite(const QString &source, const QString &target, const CHUNK_PROGRESS &progress,
                        bool &sourceFailed) {
   const SQLITE_CALLS &lite = SQLITE::Api();
   sqlite3 *from = nullptr, *to = nullptr;
-  const QByteArray sourceName = QFile::encodeName(source), targetName = QFile::encodeName(target);
-  int rc = lite.open_v2(sourceName.constData(), &from, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK) {
-    lite.close_v2(from);
-    from = nullptr;
-    rc = lite.open_v2(sourceName.constData(), &from, SQLITE_OPEN_READONLY, nullptr);
-  }
   int error = 0;
+  int rc = OpenSource(source, from);
   if (rc != SQLITE_OK) {
     sourceFailed = true;
     error = ErrnoOf(rc);
-  } else if ((rc = lite.open_v2(targetName.constData(), &to, SQLITE_OPEN_READWRITE, nullptr)) != SQLITE_OK) {
+  } else if ((rc = lite.open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE,
+                                nullptr)) != SQLITE_OK) {
     error = ErrnoOf(rc);
   }
-  if (!error) {
-    lite.busy_timeout(from, 10000);
-    // The copy is a new file that replaces nothing until it is whole: it needs no journal, and
-    // nobody else opens it meanwhile.
-    for (const char *pragma :
-         {"pragma locking_mode=exclusive", "pragma journal_mode=off", "pragma synchronous=off"})
-      if (!error && (rc = Exec(to, pragma)) != SQLITE_OK) error = ErrnoOf(rc);
-  }
-  if (!error) {
-    // One read transaction over the whole copy: every batch reads the same committed state while
-    // other connections go on writing, so the copy never starts over.
-    Exec(from, "begin");
-    Exec(from, "select count(*) from sqlite_master");
-    error = StepThrough(from, to, progress, sourceFailed);
-  }
+  // The copy is a new file that replaces nothing until it is whole: it needs no journal, and
+  // nobody else opens it meanwhile.
+  for (const char *pragma :
+       {"pragma locking_mode=exclusive", "pragma journal_mode=off", "pragma synchronous=off"})
+    if (!error && (rc = Exec(to, pragma)) != SQLITE_OK) error = ErrnoOf(rc);
+  if (!error) error = StepThrough(from, to, progress, sourceFailed);
   if (!error) error = MakeSelfContained(to);
   if (to && lite.close_v2(to) != SQLITE_OK && !error) error = EIO;
   if (from) {

@@ -2,7 +2,8 @@
 // while another connection writes is a whole database of whole transactions, and the file a
 // restore replaces is kept with every commit, also those that stood only in its write-ahead log;
 // the copy of a database in WAL mode is one file in rollback-journal mode, and its check reads it
-// without making or changing anything. Checked with the sqlite3 tool.
+// without making or changing anything; a backup in WAL mode on a read-only medium is read all the
+// same. Checked with the sqlite3 tool.
 #include "database/database_copy.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "database/database.h"
 #include "database/recordset.h"
+#include "database/sqlite_api.h"
 #include "database/transaction_scope.h"
 #include "support/db_fixture.h"
 
@@ -150,6 +152,37 @@ TEST_F(SqliteTest, CopyOfAWalDatabaseIsOneSelfContainedFile) {
   EXPECT_FALSE(IsWholeDatabaseFile(cut, {u"T"_qs}));
   EXPECT_FALSE(IsWholeDatabaseFile(folder + u"/none.backup"_qs, {}));
   EXPECT_TRUE(TakeReports().empty());
+}
+
+// SQLite's answer for a database in WAL mode on a read-only medium, where it cannot make the
+// "-shm": the plain opens of the file fail (its URI form is the immutable one).
+QByteArray ReadOnlyMedium;
+int OpenOnReadOnlyMedium(const char *name, sqlite3 **db, int flags, const char *vfs) {
+  if (ReadOnlyMedium == name) {
+    *db = nullptr;
+    return SQLITE_CANTOPEN;
+  }
+  return SQLITE::RealApi().open_v2(name, db, flags, vfs);
+}
+
+TEST_F(SqliteTest, WalBackupOnAReadOnlyMediumIsReadAsImmutable) {
+  const QString medium = TEST_ENV::MakeTempDir(u"medium"_qs);
+  const QString old = medium + u"/old backup #1?.backup"_qs;
+  Sqlite3(old, u"pragma journal_mode=wal; create table T (Name text); insert into T values ('kept')"_qs);
+  ASSERT_EQ(Sqlite3(old, u"pragma journal_mode"_qs), u"wal"_qs);
+  const QStringList files = QDir(medium).entryList(QDir::Files | QDir::Hidden);
+  ReadOnlyMedium = QFile::encodeName(old);
+  SQLITE_CALLS lite = SQLITE::RealApi();
+  lite.open_v2 = OpenOnReadOnlyMedium;
+  SQLITE::SetApi(lite);
+  const QString copy = TEST_ENV::MakeTempDir(u"copy"_qs) + u"/copy.sqlite"_qs;
+  QString failed;
+  const int result = CopyDatabaseFile(old, copy, {}, {}, &failed);
+  SQLITE::SetApi(SQLITE::RealApi());
+  ASSERT_EQ(result, 0) << qPrintable(failed);
+  EXPECT_EQ(Sqlite3(copy, u"select Name from T"_qs), u"kept"_qs);
+  EXPECT_EQ(Sqlite3(copy, u"pragma journal_mode"_qs), u"delete"_qs);
+  EXPECT_EQ(QDir(medium).entryList(QDir::Files | QDir::Hidden), files);
 }
 
 }  // namespace
