@@ -4,8 +4,8 @@
 // frame's timers, close every database connection, copy in chunks (progress, Cancel) into a new
 // file beside the target that is synced and renamed into place, then reopen the database as the
 // start-up does. A failed copy leaves nothing of itself and is one message that says what
-// happened and to which file. A restore checks the candidate copy first and keeps the replaced file as
-// "<database>.pre-restore". Made on the stack by a command handler; UI thread only.
+// happened and to which file. A restore checks the candidate copy first and keeps the replaced
+// file as "<database>.pre-restore". Made on the stack by a command handler; UI thread only.
 #include <QString>
 
 class MAINFRAME;
