@@ -288,8 +288,8 @@ class BackupRestoreProcess : public ::testing::Test {
   QString Folder, Progress, Database, Backups;
 };
 
-// Backups killed while they copy (stopped once their copy file is there, so every kill meets a
-// copy in the making): the database stays whole, the backup is whole or absent, and the next
+// Backups killed while they copy (stopped once their copy file is there, so a kill meets a copy
+// in the making): the database stays whole, the backup is whole or absent, and the next
 // backup leaves no trace of the killed ones: only the backup, one self-contained file.
 TEST_F(BackupRestoreProcess, KilledBackupsLeaveNothingOnceTheNextBackupRan) {
   constexpr int KILLS = 6;
@@ -305,14 +305,20 @@ TEST_F(BackupRestoreProcess, KilledBackupsLeaveNothingOnceTheNextBackupRan) {
     driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     driver.start(QStringLiteral(ZEP_CRASH_DRIVER), {u"backup"_qs, Progress, target});
     ASSERT_TRUE(driver.waitForStarted(10000));
-    // Every other kill the moment the copy file appears, the others a little later.
+    // Killed the moment its own copy file appears (the one a killed run left goes first), every
+    // third run a little later.
     const QStringList before = Parts(Backups);
-    while (Parts(Backups) == before && !driver.waitForFinished(1)) {
+    const auto ownParts = [&] {
+      QStringList now = Parts(Backups);
+      for (const QString &name : before) now.removeAll(name);
+      return now;
+    };
+    while (ownParts().isEmpty() && !driver.waitForFinished(1)) {
     }
     if (driver.state() != QProcess::NotRunning) {
-      if (point % 2) driver.waitForFinished(delay(random));
+      if (point % 3 == 2) driver.waitForFinished(delay(random));
       ::kill(pid_t(driver.processId()), SIGSTOP);
-      if (Parts(Backups).size() > before.size()) ++killedMidCopy;
+      if (!ownParts().isEmpty()) ++killedMidCopy;
       ::kill(pid_t(driver.processId()), SIGKILL);
       driver.waitForFinished(30000);
     }
