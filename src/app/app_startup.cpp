@@ -333,6 +333,7 @@ bool APP::InitInstance(const QStringList &arguments) {
   SplashWnd = std::make_unique<SPLASH_WND>();
   SplashWnd->Show();
   if (!StartDatabase()) return false;
+  DATABASE_BACKUP::RemoveStaleCopies(DataSourceName);
   APP_SERVICES::SetFrameworkRegistryKey(QStringLiteral("Quorin\\VEXA"), APP_SERVICES::FrameworkProfileName());
   UpgradeDatabase();
   LoadSystemParameters();
