@@ -228,9 +228,10 @@ TEST(AppStart, DamagedPageTheTreeReadsShowsTheCorruptMessageBeforeTheFillsError)
   }
   Sqlite(file, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
                               "insert into Tests (Test_Time, Tool_Serial_Number, Test_Units, Transducer_Serial_Number, "
-                              "Mode, Is_ISO_Test, Angle, Torque, Is_Clockwise, Speed, Workpiece_Comment) select "
-                              "'2024-01-02 03:04:05', 'SAMPLE', 'N', 'T1', 'TRACK', 'N', 0, 1, 'Y', 0, 'Work ' || i "
-                              "from n"));
+                              "Mode, Is_ISO_Test, Angle, Torque, Is_Clockwise, Speed, ISO_Test_Percentage, "
+                              "Lower_Percentage_Tolerance, Upper_Percentage_Tolerance, Target, Workpiece_Comment) "
+                              "select '2024-01-02 03:04:05', 'SAMPLE', 'N', 'T1', 'TRACK', 'N', 0, 1, 'Y', 0, 100, 5, "
+                              "5, 10, 'Work ' || i from n"));
   ASSERT_TRUE(TEST_ENV::DamageIndexRootPage(file, QStringLiteral("Tests_Work_Id_Index")));
   ORDERED_BOXES boxes;
   APP app;
