@@ -448,7 +448,8 @@ bool DeleteDatabaseFile(const QString &dsnName, QString *report) {
     return left.isEmpty() ? QString() : QStringLiteral(" Left beside it: ") + left.join(QStringLiteral(", ")) + u'.';
   };
   if (!info.exists() && !info.isSymLink()) {
-    // A file deleted by hand may have left its companions, which a new file would take for its own.
+    // A file deleted by hand may have left its companions, which a file put in its place would
+    // take for its own.
     const int removed = RemoveCompanions(path, left);
     return result(false, path + QStringLiteral(" does not exist.") +
                              (removed ? QStringLiteral(" The files SQLite had left beside it were deleted.") : QString()) +

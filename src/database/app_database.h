@@ -119,6 +119,6 @@ bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback,
 // Deletes the database file of the data source (uninstall): only the program's own SQLite file
 // (DefaultDatabaseFilePath) is ever deleted, and only when it holds an SQLite header; with it go
 // the files SQLite keeps beside it (-wal, -shm, -journal), which a crash leaves with data that a
-// new file of the same name would take for its own. True only when the file was deleted; the
-// report (for the log) says what happened.
+// database file put at that path later would take for its own. True only when the file was
+// deleted; the report (for the log) says what happened.
 bool DeleteDatabaseFile(const QString &dsnName, QString *report = nullptr);

@@ -552,10 +552,13 @@ TEST_F(AppDatabase, DeleteDatabaseFileDeletesOnlyTheProgramsOwnSqliteFile) {
 }
 
 // A program that crashed leaves SQLite's -wal and -shm files beside the database, the -wal holding
-// commits not yet in the file: they go with the file, or a new database of the same name would
-// read them as its own. Files of that name that are no plain files stay, as the file itself would.
+// commits not yet in the file: they go with the file, or a database file put in its place later
+// (a copy kept from before) would take them for its own. Files of those names that are no plain
+// files stay, as the file itself would.
 TEST_F(AppDatabase, DeleteDatabaseFileTakesTheFilesACrashLeftBesideIt) {
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  const QString copy = TEST_ENV::MakeTempDir(QStringLiteral("copy")) + QStringLiteral("/ZEP.sqlite");
+  ASSERT_TRUE(QFile::copy(File(), copy));
   int rc = -1;
   TEST_ENV::RunTool(QStringLiteral("python3"),
                     {QStringLiteral("-c"),
@@ -575,13 +578,18 @@ TEST_F(AppDatabase, DeleteDatabaseFileTakesTheFilesACrashLeftBesideIt) {
   ASSERT_TRUE(QFile::exists(shm));
   QString report;
   EXPECT_TRUE(DeleteDatabaseFile(QStringLiteral("VornZEP2"), &report)) << report.toStdString();
-  EXPECT_EQ(report, File() + QStringLiteral(" deleted."));
+  EXPECT_EQ(report.toStdString(), (File() + QStringLiteral(" deleted.")).toStdString());
   EXPECT_FALSE(QFile::exists(File()));
   EXPECT_FALSE(QFile::exists(wal));
   EXPECT_FALSE(QFile::exists(shm));
-  // A new file of that name starts empty.
-  EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from sqlite_master")), QByteArray("0"));
+  // The copy put back is what it was, without the crashed program's commit.
+  ASSERT_TRUE(QFile::copy(copy, File()));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from sqlite_master where name='Crashed'")),
+            QByteArray("0"));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("pragma integrity_check")), QByteArray("ok"));
   QFile::remove(File());
+  QFile::remove(wal);
+  QFile::remove(shm);
 
   // A stale journal goes too; a link of a companion's name stays, and so does what it points at.
   ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
@@ -596,7 +604,7 @@ TEST_F(AppDatabase, DeleteDatabaseFileTakesTheFilesACrashLeftBesideIt) {
   }
   ASSERT_TRUE(QFile::link(elsewhere, shm));
   EXPECT_TRUE(DeleteDatabaseFile(QStringLiteral("VornZEP2"), &report)) << report.toStdString();
-  EXPECT_EQ(report, File() + QStringLiteral(" deleted. Left beside it: ") + shm + u'.');
+  EXPECT_EQ(report.toStdString(), (File() + QStringLiteral(" deleted. Left beside it: ") + shm + u'.').toStdString());
   EXPECT_FALSE(QFile::exists(File() + QStringLiteral("-journal")));
   EXPECT_TRUE(QFileInfo(shm).isSymLink());
   EXPECT_EQ(FileBytes(elsewhere), QByteArray("kept"));
@@ -610,7 +618,8 @@ TEST_F(AppDatabase, DeleteDatabaseFileTakesTheFilesACrashLeftBesideIt) {
   }
   EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("VornZEP2"), &report));
   EXPECT_FALSE(QFile::exists(wal));
-  EXPECT_EQ(report, File() + QStringLiteral(" does not exist. The files SQLite had left beside it were deleted."));
+  EXPECT_EQ(report.toStdString(),
+            (File() + QStringLiteral(" does not exist. The files SQLite had left beside it were deleted.")).toStdString());
 }
 
 TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {
