@@ -169,8 +169,9 @@ QString WhatIsReadOnly(const QString &path) {
   const QFileInfo file(path);
   if (!file.isWritable()) return QStringLiteral("The database file\n%1\nis read-only.").arg(path);
   if (!QFileInfo(file.absolutePath()).isWritable())
-    return QStringLiteral("The folder of the database file\n%1\nis read-only, so SQLite cannot write the "
-                          "files it keeps beside it.")
+    return QStringLiteral(
+               "The folder of the database file\n%1\nis read-only, so SQLite cannot write the "
+               "files it keeps beside it.")
         .arg(path);
   return QStringLiteral("The database file\n%1\ncannot be written (the disk it is on may be read-only).")
       .arg(path);
@@ -178,14 +179,17 @@ QString WhatIsReadOnly(const QString &path) {
 
 // The one message of a file the program cannot write: what it is and what the user can do.
 QString AccessMessage(DATABASE_ACCESS access, const QString &path, const QString &dsn) {
-  const QString remedy = QStringLiteral("make the file and its folder writable for you, or point the data "
-                                        "source \"%1\" at another database file, and start the program again.")
+  const QString remedy = QStringLiteral(
+                             "make the file and its folder writable for you, or point the data "
+                             "source \"%1\" at another database file, and start the program again.")
                              .arg(dsn);
   if (access == DATABASE_ACCESS::UNREADABLE)
-    return WhatIsReadOnly(path) + QStringLiteral(" The program cannot open it.\n\nTo work with it, ") + remedy;
+    return WhatIsReadOnly(path) + QStringLiteral(" The program cannot open it.\n\nTo work with it, ") +
+           remedy;
   return WhatIsReadOnly(path) +
-         QStringLiteral(" You can view its data, but nothing can be stored in it.\n\nTo work with it, close the "
-                        "program, ") +
+         QStringLiteral(
+             " You can view its data, but nothing can be stored in it.\n\nTo work with it, close the "
+             "program, ") +
          remedy;
 }
 
@@ -408,8 +412,9 @@ bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback, STA
   const QString mode = db.JournalMode();
   const bool wal = mode == QStringLiteral("wal");
   if (check && header && !wal) {
-    Log(QStringLiteral("The database file %1 is in journal mode \"%2\", not WAL: its integrity check runs after "
-                       "the schema script, before the start goes on.")
+    Log(QStringLiteral(
+            "The database file %1 is in journal mode \"%2\", not WAL: its integrity check runs after "
+            "the schema script, before the start goes on.")
             .arg(path, mode.isEmpty() ? QStringLiteral("unknown") : mode));
   }
   // A file with the SQLite header in WAL mode is checked beside the rest of the start when the
@@ -445,14 +450,16 @@ bool DeleteDatabaseFile(const QString &dsnName, QString *report) {
   }
   QStringList left;
   const auto leftText = [&left] {
-    return left.isEmpty() ? QString() : QStringLiteral(" Left beside it: ") + left.join(QStringLiteral(", ")) + u'.';
+    return left.isEmpty() ? QString()
+                          : QStringLiteral(" Left beside it: ") + left.join(QStringLiteral(", ")) + u'.';
   };
   if (!info.exists() && !info.isSymLink()) {
     // A file deleted by hand may have left its companions, which a file put in its place would
     // take for its own.
     const int removed = RemoveCompanions(path, left);
     return result(false, path + QStringLiteral(" does not exist.") +
-                             (removed ? QStringLiteral(" The files SQLite had left beside it were deleted.") : QString()) +
+                             (removed ? QStringLiteral(" The files SQLite had left beside it were deleted.")
+                                      : QString()) +
                              leftText());
   }
   if (!info.isFile() || info.isSymLink() || !HasSqliteHeader(path))

@@ -955,7 +955,8 @@ std::unique_ptr<DB_CONNECTION> Open(const SQLITE_SETTINGS &settings, DB_FAILURE 
     if (link->PrepareUtf8(text.constData(), text.constData() + text.size(), st, tail) == SQLITE_OK && st) {
       while (lite.step(st) == SQLITE_ROW) {
         if (asksMode && lite.column_type(st, 0) == SQLITE_TEXT)
-          link->JournalMode = QString::fromUtf8(reinterpret_cast<const char *>(lite.column_text(st, 0))).toLower();
+          link->JournalMode =
+              QString::fromUtf8(reinterpret_cast<const char *>(lite.column_text(st, 0))).toLower();
       }
       lite.finalize(st);
     }

@@ -24,13 +24,13 @@
 #include "database/connection_pool.h"
 #include "database/database_file_lock.h"
 #include "database/odbc_ini.h"
-#include "support/pg_test_db.h"
 #include "database/query_ostrstream.h"
 #include "database/sqlite_api.h"
 #include "foundation/app_services.h"
 #include "foundation/file_utils.h"
 #include "foundation/regkey.h"
 #include "foundation/version_info.h"
+#include "support/pg_test_db.h"
 #include "support/test_env.h"
 #include "ui/controls/dialog_with_clear.h"
 #include "ui/lists/general_list.h"
@@ -226,12 +226,13 @@ TEST(AppStart, DamagedPageTheTreeReadsShowsTheCorruptMessageBeforeTheFillsError)
     ASSERT_TRUE(app.InitInstance({}));
     app.ExitInstance();
   }
-  Sqlite(file, QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
-                              "insert into Tests (Test_Time, Tool_Serial_Number, Test_Units, Transducer_Serial_Number, "
-                              "Mode, Is_ISO_Test, Angle, Torque, Is_Clockwise, Speed, ISO_Test_Percentage, "
-                              "Lower_Percentage_Tolerance, Upper_Percentage_Tolerance, Target, Workpiece_Comment) "
-                              "select '2024-01-02 03:04:05', 'SAMPLE', 'N', 'T1', 'TRACK', 'N', 0, 1, 'Y', 0, 100, 5, "
-                              "5, 10, 'Work ' || i from n"));
+  Sqlite(file, QStringLiteral(
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                   "insert into Tests (Test_Time, Tool_Serial_Number, Test_Units, Transducer_Serial_Number, "
+                   "Mode, Is_ISO_Test, Angle, Torque, Is_Clockwise, Speed, ISO_Test_Percentage, "
+                   "Lower_Percentage_Tolerance, Upper_Percentage_Tolerance, Target, Workpiece_Comment) "
+                   "select '2024-01-02 03:04:05', 'SAMPLE', 'N', 'T1', 'TRACK', 'N', 0, 1, 'Y', 0, 100, 5, "
+                   "5, 10, 'Work ' || i from n"));
   ASSERT_TRUE(TEST_ENV::DamageIndexRootPage(file, QStringLiteral("Tests_Work_Id_Index")));
   ORDERED_BOXES boxes;
   APP app;
@@ -248,7 +249,8 @@ TEST(AppStart, DamagedPageTheTreeReadsShowsTheCorruptMessageBeforeTheFillsError)
   EXPECT_TRUE(boxes.Boxes[1].contains(QStringLiteral("malformed"))) << shown.toStdString();
   const QString log = AllLogText();
   const qsizetype corrupt = log.lastIndexOf(QStringLiteral("The database appears to be corrupt."));
-  const qsizetype error = log.indexOf(QStringLiteral(" SQL Error "), log.lastIndexOf(QStringLiteral("Log Opened")));
+  const qsizetype error =
+      log.indexOf(QStringLiteral(" SQL Error "), log.lastIndexOf(QStringLiteral("Log Opened")));
   EXPECT_GE(corrupt, 0) << log.toStdString();
   EXPECT_LT(corrupt, error) << log.toStdString();
 }
@@ -307,13 +309,15 @@ TEST(AppStart, ReadOnlyDatabaseStartsForViewingAfterOneMessage) {
   ASSERT_EQ(boxes.Boxes.size(), 1) << boxes.Boxes.join(u'\n').toStdString();
   EXPECT_TRUE(boxes.Boxes[0].startsWith(QStringLiteral("message|The database file\n") + file + u'\n'))
       << boxes.Boxes[0].toStdString();
-  EXPECT_TRUE(boxes.Boxes[0].contains(QStringLiteral("You can view its data, but nothing can be stored in it.")));
+  EXPECT_TRUE(
+      boxes.Boxes[0].contains(QStringLiteral("You can view its data, but nothing can be stored in it.")));
   EXPECT_TRUE(labels.contains(QStringLiteral("Viewed"))) << labels.join(u',').toStdString();
   ASSERT_TRUE(in.open(QIODevice::ReadOnly));
   EXPECT_EQ(in.readAll(), before);
   EXPECT_EQ(Sqlite(file, QStringLiteral("pragma integrity_check")), QByteArray("ok"));
   const QString log = AllLogText();
-  EXPECT_TRUE(log.contains(QStringLiteral("The database is read-only: it is viewed as it stands"))) << log.toStdString();
+  EXPECT_TRUE(log.contains(QStringLiteral("The database is read-only: it is viewed as it stands")))
+      << log.toStdString();
 }
 
 TEST(AppStart, UninstallDeletesOnlyTheProgramsOwnFile) {

@@ -364,8 +364,9 @@ TEST_F(AppDatabase, CheckOfAFileNotInWalModeRunsAfterTheScript) {
     ASSERT_TRUE(db.OpenConnection(QStringLiteral("DSN=VornZEP2")));
     EXPECT_EQ(db.JournalMode(), QStringLiteral("wal"));
   }
-  Sqlite(File(), QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
-                                "insert into Inspectors (Inspector) select 'Inspector ' || i from n"));
+  Sqlite(File(),
+         QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                        "insert into Inspectors (Inspector) select 'Inspector ' || i from n"));
   ASSERT_TRUE(TEST_ENV::DamageIndexRootPage(File(), QStringLiteral("Inspectors_Index")));
   ASSERT_EQ(Sqlite(File(), QStringLiteral("pragma journal_mode=delete")), QByteArray("delete"));
   SQLITE_CALLS api = SQLITE::RealApi();
@@ -382,9 +383,10 @@ TEST_F(AppDatabase, CheckOfAFileNotInWalModeRunsAfterTheScript) {
   ASSERT_EQ(Messages.size(), 1) << Messages.join(u'\n').toStdString();
   EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("30003: The database appears to be corrupt.")));
   ASSERT_EQ(LogLines.size(), 1) << LogLines.join(u'\n').toStdString();
-  EXPECT_EQ(LogLines[0], QStringLiteral("The database file %1 is in journal mode \"delete\", not WAL: its integrity "
-                                        "check runs after the schema script, before the start goes on.")
-                             .arg(File()));
+  EXPECT_EQ(LogLines[0],
+            QStringLiteral("The database file %1 is in journal mode \"delete\", not WAL: its integrity "
+                           "check runs after the schema script, before the start goes on.")
+                .arg(File()));
   EXPECT_EQ(Sqlite(File(), QStringLiteral("pragma journal_mode")), QByteArray("delete"));
 }
 
@@ -417,8 +419,9 @@ TEST_F(AppDatabase, ReadOnlyFileIsNamedOnceAndUsedAsItStands) {
     const QString &message = Messages[0];
     EXPECT_TRUE(message.startsWith(QStringLiteral("0: The database file\n") + File() + u'\n'))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("make the file and its folder writable for you, or point the data "
-                                                "source \"VornZEP2\" at another database file")))
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("make the file and its folder writable for you, or point the data "
+                                        "source \"VornZEP2\" at another database file")))
         << message.toStdString();
     EXPECT_EQ(message.contains(QStringLiteral("You can view its data, but nothing can be stored in it.")),
               !c.unreadable);
@@ -604,7 +607,8 @@ TEST_F(AppDatabase, DeleteDatabaseFileTakesTheFilesACrashLeftBesideIt) {
   }
   ASSERT_TRUE(QFile::link(elsewhere, shm));
   EXPECT_TRUE(DeleteDatabaseFile(QStringLiteral("VornZEP2"), &report)) << report.toStdString();
-  EXPECT_EQ(report.toStdString(), (File() + QStringLiteral(" deleted. Left beside it: ") + shm + u'.').toStdString());
+  EXPECT_EQ(report.toStdString(),
+            (File() + QStringLiteral(" deleted. Left beside it: ") + shm + u'.').toStdString());
   EXPECT_FALSE(QFile::exists(File() + QStringLiteral("-journal")));
   EXPECT_TRUE(QFileInfo(shm).isSymLink());
   EXPECT_EQ(FileBytes(elsewhere), QByteArray("kept"));
@@ -619,7 +623,8 @@ TEST_F(AppDatabase, DeleteDatabaseFileTakesTheFilesACrashLeftBesideIt) {
   EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("VornZEP2"), &report));
   EXPECT_FALSE(QFile::exists(wal));
   EXPECT_EQ(report.toStdString(),
-            (File() + QStringLiteral(" does not exist. The files SQLite had left beside it were deleted.")).toStdString());
+            (File() + QStringLiteral(" does not exist. The files SQLite had left beside it were deleted."))
+                .toStdString());
 }
 
 TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {
