@@ -39,12 +39,11 @@ QString UploadStoppedText(ZRIG_RECORD_RESULT result, const char *data, int32_t l
     answer = QStringLiteral("test %1, which comes before it").arg(parsed.Id);
   else
     return {};
+  // One pass: a serial number holding "%2" stays as it is.
   return QStringLiteral(
              "The upload from %1 stopped at test %2: the tester answered with %3. The next "
              "synchronisation continues from there.")
-      .arg(instrument)
-      .arg(askedId)
-      .arg(answer);
+      .arg(instrument, QString::number(askedId), answer);
 }
 
 }  // namespace
