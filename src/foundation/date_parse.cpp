@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "foundation/cruntime.h"
@@ -35,17 +36,31 @@ struct DATE_PARTS {
   qsizetype YearLength = 0;  // the year token as typed, for the two-character rule
 };
 
-// The first three tokens cut at "/- ", empty ones counted: day, month and year.
-DATE_PARTS CutDate(QStringView text) {
+enum class DATE_ORDER { DAY_FIRST, YEAR_FIRST };
+
+// The first three tokens cut at "/- ", empty ones counted: day, month and year (year, month and
+// day in the year-first order).
+DATE_PARTS CutDate(QStringView text, DATE_ORDER order = DATE_ORDER::DAY_FIRST) {
   DATE_PARTS parts;
-  int16_t *const targets[3] = {&parts.Day, &parts.Month, &parts.Year};
+  const bool yearFirst = order == DATE_ORDER::YEAR_FIRST;
+  int16_t *const targets[3] = {yearFirst ? &parts.Year : &parts.Day, &parts.Month,
+                               yearFirst ? &parts.Day : &parts.Year};
   STRTOK tok(text, u"/- ");
   for (int i = 0; i < 3 && !tok.IsEnd(); ++i, tok.Next()) {
     const QStringView token = tok.GetToken();
-    if (i == 2) parts.YearLength = token.size();
+    if (targets[i] == &parts.Year) parts.YearLength = token.size();
     if (!token.isEmpty()) *targets[i] = ReadPart(token);
   }
   return parts;
+}
+
+// A numeric date written year first: its first group, up to the first '-' or '/', is four digits
+// (ISO 8601 and the like, as testers and other programs write them). No one types a day that way.
+bool IsYearFirst(QStringView dateToken, qsizetype separator) {
+  if (separator != 4) return false;
+  for (qsizetype i = 0; i < 4; ++i)
+    if (dateToken[i] < QLatin1Char('0') || dateToken[i] > QLatin1Char('9')) return false;
+  return true;
 }
 
 // Month and day checks shared by both date readers; fullYear is the year as written out.
@@ -105,6 +120,19 @@ int32_t ReadDate(QStringView text, TIME64 *time, bool strict, bool *todayRead) {
   if (const int32_t code = CheckMonthAndDay(p, 1900 + p.Year, strict, today)) return code;
   if (!time) return DATE_PARSE_OK;
   *time = MakeLocalTime(p.Year, p.Month, p.Day, 12, 0, 0);
+  return time->Seconds < 0 ? DATE_PARSE_BAD_YEAR : DATE_PARSE_OK;
+}
+
+// A year-first date ("2026-05-04", "2026/5/4"): every part written, the year in full from 1900 to
+// 2099 (the range a day-first date may name), strict. Codes 0, 4, 5, 6; on 0, *time receives
+// 12:00:00 local on that date.
+int32_t ReadYearFirstDate(QStringView text, TIME64 *time) {
+  DATE_PARTS p = CutDate(text, DATE_ORDER::YEAR_FIRST);
+  if (p.Year < 1900 || p.Year > 2099) return DATE_PARSE_BAD_YEAR;
+  if (p.Month == PART_MISSING) return DATE_PARSE_BAD_MONTH;
+  if (p.Day == PART_MISSING) return DATE_PARSE_BAD_DAY;
+  if (const int32_t code = CheckMonthAndDay(p, p.Year, true, std::tm{})) return code;
+  *time = MakeLocalTime(int16_t(p.Year - 1900), p.Month, p.Day, 12, 0, 0);
   return time->Seconds < 0 ? DATE_PARSE_BAD_YEAR : DATE_PARSE_OK;
 }
 
@@ -189,16 +217,27 @@ int32_t ParseDateTime(QStringView text, TIME64 *time) {
   for (qsizetype i = 0; i < dateToken.size() && sep < 0; ++i)
     if (dateToken[i] == QLatin1Char('-') || dateToken[i] == QLatin1Char('/')) sep = i;
   if (sep < 0 || sep + 1 >= dateToken.size()) return DATE_PARSE_BAD_MONTH;
+  const QChar after = dateToken[sep + 1];
+  const bool numeric = after >= QLatin1Char('0') && after <= QLatin1Char('9');
+  const bool yearFirst = numeric && IsYearFirst(dateToken, sep);
+
+  // A year-first date may carry its time after a "T" ("2026-05-04T08:00:00") rather than after
+  // a blank.
+  QStringView dateText = dateToken;
+  std::optional<QStringView> timeText;
+  if (const qsizetype t = yearFirst ? dateToken.indexOf(QLatin1Char('T')) : -1; t >= 0) {
+    dateText = dateText.left(t);
+    timeText = QStringView(dateToken).mid(t + 1);
+  }
 
   thread_local DAY_READ day;
   const char *tz = std::getenv("TZ");
-  if (!day.Valid || day.Token != dateToken || !day.Tz.Is(tz)) {
+  if (!day.Valid || day.Token != dateText || !day.Tz.Is(tz)) {
     TIME64 date;
     bool todayRead = false;
-    const QChar after = dateToken[sep + 1];
-    day.Code = (after >= QLatin1Char('0') && after <= QLatin1Char('9'))
-                   ? ReadDate(dateToken, &date, true, &todayRead)
-                   : ParseDayMonthNameYear(dateToken, &date);
+    day.Code = yearFirst ? ReadYearFirstDate(dateText, &date)
+               : numeric ? ReadDate(dateText, &date, true, &todayRead)
+                         : ParseDayMonthNameYear(dateText, &date);
     day.Fields = std::tm{};
     if (day.Code == DATE_PARSE_OK) {
       LocalTime64(date, day.Fields);
@@ -206,7 +245,7 @@ int32_t ParseDateTime(QStringView text, TIME64 *time) {
                                    int16_t(day.Fields.tm_mday), 0, 0, 0);
     }
     day.Valid = !todayRead;
-    day.Token = dateToken;
+    day.Token = dateText.toString();
     day.Tz.Record(tz);
   }
   if (day.Code != DATE_PARSE_OK) return day.Code;
@@ -216,10 +255,14 @@ int32_t ParseDateTime(QStringView text, TIME64 *time) {
   // Midnight of 1 January 1970 lies before the time value begins east of Greenwich.
   if (result.Seconds < 0) return DATE_PARSE_BAD_YEAR;
   int32_t code = DATE_PARSE_OK;
-  tok.Next();
-  if (!tok.IsEnd()) {
+  if (!timeText) {
+    tok.Next();
+    if (!tok.IsEnd()) timeText = tok.GetToken();
+  }
+  if (timeText) {
     int64_t seconds = 0;
-    code = ParseTimeOfDay(tok.GetToken(), &seconds);
+    // "T" promises a time: nothing after it is no time of day.
+    code = timeText->isEmpty() ? DATE_PARSE_BAD_HOUR : ParseTimeOfDay(*timeText, &seconds);
     if (code == DATE_PARSE_OK) {
       // Built from the local clock fields rather than midnight plus seconds, so a time on the
       // day summer time starts or ends is not an hour out.

@@ -1,8 +1,9 @@
 #pragma once
 // Readers of the dates and times that users type into date and time fields and that arrive in
-// imported text files. Dates are always day first. Each reader answers with one of the result
-// codes below and writes its output only as each function says. Stateless (today comes from the
-// clock seam); any thread.
+// imported text files. Dates are day first; ParseDateTime also reads a numeric date whose first
+// group has four digits as year, month and day (what instruments write). Each reader answers
+// with one of the result codes below and writes its output only as each function says.
+// Stateless (today comes from the clock seam); any thread.
 #include <QString>
 #include <cstdint>
 
@@ -35,8 +36,11 @@ int32_t ParseDateToTimestamp(QStringView text, DATE_RECORD &record, bool strict)
 int32_t ParseDayMonthNameYear(QStringView text, TIME64 *time);
 
 // A date (digits, or with the month's name), optionally followed by a blank and a time of day.
-// Codes 0-6; on 0 *time receives the local date and time (midnight without a time); on a time
-// error it receives the date at midnight.
+// A numeric date whose first group is four digits is year first ("2026-05-04", "2026/5/4"): all
+// three parts written, the year 1900-2099, and its time may follow a "T" in place of the blank
+// ("2026-05-04T08:00:00"); any other date is day first as ParseDate reads it. Codes 0-6; on 0
+// *time receives the local date and time (midnight without a time); on a time error it receives
+// the date at midnight.
 int32_t ParseDateTime(QStringView text, TIME64 *time);
 
 // The date read by ParseDate (strict) as "05-Mar-24"; empty when the text is no date.

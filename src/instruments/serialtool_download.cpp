@@ -409,8 +409,9 @@ bool SERIALTOOL_DOWNLOAD::MoveLastDataId(DATABASE &db, const STEP &step) {
 // A test whose torque or target is no number has no row to become: it is logged and kept for the
 // user's report, and last_data_id moves past it, so that it never holds up the newer tests.
 bool SERIALTOOL_DOWNLOAD::PassOver(STEP &step) {
-  const QString reason = std::isfinite(step.Test.Torque) ? QStringLiteral("its target is not a number")
-                                                         : QStringLiteral("its torque is not a number");
+  const QString reason = std::isfinite(step.Test.Torque)
+                             ? QStringLiteral("its target is not a finite number")
+                             : QStringLiteral("its torque is not a finite number");
   const QString time = TimeToShortDateString(step.Test.Time, true, true);
   Log(WFormat("Test data not saved; id=%hd, tool=%s, time=%s: %s", step.Next, step.Serial, time, reason));
   POOLED_CONNECTION connection;

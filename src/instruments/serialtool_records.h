@@ -101,7 +101,7 @@ class SERIALTOOL_REPLY_EVENT : public QEvent {
 // ending, each on a line of its own.
 QString ListedText(const QString &heading, const QStringList &lines, const QString &ending);
 // The user's text of WM_TESTS_NOT_SAVED: the instrument, then one line per test ("Test 12: its
-// torque is not a number").
+// torque is not a finite number").
 QString TestsNotSavedText(const QString &instrument, const QStringList &tests);
 
 // Queues a reply for a window living on the application's main thread; any thread may call it.

@@ -24,6 +24,28 @@ constexpr uint64_t SCAN_INTERVAL_MS = 2000;
 
 QString ModelText(bool xl) { return xl ? QStringLiteral("Z-RigXL") : QStringLiteral("Z-Rig"); }
 
+// Why an upload stopped at a record the receiver would not go on from, for the user; empty when
+// the stop is no fault of the record's id (the database's refusal is reported by the database).
+// Such a record is asked for again at every synchronisation, so the user hears of it each time.
+QString UploadStoppedText(ZRIG_RECORD_RESULT result, const char *data, int32_t length, int32_t askedId,
+                          const QString &instrument) {
+  if (result != ZRIG_RECORD_RESULT::BAD_TEST_ID && result != ZRIG_RECORD_RESULT::BAD_DATE) return {};
+  ZRIG_PARSED_RECORD parsed;
+  ZRIG_TEST_RECEIVER::ParseRecord(data, length, parsed);
+  QString answer;
+  if (parsed.Id <= 0)
+    answer = QStringLiteral("test data without a valid test id");
+  else if (askedId > 0 && parsed.Id < askedId)
+    answer = QStringLiteral("test %1, which comes before it").arg(parsed.Id);
+  else
+    return {};
+  // One pass: a serial number holding "%2" stays as it is.
+  return QStringLiteral(
+             "The upload from %1 stopped at test %2: the tester answered with %3. The next "
+             "synchronisation continues from there.")
+      .arg(instrument, QString::number(askedId), answer);
+}
+
 }  // namespace
 
 // ---- the thread ----
@@ -251,6 +273,7 @@ int32_t ZRIG_INTERFACE::NextTestId(const QByteArray &serial, bool xl) {
     if (Receiver.IsGraphPending()) id = std::max(id, Receiver.GetPendingTest().LastId + 1);
   }
   Receiver.SetRequestedTestId(id);
+  AskedTestId = id;
   return id;
 }
 
@@ -259,7 +282,7 @@ bool ZRIG_INTERFACE::OnTestRecord(const char *data, int32_t length) {
   for (const ZRIG_TEST_RECEIVER::REFUSAL &r : Receiver.TakeRefusals())
     NotSaved << QStringLiteral("Test %1: %2").arg(r.Id).arg(r.Reason);
   const bool goOn = result == ZRIG_RECORD_RESULT::TAKEN || result == ZRIG_RECORD_RESULT::REFUSED;
-  if (!goOn) ReportNotSaved();
+  if (!goOn) ReportNotSaved(UploadStoppedText(result, data, length, AskedTestId, TesterText()));
   return goOn;
 }
 
@@ -271,10 +294,16 @@ void ZRIG_INTERFACE::EndOfUpload() {
   ReportNotSaved();
 }
 
-void ZRIG_INTERFACE::ReportNotSaved() {
-  if (NotSaved.isEmpty()) return;
-  const QString instrument = QStringLiteral("the bench tester %1").arg(Receiver.GetTesterSerial());
-  if (Notifier) Notifier->Notify({WM_TESTS_NOT_SAVED, 0, 0, TestsNotSavedText(instrument, NotSaved)});
+QString ZRIG_INTERFACE::TesterText() const {
+  return QStringLiteral("the bench tester %1").arg(Receiver.GetTesterSerial());
+}
+
+void ZRIG_INTERFACE::ReportNotSaved(const QString &stopped) {
+  if (NotSaved.isEmpty() && stopped.isEmpty()) return;
+  // One message for the upload: what it passed over, then why it stopped.
+  QString text = NotSaved.isEmpty() ? QString() : TestsNotSavedText(TesterText(), NotSaved);
+  if (!stopped.isEmpty()) text += (text.isEmpty() ? QString() : QStringLiteral("\n\n")) + stopped;
+  if (Notifier) Notifier->Notify({WM_TESTS_NOT_SAVED, 0, 0, text});
   NotSaved.clear();
 }
 

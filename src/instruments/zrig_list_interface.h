@@ -150,8 +150,11 @@ class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
   }
 
   void Scan();
-  // Tells the main window about the tests this upload passed over, once per upload.
-  void ReportNotSaved();
+  // Tells the main window, once per upload, about the tests it passed over and why it stopped
+  // early (stopped: the text for the user, empty when it did not).
+  void ReportNotSaved(const QString &stopped = QString());
+  // "the bench tester <serial>", as the user's messages name it.
+  QString TesterText() const;
 
   bool Receive(LIST_KIND kind, const char *data, int32_t length, bool &done, int32_t mode,
                const QByteArray &request);
@@ -178,7 +181,8 @@ class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
   // The link.
   ZRIG_EXCHANGE Exchange{*this};
   ZRIG_TEST_RECEIVER Receiver;
-  QStringList NotSaved;  // "Test 12: ..." lines of this upload's refused records
+  QStringList NotSaved;     // "Test 12: ..." lines of this upload's refused records
+  int32_t AskedTestId = 0;  // the id the upload's last F asked for
   ZRIG_LINK_SETTINGS Settings;
   std::unique_ptr<LISTENING_SOCKET> Listener;
   std::unique_ptr<ZRIG_PRESENCE_PROBE> Probe;

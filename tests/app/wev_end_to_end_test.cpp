@@ -129,7 +129,7 @@ TEST_F(WevEndToEnd, SynchronizeNowAndReceiveResultsThroughTheMainFrame) {
   const QStringList notSaved = boxes.Messages.filter(u"could not be saved"_qs);
   ASSERT_EQ(notSaved.size(), 1) << boxes.Messages.join(u'\n').toStdString();
   EXPECT_TRUE(notSaved[0].contains(u"the tool WA1"_qs) && notSaved[0].contains(u"Test 5 of "_qs) &&
-              notSaved[0].contains(u"its torque is not a number"_qs))
+              notSaved[0].contains(u"its torque is not a finite number"_qs))
       << notSaved[0].toStdString();
 
   // A newer test on the first tool: the record without a number holds up nothing.

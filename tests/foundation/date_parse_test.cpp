@@ -198,6 +198,63 @@ TEST_F(DateParse, DateWithOptionalTime) {
   }
 }
 
+// Instruments and other programs write dates year first (ISO 8601, with "-" or "/", the time
+// after a blank or a "T"); a first group of four digits marks them. Every other date is read day
+// first as before, and a year-first date must be whole and within the years a day-first one may
+// name.
+TEST_F(DateParse, YearFirstAndDayFirstDatesWithTimes) {
+  constexpr int64_t May4th2026At8 = 1777874400;
+  constexpr int64_t May4th2026Midnight = 1777845600;
+  const struct {
+    const char16_t *Text;
+    int32_t Code;
+    int64_t Time;
+  } cases[] = {
+      {u"2026-05-04 08:00:00", 0, May4th2026At8},
+      {u"2026-05-04T08:00:00", 0, May4th2026At8},
+      {u"2026-05-04T09:30:00", 0, May4th2026At8 + 5400},  // the same day read again
+      {u"2026/05/04 08:00:00", 0, May4th2026At8},
+      {u"2026/5/4T8:00", 0, May4th2026At8},
+      {u"  2026-05-04  08:00:05", 0, May4th2026At8 + 5},
+      {u"2026-05-04", 0, May4th2026Midnight},
+      {u"2024-02-29", 0, 1709161200},
+      {u"2024-03-31T14:30", 0, 1711888200},     // the day summer time starts
+      {u"2024-10-27 23:59:59", 0, 1730069999},  // and the day it ends
+      {u"2099-12-31", 0, 4102354800},
+      {u"2026-05-04T25:00", 1, May4th2026Midnight},  // a bad time leaves the date at midnight
+      {u"2026-05-04T", 1, May4th2026Midnight},
+      {u"2026-05-04 08:60", 2, May4th2026Midnight},
+      {u"2023-02-29 10:00", 4, -5},
+      {u"2026-04-31", 4, -5},
+      {u"2026-05-00", 4, -5},
+      {u"2026-05", 4, -5},  // no day: not today's
+      {u"2026-13-01", 5, -5},
+      {u"2026-00-10", 5, -5},
+      {u"2026--04", 4, -5},  // no digit after the "-": a month name is looked for, as before
+      {u"2100-01-01", 6, -5},  // beyond what the time conversion keeps, as day first
+      {u"1969-12-31", 6, -5},
+      {u"1899-12-31", 6, -5},
+      {u"0150-01-01", 6, -5},  // not years since 1900: 2050 was not meant
+      {u"0099-01-01", 6, -5},
+      // Day first, exactly as before.
+      {u"04-05-2026 08:00:00", 0, May4th2026At8},
+      {u"04/05/2026", 0, May4th2026Midnight},
+      {u"4/5/126 8", 0, May4th2026At8},
+      {u"04-05-2026T08:00", 0, May4th2026Midnight},  // the year reads up to the T; no time
+      {u"12345-05-04", 4, -5},
+      {u"202-05-04", 4, -5},
+      {u"2026-May-04", 4, -5},
+      {u"05/03/24 14:30", 6, -5},
+  };
+  for (const auto &c : cases) {
+    TIME64 t(-5);
+    EXPECT_EQ(ParseDateTime(c.Text, &t), c.Code) << QString::fromUtf16(c.Text).toStdString();
+    EXPECT_EQ(t.Seconds, c.Time) << QString::fromUtf16(c.Text).toStdString();
+  }
+  // The readers of typed dates stay day first.
+  EXPECT_EQ(ParseDate(u"2026-05-04", nullptr, true), 4);
+}
+
 // The same date read again (records come many a day) follows a change of zone, and a date that
 // takes its year from today follows a new day.
 TEST_F(DateParse, DateReadAgainFollowsZoneAndToday) {

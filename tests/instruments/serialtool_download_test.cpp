@@ -232,10 +232,10 @@ TEST_P(SerialToolDownload, RecordWithoutANumberIsPassedOverAndReportedOnce) {
   ASSERT_EQ(reports().size(), 1);
   EXPECT_TRUE(reports()[0].startsWith(u"These tests from the tool N1 could not be saved"_qs));
   EXPECT_TRUE(reports()[0].contains(u"Test 5 of "_qs) &&
-              reports()[0].contains(u"its torque is not a number"_qs))
+              reports()[0].contains(u"its torque is not a finite number"_qs))
       << reports()[0].toStdString();
   EXPECT_TRUE(reports()[0].contains(u"Test 6 of "_qs) &&
-              reports()[0].contains(u"its target is not a number"_qs));
+              reports()[0].contains(u"its target is not a finite number"_qs));
   EXPECT_EQ(LogCount("Test data not saved; id=5, tool=N1"), 1);
   EXPECT_EQ(LogCount("Test data not saved; id=6, tool=N1"), 1);
 

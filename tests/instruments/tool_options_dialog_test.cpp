@@ -120,10 +120,11 @@ TEST_P(ToolOptions, ChecksAndTheirStrings) {
       {D::IDC_SLEEP, u"0", nullptr},
       {D::IDC_SLEEP, u"20", nullptr},
       {D::IDC_SLEEP, u"300", nullptr},
-      // Not negative: a negative number of seconds would reach the tool as a huge one.
-      {D::IDC_SLEEP, u"-5", u"This field must be greater than zero!"},
-      {D::IDC_HOLD, u"-1", u"This field must be greater than zero!"},
-      {D::IDC_NODE, u"-3", u"This field must be greater than zero!"},
+      // Not negative (0 disables): a negative number of seconds would reach the tool as a huge one.
+      {D::IDC_SLEEP, u"-5", u"This field must not be negative!"},
+      {D::IDC_HOLD, u"-1", u"This field must not be negative!"},
+      {D::IDC_NODE, u"-3", u"This field must not be negative!"},
+      {D::IDC_NODE, u"0", nullptr},
       {D::IDC_HOLD, u"0", nullptr},
       {D::IDC_NODE, u"255",
        u"The Wireless Node Number must be between zero and 254 inclusive. Note that zero will disable "

@@ -393,3 +393,93 @@ TEST_P(ZRigLink, SixTimeOutsInARowDisconnectTheTester) {
   EXPECT_EQ(Received(), u"HHHHHHH"_qs);
   CLOCK::ClearFake();
 }
+
+// A tester that writes its dates year first (ISO 8601, the time after a blank or a "T", "-" or
+// "/" between the parts): the records of the stream fixture are stored as their day-first
+// originals are, every one, and nothing is reported as passed over.
+TEST_P(ZRigLink, AnUploadWithYearFirstDatesStoresEveryTest) {
+  AddRegister();
+  AddKnownTester(100);
+  const QList<QByteArray> lines = FixtureLines(u"stream.txt"_qs);
+  QList<QByteArray> records;
+  const char *forms[] = {"%3-%2-%1 ", "%3-%2-%1T", "%3/%2/%1 ", "%3/%2/%1T"};
+  for (qsizetype i = 0; i < 7; ++i) {
+    // "05/03/2024 10:15:30" becomes "2024-03-05 10:15:30", "2024-03-05T10:15:30" and so on.
+    QByteArray record = lines[i];
+    const QList<QByteArray> date = record.left(10).split('/');
+    ASSERT_EQ(date.size(), 3) << record.toStdString();
+    const QString iso =
+        QString::fromLatin1(forms[i % 4])
+            .arg(QString::fromLatin1(date[0]), QString::fromLatin1(date[1]), QString::fromLatin1(date[2]));
+    record.replace(0, 11, iso.toLatin1());
+    records.append(record);
+  }
+  ASSERT_TRUE(records[1].startsWith("2024-03-05T10:16:00,102,")) << records[1].toStdString();
+  StartTester({{u"records"_qs, Records(records)}});
+  ASSERT_TRUE(WaitFor([this] { return UploadEnds() == 1; })) << Received().toStdString();
+  ASSERT_TRUE(WaitFor([this] { return LastId() == u"107"; })) << LastId().toStdString();
+  // Records 103 (too short) and 104 (no transducer) are no tests, as in the day-first stream.
+  EXPECT_EQ(Query(u"select zrig_id || ' ' || test_time from tests order by zrig_id"_qs),
+            u"101 2024-03-05 10:15:30\n102 2024-03-05 10:16:00\n105 2024-03-06 08:00:00\n"
+            "106 2024-03-06 08:01:00\n107 2024-03-06 08:02:00"_qs);
+  EXPECT_EQ(CountLogLines(u"Test data not saved"_qs), 0);
+  std::lock_guard<std::mutex> lock(Notifier.Mutex);
+  EXPECT_TRUE(Notifier.NotSaved.isEmpty()) << Notifier.NotSaved.join(u'\n').toStdString();
+}
+
+// A tester whose numbering went back answers an F with a test before the one asked for: the
+// upload stops there, and the user is told so once for each synchronisation that meets it, in the
+// same message as the tests passed over, with the word that the next one continues.
+TEST_P(ZRigLink, AnUploadStoppedByAnEarlierTestIsToldOncePerSynchronisation) {
+  AddRegister();
+  AddKnownTester(102);
+  const QList<QByteArray> lines = FixtureLines(u"stream.txt"_qs);
+  QByteArray undated = TestRecord(104);
+  undated.replace(0, 10, "99/99/2024");
+  StartTester({{u"records"_qs, Records({undated, lines[4], lines[0]})}, {u"in_order"_qs, true}});
+  const auto notices = [this] {
+    std::lock_guard<std::mutex> lock(Notifier.Mutex);
+    return Notifier.NotSaved;
+  };
+  ASSERT_TRUE(WaitFor([&] { return notices().size() == 1; })) << Received().toStdString();
+  const QString first = notices()[0];
+  EXPECT_TRUE(first.contains(u"Test 104: the date \"99/99/2024 11:44:00\" cannot be read"_qs))
+      << first.toStdString();
+  EXPECT_TRUE(
+      first.endsWith(u"The main log holds their details.\n\nThe upload from the bench tester 12345 "
+                     "stopped at test 106: the tester answered with test 101, which comes before "
+                     "it. The next synchronisation continues from there."_qs))
+      << first.toStdString();
+  ASSERT_TRUE(WaitFor([this] { return LastId() == u"105"; })) << LastId().toStdString();
+  EXPECT_EQ(TestIds(), u"105"_qs);
+  EXPECT_EQ(
+      CountLogLines(u"Test data before the test asked for ends the upload; zrigid=101, asked for 106"_qs), 1);
+
+  // The next synchronisation asks for 106 again and meets the tester's 104 this time.
+  Link.ClearQueue();
+  Link.QueueSynchronize();
+  ASSERT_TRUE(WaitFor([&] { return notices().size() == 2; })) << Received().toStdString();
+  EXPECT_EQ(notices()[1],
+            u"The upload from the bench tester 12345 stopped at test 106: the tester answered "
+            "with test 104, which comes before it. The next synchronisation continues from "
+            "there."_qs);
+  EXPECT_EQ(AskedIds(), (QList<QList<int>>{{103, 105, 106, 106}}));
+  EXPECT_EQ(TestIds(), u"105"_qs);
+  EXPECT_EQ(LastId(), u"105"_qs);
+  EXPECT_EQ(notices().size(), 2);
+}
+
+// Test data without a valid id stops the upload the same way, and is told the same way.
+TEST_P(ZRigLink, AnUploadStoppedByATestWithoutAnIdIsTold) {
+  AddRegister();
+  AddKnownTester(100);
+  StartTester({{u"records"_qs, Records({TestRecord(0)})}, {u"in_order"_qs, true}});
+  ASSERT_TRUE(WaitFor([this] {
+    std::lock_guard<std::mutex> lock(Notifier.Mutex);
+    return !Notifier.NotSaved.isEmpty();
+  })) << Received().toStdString();
+  std::lock_guard<std::mutex> lock(Notifier.Mutex);
+  EXPECT_EQ(Notifier.NotSaved, QStringList(u"The upload from the bench tester 12345 stopped at test 101: the "
+                                           "tester answered with test data without a valid test id. The next "
+                                           "synchronisation continues from there."_qs));
+}

@@ -14,6 +14,8 @@ CONFIG (JSON):
   endless: a letter whose list never ends (a chunk of 'chunk' bytes to every request)
   chunk: bytes per list chunk (default 200)
   records: ["HEX", ...] its stored tests; field 1 (0xFF- or comma-separated) is the test id
+  in_order: F answers with the records one after another, whatever id it asks for (a tester whose
+            numbering went back), starting again from the first at every X
   faults: [{reply: N, kind: K}]  N counts this peer's replies (1 = the first).
           K: drop, delay:MS, cut, crc, etx, seq, letter, len7, len40000, junk, split, dup,
           close (closes instead of replying), stop (stops reading, stays connected)
@@ -60,6 +62,7 @@ class Tester:
         self.positions = {}
         self.received = {}
         self.records_sent = 0
+        self.position = 0
         self.log = open(cfg["transcript"], "a") if cfg.get("transcript") else None
 
     def note(self, **entry):
@@ -85,6 +88,8 @@ class Tester:
 
     def answer(self, letter, payload):
         up = letter.upper()
+        if up == "X":
+            self.position = 0
         if up in "HXABCE":
             if up in "ABCE":
                 key = up
@@ -111,6 +116,12 @@ class Tester:
             return piece
         if up == "F":
             wanted = struct.unpack("<i", payload[:4])[0] if len(payload) >= 4 else 0
+            if self.cfg.get("in_order"):
+                if self.position >= len(self.records):
+                    return b""
+                self.position += 1
+                self.records_sent += 1
+                return self.records[self.position - 1]
             for record in self.records:
                 if record_id(record) >= wanted:
                     self.records_sent += 1

@@ -29,6 +29,17 @@ void Box(int stringId, uint32_t style = MB_OK | MB_ICONEXCLAMATION) {
   APP_MESSAGE_BOX::Show(LoadString(stringId), style);
 }
 
+// The seconds and the node number: blank or 0 is allowed (0 disables), a negative number is not.
+// The field table's own check would say "greater than zero", which refuses what 0 passes.
+bool ReadNotNegativeShort(QWidget *dialog, uint32_t controlId, const QString &text, void *variable,
+                          bool showMessages) {
+  if (!ParseShortField(dialog, controlId, text, variable, showMessages)) return false;
+  QWidget *control = FindControl(dialog, int(controlId));
+  if (*static_cast<const int16_t *>(variable) >= 0 || !control || !control->isEnabled()) return true;
+  if (showMessages) ShowFieldError(dialog, controlId, QStringLiteral("This field must not be negative!"));
+  return false;
+}
+
 // Millimetres per inch through the feet factor the tools' own firmware uses.
 constexpr double kFeetPerMetre = 3.280839895016667;
 constexpr double kInchesPerMetre = 39.3700787402;
@@ -126,8 +137,12 @@ void TOOL_OPTIONS_DIALOG::BuildLayout() {
 
 void TOOL_OPTIONS_DIALOG::BuildTable() {
   constexpr uint16_t text = DLGFIELD_TEXT;
-  // Blank allowed and not negative: with blank allowed, the greater-than-zero check takes 0.
-  constexpr uint16_t notNegative = DLGFIELD_BLANK_OK | DLGFIELD_ABOVE_ZERO;
+  const auto notNegative = [](int id, int size, uint16_t flags, int16_t *variable) {
+    DLGFIELD_ROW row =
+        MakeDlgFieldRow(id, size, DLGFIELD_TEXT | DLGFIELD_BLANK_OK | flags, DLGFIELD_SHORT, variable);
+    row.Validator = ReadNotNegativeShort;
+    return row;
+  };
   int n = 0;
   m_Table[size_t(n++)] = {0, 0, 0, nullptr, 0, nullptr, nullptr, DLGFIELD_SKIP};
   for (int k = 0; k < 12; ++k)
@@ -136,14 +151,13 @@ void TOOL_OPTIONS_DIALOG::BuildTable() {
   int16_t *flags[] = {&m_AutoZero, &m_AutoReset, &m_Vibrate, &m_Inverse, &m_Angle};
   for (int i = 0; i < 5; ++i)
     m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_AUTO_ZERO + i, 0, DLGFIELD_CHECK, DLGFIELD_NONE, flags[i]);
-  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_SLEEP, 3, text | notNegative, DLGFIELD_SHORT, &m_SleepTime);
+  m_Table[size_t(n++)] = notNegative(IDC_SLEEP, 3, 0, &m_SleepTime);
   m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_THRESHOLD, 4, text | DLGFIELD_ABOVE_ZERO | DLGFIELD_DECIMALS_1,
                                          DLGFIELD_DOUBLE, &m_Threshold);
-  m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_HOLD, 2, text | notNegative, DLGFIELD_SHORT, &m_HoldTime);
+  m_Table[size_t(n++)] = notNegative(IDC_HOLD, 2, 0, &m_HoldTime);
   m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_LOCKED, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &m_Locked);
   m_Table[size_t(n++)] = MakeDlgFieldRow(IDC_WIRELESS, 0, DLGFIELD_CHECK, DLGFIELD_NONE, &m_Wireless);
-  m_Table[size_t(n++)] =
-      MakeDlgFieldRow(IDC_NODE, 3, text | notNegative | DLGFIELD_ZERO_EMPTY, DLGFIELD_SHORT, &m_NodeNumber);
+  m_Table[size_t(n++)] = notNegative(IDC_NODE, 3, DLGFIELD_ZERO_EMPTY, &m_NodeNumber);
   m_Table[size_t(n++)] =
       MakeDlgFieldRow(IDC_CRS, 10, text | DLGFIELD_ABOVE_ZERO | DLGFIELD_DECIMALS_5 | DLGFIELD_TRIM,
                       DLGFIELD_DOUBLE, &m_TorqueCrs);
