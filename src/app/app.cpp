@@ -176,6 +176,9 @@ void APP::ShowStartupMessage(const QString &text) {
 void APP::ShowDatabaseError(const QString &text, VEXA_DATABASE *database) {
   MainLog.Write(text, LOG_PLAIN);
   if (database) MainLog.Write(database->LastStatement, LOG_PLAIN);
+  // A fault of the database as a whole during a unit of work that tells the user itself, or a
+  // failure that only follows from an earlier one: the log has it, one message says it.
+  if (database && database->IsReportForLogOnly()) return;
   ShowDatabaseErrorBoxOnUiThread(text);
 }
 

@@ -67,13 +67,14 @@ bool DATABASE::Run(RUN &run) {
     const bool heldBack =
         RetryOnLock && DIALECT::IsLockTimeout(ConnectionDialect, NativeError, run.Answer.Failure.State);
     if (heldBack && run.Retries() && attempt < MAX_RUNS) continue;
-    if (heldBack) Deliver(ErrorText);
+    if (heldBack) DeliverReport(run.Answer.Failure.Fault);
     if (clearsSuppress) SuppressNextReport = false;
     return false;
   }
   if (run.RowCount) *run.RowCount = int32_t(run.Answer.RowCount);
   if (run.Answer.RowCountFailed) ReportError(run.Answer.RowCountFailure, run.Tag);
-  if (run.Commit) CommitTransaction(run.Tag);
+  // A statement run in autocommit mode is kept already: only an open transaction is committed.
+  if (run.Commit && (InTransaction() || IsTransactionLost())) CommitTransaction(run.Tag);
   if (!run.Answer.RowCountFailed) ClearError();
   if (clearsSuppress) SuppressNextReport = false;
   return true;

@@ -1,0 +1,154 @@
+// The bench tester's upload (each stored unit a transaction of its own) when the database fails
+// as a whole part way: a full disk, an I/O error, a read-only file, at every write of an upload
+// that holds ordinary tests, a new tool, a calibration group and a curve. After the fault the
+// upload ends; what is stored is whole units only, the last test id stands exactly after them,
+// and the next upload stores the rest, so that nothing is lost. Read back with sqlite3.
+#include <QFile>
+#include <atomic>
+
+#include "instruments/zrig_receiver_fixture.h"
+#include "support/sqlite_faults.h"
+
+using namespace ZRIG_TEST;
+
+namespace {
+
+QString Time(int id) { return QStringLiteral("06/03/2024 08:%1:00").arg(id % 60, 2, 10, QLatin1Char('0')); }
+
+QByteArray Ordinary(int id, const QString &tool = u"T-100"_qs) {
+  return Record({Time(id), QString::number(id), u"W"_qs, tool, u"TGT1"_qs, u"N\u00B7m"_qs, u"TR100"_qs, u"CLICK"_qs,
+                 u"N"_qs, u"0"_qs, u"20"_qs, u"CW"_qs, u"0"_qs, u"100"_qs, u"20"_qs, u"4"_qs, u"4"_qs, u"M10"_qs,
+                 u"T"_qs, u"1"_qs, u"0"_qs});
+}
+
+// A calibration test of T-100 (repeat count 5 at 20, 60 and 100 % of 50 N·m).
+QByteArray Calibration(int id, int setPoint, int repetition) {
+  return Record({Time(id), QString::number(id), u"C"_qs, u"T-100"_qs, QString(), u"N\u00B7m"_qs, u"TR100"_qs,
+                 u"CLICK"_qs, u"C"_qs, u"0"_qs, QString::number(setPoint / 2.0), u"CW"_qs, u"0"_qs,
+                 QString::number(setPoint), u"50"_qs, u"4"_qs, u"4"_qs, u"M10"_qs, u"T"_qs,
+                 QString::number(repetition), u"0"_qs});
+}
+
+QByteArray Curve(int id, const QStringList &points) {
+  return Record(QStringList{Time(id), QString::number(id), u"WG"_qs, u"T-200"_qs, u"TGT1"_qs, u"N\u00B7m"_qs,
+                            u"TR100"_qs, u"GRAPH"_qs} +
+                points);
+}
+
+// Ordinary tests, one of a tool the register does not know, a calibration of 15 tests, a curve in
+// three records, and more ordinary tests: ids 1 to 26.
+QList<QByteArray> Upload() {
+  QList<QByteArray> records{Ordinary(1), Ordinary(2), Ordinary(3, u"NEW-TOOL"_qs)};
+  int id = 4;
+  for (int setPoint : {20, 60, 100}) {
+    for (int r = 1; r <= 5; ++r) records << Calibration(id++, setPoint, r);
+  }
+  records << Curve(id, {u"GT0=1"_qs, u"GA0=1"_qs, u"T0=1"_qs}) << Curve(id + 1, {u"GT1=2"_qs, u"T1=2"_qs})
+          << Curve(id + 2, {u"GT2=3"_qs, u"T2=3"_qs});
+  id += 3;
+  for (; id <= 26; ++id) records << Ordinary(id);
+  return records;
+}
+
+class ZRigReceiverFaultTest : public ReceiverTest {
+ protected:
+  void SetUp() override {
+    ReceiverTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    AddRegister();
+    AddTester(u"Z-Rig"_qs, 0);
+    CloseAllPooledConnections();
+    GetAppDatabase().Disconnect();
+    Clean = File + u".clean"_qs;
+    ASSERT_TRUE(QFile::copy(File, Clean));
+  }
+  // The database as SetUp left it.
+  void Restore() {
+    CloseAllPooledConnections();
+    GetAppDatabase().Disconnect();
+    for (const QString &suffix : {u""_qs, u"-wal"_qs, u"-shm"_qs}) QFile::remove(File + suffix);
+    ASSERT_TRUE(QFile::copy(Clean, File));
+    ASSERT_TRUE(OpenApp(Connect));
+    GetAppDatabase().ErrorCallbackWithDatabase = &CollectShown;
+    Receiver.SetTesterSerial(TESTER);
+    Shown = 0;
+  }
+  // The reports the error display would show in a box (the others go to the log only).
+  static inline std::atomic<int> Shown{0};
+  static void CollectShown(const QString &text, VEXA_DATABASE *db) {
+    if (!db->IsReportForLogOnly()) ++Shown;
+    DB_TEST::CollectReport(text);
+  }
+  // One upload as the link makes it: records until one is neither taken nor refused, then the
+  // end of the upload when none failed. The first failing result, or TAKEN.
+  ZRIG_RECORD_RESULT Sync(const QList<QByteArray> &records, int32_t from) {
+    Receiver.SetRequestedTestId(from);
+    for (const QByteArray &record : records) {
+      if (ZIdOf(record) < from) continue;
+      const ZRIG_RECORD_RESULT result = Feed(record);
+      if (result != ZRIG_RECORD_RESULT::TAKEN && result != ZRIG_RECORD_RESULT::REFUSED) return result;
+    }
+    const ZRIG_RECORD_RESULT end = Receiver.OnTestRecordReceived(nullptr, 0);
+    if (end != ZRIG_RECORD_RESULT::TAKEN) return end;
+    return Receiver.SaveGraphTest() ? ZRIG_RECORD_RESULT::TAKEN : ZRIG_RECORD_RESULT::SAVE_FAILED;
+  }
+  static int32_t ZIdOf(const QByteArray &record) {
+    const qsizetype a = record.indexOf('\xff');
+    return record.mid(a + 1, record.indexOf('\xff', a + 1) - a - 1).toInt();
+  }
+  // Every stored test, one line each, in a fixed order.
+  QString Stored() const {
+    return Oracle(
+        u"select zrig_id, tool_serial_number, calibration_id is not null, number_of_graph_points from tests "
+        "order by zrig_id, test_time"_qs);
+  }
+  QString Clean;
+};
+ZEP_BACKENDS(ZRigReceiverFaultTest);
+
+TEST_P(ZRigReceiverFaultTest, AFaultAtAnyWriteKeepsWholeUnitsAndTheNextUploadLosesNothing) {
+  if (IsPostgres()) GTEST_SKIP() << "SQLite's own faults";
+  const QList<QByteArray> upload = Upload();
+  int writes = 0;
+  QString complete;
+  {
+    Restore();
+    SQLITE_WRITE_COUNTER counter;
+    ASSERT_EQ(Sync(upload, 1), ZRIG_RECORD_RESULT::TAKEN);
+    writes = counter.Writes();
+    complete = Stored();
+    ASSERT_EQ(LastTestId(), u"26"_qs);
+  }
+  ASSERT_GT(writes, 20);
+  struct CASE {
+    int Code;
+    bool RollsBack;
+  };
+  const CASE cases[] = {{SQLITE_FULL, true}, {SQLITE_IOERR, false}, {SQLITE_READONLY, true}};
+  for (int at = 1; at <= writes; ++at) {
+    const CASE &c = cases[at % 3];
+    SCOPED_TRACE(QStringLiteral("write %1, code %2").arg(at).arg(c.Code).toStdString());
+    Restore();
+    TakeReports();
+    {
+      SQLITE_FAULT_INJECTION fault({c.Code, at, false, c.RollsBack, false});
+      EXPECT_EQ(Sync(upload, 1), ZRIG_RECORD_RESULT::SAVE_FAILED);
+      EXPECT_EQ(SQLITE_FAULT_INJECTION::FailureCount(), 1);
+    }
+    // The fault is shown once; what only follows from it goes to the log.
+    const std::vector<QString> reports = TakeReports();
+    EXPECT_EQ(Shown.load(), 1) << qPrintable(QStringList(reports.begin(), reports.end()).join(u'\n'));
+    EXPECT_EQ(Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
+    // Whole units up to the last test id, and nothing past it.
+    const int32_t last = LastTestId().toInt();
+    EXPECT_EQ(Oracle(QStringLiteral("select count(*) from tests where zrig_id>%1").arg(last)), u"0"_qs);
+    // The next upload asks from there and completes the register.
+    Receiver.SetTesterSerial(TESTER);
+    EXPECT_EQ(Sync(upload, last + 1), ZRIG_RECORD_RESULT::TAKEN);
+    EXPECT_EQ(Stored(), complete);
+    EXPECT_EQ(LastTestId(), u"26"_qs);
+    if (HasFailure()) break;
+  }
+}
+
+}  // namespace
