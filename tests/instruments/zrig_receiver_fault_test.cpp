@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "instruments/zrig_receiver_fixture.h"
+#include "support/odbc_faults.h"
 #include "support/sqlite_faults.h"
 
 using namespace ZRIG_TEST;
@@ -67,19 +68,15 @@ class ZRigReceiverFaultTest : public ReceiverTest {
         ResetFailed = true;
     };
     SetZRigReceiverServices(services);
-    CloseAllPooledConnections();
-    GetAppDatabase().Disconnect();
-    Clean = File + u".clean"_qs;
-    ASSERT_TRUE(QFile::copy(File, Clean));
+    GetAppDatabase().ErrorCallbackWithDatabase = &CollectShown;
   }
-  // The database as SetUp left it.
+  // The register as SetUp left it: what an upload adds is taken away again.
   void Restore() {
     CloseAllPooledConnections();
-    GetAppDatabase().Disconnect();
-    for (const QString &suffix : {u""_qs, u"-wal"_qs, u"-shm"_qs}) QFile::remove(File + suffix);
-    ASSERT_TRUE(QFile::copy(Clean, File));
-    ASSERT_TRUE(OpenApp(Connect));
-    GetAppDatabase().ErrorCallbackWithDatabase = &CollectShown;
+    for (const char *sql : {"delete from tests", "delete from tools where serial_number='NEW-TOOL'",
+                            "delete from departments where department='Unknown'",
+                            "update test_devices set last_test_id=0, received_tools='2024-01-01 00:00:00'"})
+      ASSERT_TRUE(GetAppDatabase().Execute(QString::fromLatin1(sql), u"T-0"_qs));
     Receiver.SetTesterSerial(TESTER);
     Shown = 0;
   }
@@ -112,46 +109,51 @@ class ZRigReceiverFaultTest : public ReceiverTest {
         u"select zrig_id, tool_serial_number, calibration_id is not null, number_of_graph_points from tests "
         "order by zrig_id, test_time"_qs);
   }
-  QString Clean;
   bool ResetFailed = false;
 };
 ZEP_BACKENDS(ZRigReceiverFaultTest);
 
 TEST_P(ZRigReceiverFaultTest, AFaultAtAnyWriteKeepsWholeUnitsAndTheNextUploadLosesNothing) {
-  if (IsPostgres()) GTEST_SKIP() << "SQLite's own faults";
   const QList<QByteArray> upload = Upload();
-  int writes = 0;
-  QString complete;
-  {
-    Restore();
-    SQLITE_WRITE_COUNTER counter;
-    ASSERT_EQ(Sync(upload, 1), ZRIG_RECORD_RESULT::TAKEN);
-    writes = counter.Writes();
-    complete = Stored();
-    ASSERT_EQ(LastTestId(), u"26"_qs);
-  }
-  ASSERT_GT(writes, 20);
-  struct CASE {
-    int Code;
-    bool RollsBack;
-  };
-  const CASE cases[] = {{SQLITE_FULL, true}, {SQLITE_IOERR, false}, {SQLITE_READONLY, true}};
-  for (int at = 1; at <= writes; ++at) {
-    const CASE &c = cases[at % 3];
-    SCOPED_TRACE(QStringLiteral("write %1, code %2").arg(at).arg(c.Code).toStdString());
+  Restore();
+  ASSERT_EQ(Sync(upload, 1), ZRIG_RECORD_RESULT::TAKEN);
+  const QString complete = Stored();
+  ASSERT_EQ(LastTestId(), u"26"_qs);
+  // Every write of the upload in turn: SQLite's codes with and without its own rollback, or the
+  // server's states (the server always fails the transaction).
+  const SQLITE_FAULT_INJECTION::PLAN sqlite[] = {
+      {SQLITE_FULL, 0, false, true, false}, {SQLITE_IOERR, 0, false, false, false}, {SQLITE_READONLY, 0, false, true, false}};
+  const char *const server[] = {"53100", "58030", "25006"};
+  for (int at = 1;; ++at) {
+    SCOPED_TRACE(QStringLiteral("write %1").arg(at).toStdString());
     Restore();
     TakeReports();
     ResetFailed = false;
-    {
-      SQLITE_FAULT_INJECTION fault({c.Code, at, false, c.RollsBack, false});
-      const ZRIG_RECORD_RESULT result = Sync(upload, 1);
-      EXPECT_EQ(result, ResetFailed ? ZRIG_RECORD_RESULT::TAKEN : ZRIG_RECORD_RESULT::SAVE_FAILED);
-      EXPECT_EQ(SQLITE_FAULT_INJECTION::FailureCount(), 1);
+    ZRIG_RECORD_RESULT result = ZRIG_RECORD_RESULT::TAKEN;
+    int failures = 0;
+    if (IsPostgres()) {
+      ODBC_FAULT_INJECTION fault({server[at % 3], at, false});
+      result = Sync(upload, 1);
+      failures = ODBC_FAULT_INJECTION::FailureCount();
+    } else {
+      SQLITE_FAULT_INJECTION::PLAN plan = sqlite[at % 3];
+      plan.AtWrite = at;
+      SQLITE_FAULT_INJECTION fault(plan);
+      result = Sync(upload, 1);
+      failures = SQLITE_FAULT_INJECTION::FailureCount();
     }
+    // Past the last write the upload is whole at once.
+    if (failures == 0) {
+      EXPECT_EQ(result, ZRIG_RECORD_RESULT::TAKEN);
+      EXPECT_GT(at, 20);
+      break;
+    }
+    EXPECT_EQ(result, ResetFailed ? ZRIG_RECORD_RESULT::TAKEN : ZRIG_RECORD_RESULT::SAVE_FAILED);
+    EXPECT_EQ(failures, 1);
     // The fault is shown once; what only follows from it goes to the log.
     const std::vector<QString> reports = TakeReports();
     EXPECT_EQ(Shown.load(), 1) << qPrintable(QStringList(reports.begin(), reports.end()).join(u'\n'));
-    EXPECT_EQ(DB_TEST::Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
+    if (!IsPostgres()) EXPECT_EQ(DB_TEST::Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
     // Whole units up to the last test id, and nothing past it.
     const int32_t last = LastTestId().toInt();
     EXPECT_EQ(Oracle(QStringLiteral("select count(*) from tests where zrig_id>%1").arg(last)), u"0"_qs);
