@@ -175,6 +175,11 @@ void APP::ShowStartupMessage(const QString &text) {
 }
 
 void APP::ShowDatabaseError(const QString &text, VEXA_DATABASE *database) {
+  // While the start's integrity check still runs, its finding comes first: a statement that
+  // failed on a damaged file is explained by the corrupt-file message, which must not follow it.
+  if (const QCoreApplication *core = QCoreApplication::instance();
+      core && QThread::currentThread() == core->thread())
+    FinishStartCheck();
   MainLog.Write(text, LOG_PLAIN);
   if (database) MainLog.Write(database->LastStatement, LOG_PLAIN);
   // A fault of the database as a whole during a unit of work that tells the user itself, or a

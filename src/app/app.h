@@ -78,7 +78,8 @@ class APP : public QObject {
   void ShowStartupMessage(const QString &text);
   QString ReplaceDeptWords(const QString &text) const;
 
-  // Database errors from any thread: both log lines, then the box on the UI thread.
+  // Database errors from any thread: both log lines, then the box on the UI thread (on the UI
+  // thread, after the start check's finding).
   void ShowDatabaseError(const QString &text, VEXA_DATABASE *database);
   // Tests: called on the UI thread in place of the "DATABASE ERROR" box / the message boxes.
   using DATABASE_ERROR_BOX_HOOK = std::function<void(const QString &text)>;
@@ -136,7 +137,8 @@ class APP : public QObject {
   COMMAND_MAP AppCommands;
   // Waits for the start's integrity check, which runs beside the start, and shows what it found
   // (the corrupt-file message); the main frame calls it as soon as its tree is filled, before
-  // anything else of the window is started. Later calls do nothing.
+  // anything else of the window is started, and a database error on the UI thread before its own
+  // box. Later calls do nothing.
   void FinishStartCheck();
   // The splash window while the program starts (null otherwise).
   SPLASH_WND *GetSplashWnd() const { return SplashWnd.get(); }

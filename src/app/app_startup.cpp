@@ -59,13 +59,20 @@ constexpr int IDC_HAND_CURSOR = 7306;
 
 bool OnUiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
 
-// The database set-up's own messages (no common data folder, a damaged file).
+// The database set-up's own messages (no common data folder, a damaged or read-only file).
 void OnDatabaseSetUpMessage(int, const QString &text) {
   if (APP *app = APP::Get()) {
     app->MainLog.Write(text, LOG_PLAIN);
     app->DoMessageBox(text, MB_ICONERROR);
   }
 }
+
+void OnDatabaseSetUpLog(const QString &line) {
+  if (APP *app = APP::Get()) app->MainLog.Write(line, LOG_PLAIN);
+}
+
+// A database the program cannot write (the set-up has said so): the start only reads it.
+bool DatabaseIsReadOnly() { return SetUpDatabaseAccess() == DATABASE_ACCESS::READ_ONLY; }
 
 // Received bench-tester tests log to the main log and make every tester take the tool list
 // again when they add a tool; the stored-test notice waits for the main frame.
@@ -230,10 +237,19 @@ bool APP::StartDatabase() {
   RECORDSET::SetUseDefaultFetchTypes(false);
   database.SetUtf8(true);
   SetDatabaseMessageCallback(OnDatabaseSetUpMessage);
+  SetDatabaseLogCallback(OnDatabaseSetUpLog);
   // The integrity check of the file runs on beside the start until FinishStartCheck.
   StartCheck = std::make_unique<START_INTEGRITY_CHECK>();
   if (!SetUpDatabase(DataSourceName, OnGlobalDatabaseError, StartCheck.get())) {
-    ShowStartupMessage(LoadDeptString(IDS_UNABLE_TO_SETUP_DATABASE));
+    // A file that cannot even be read was named in the set-up's own message, which says what to do.
+    const DB_FAULT fault = SetUpDatabaseFault();
+    if (SetUpDatabaseAccess() == DATABASE_ACCESS::UNREADABLE)
+      MainLog.Write(LoadDeptString(IDS_UNABLE_TO_SETUP_DATABASE), LOG_PLAIN);
+    else if (fault != DB_FAULT::NONE)
+      ShowStartupMessage(LoadDeptString(IDS_UNABLE_TO_SETUP_DATABASE) + QStringLiteral("\n\n") +
+                         WFormat("It stopped because %s. %s", DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault)));
+    else
+      ShowStartupMessage(LoadDeptString(IDS_UNABLE_TO_SETUP_DATABASE));
     return false;
   }
   database.ErrorCallbackWithDatabase = OnPooledDatabaseError;
@@ -252,8 +268,9 @@ bool APP::StartDatabase() {
 }
 
 void APP::FinishStartCheck() {
-  if (StartCheck) StartCheck->Finish();
-  StartCheck.reset();
+  // Taken out first: a database error that its finding brings about asks for it again.
+  const std::unique_ptr<START_INTEGRITY_CHECK> check = std::move(StartCheck);
+  if (check) check->Finish();
 }
 
 bool APP::RecordProgramInfo() {
@@ -270,9 +287,11 @@ bool APP::RecordProgramInfo() {
   const uint16_t architecture = ArchitectureCode();
   const int bits =
       (architecture == 6 || architecture == 7 || architecture == 9 || architecture == 12) ? 64 : 32;
-  SetSystemParameter(QStringLiteral("PROGRAM_INFO"),
-                     WFormat("Program version=%s, %s. WinVer=%lu.%lu %dbit (%hu)", fileVersion, ShortName,
-                             major, minor, bits, architecture));
+  // A read-only database keeps its record of the program that wrote it last.
+  if (!DatabaseIsReadOnly())
+    SetSystemParameter(QStringLiteral("PROGRAM_INFO"),
+                       WFormat("Program version=%s, %s. WinVer=%lu.%lu %dbit (%hu)", fileVersion, ShortName,
+                               major, minor, bits, architecture));
   VS_FIXEDFILEINFO fixed;
   version.GetFixedInfo(fixed);
   REGKEY(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey())
@@ -333,8 +352,11 @@ bool APP::InitInstance(const QStringList &arguments) {
   SplashWnd = std::make_unique<SPLASH_WND>();
   SplashWnd->Show();
   if (!StartDatabase()) return false;
+  DATABASE_BACKUP::RemoveStaleCopies(DataSourceName);
   APP_SERVICES::SetFrameworkRegistryKey(QStringLiteral("Quorin\\VEXA"), APP_SERVICES::FrameworkProfileName());
-  if (!UpgradeDatabase()) {
+  if (DatabaseIsReadOnly()) {
+    MainLog.Write(u"The database is read-only: it is viewed as it stands, without the schema upgrade.");
+  } else if (!UpgradeDatabase()) {
     FinishStartCheck();
     return false;
   }

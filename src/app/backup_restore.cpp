@@ -25,6 +25,7 @@
 #include "foundation/regkey.h"
 #include "foundation/string_table.h"
 #include "foundation/wformat.h"
+#include "foundation/window_helpers.h"
 #include "ui/controls/msgbox_styles.h"
 
 namespace {
@@ -100,32 +101,26 @@ QString DATABASE_BACKUP::DatabaseFileOrRefuse() const {
   return QString();
 }
 
-bool DATABASE_BACKUP::IsProgramDatabase(const QString &file, const QString &dsn) {
+bool DATABASE_BACKUP::IsProgramDatabase(const QString &file) {
   bool opened = false;
-  if (!HasSqliteHeader(file, opened) || file.contains(u';') || file.contains(u'}')) return false;
-  QString driver;
-  if (!ODBC_INI::ReadString(dsn, QStringLiteral("Driver"), driver) || driver.isEmpty())
-    driver = QStringLiteral("SQLite3");
-  DATABASE db;  // no error callback: a damaged candidate is refused, not reported
-  db.SetUtf8(true);
-  db.SetQueryTimeout(0);  // the integrity check reads the whole file
-  if (!db.OpenConnection(QStringLiteral("DRIVER={%1};Database=%2;NoCreat=1;").arg(driver, file)))
-    return false;
-  QString answer;
-  bool ok = db.QueryText(QStringLiteral("pragma integrity_check"), answer, QStringLiteral("BACKUP-1")) &&
-            answer.compare(u"ok", Qt::CaseInsensitive) == 0;
-  if (ok) {
-    QStringList names;
-    for (const char *table : kProgramTables) names << u'\'' + QLatin1String(table) + u'\'';
-    int32_t count = 0;
-    ok = db.QueryLong(
-             QStringLiteral("select count(*) from sqlite_master where type='table' and lower(name) in (") +
-                 names.join(u',') + u')',
-             count, QStringLiteral("BACKUP-2")) &&
-         count == int32_t(std::size(kProgramTables));
+  if (!HasSqliteHeader(file, opened)) return false;
+  QStringList tables;
+  for (const char *table : kProgramTables) tables << QLatin1String(table);
+  return IsWholeDatabaseFile(file, tables);
+}
+
+void DATABASE_BACKUP::RemoveStaleCopies(const QString &dsn) {
+  QStringList folders;
+  QString file;
+  if (ODBC_INI::IsSqliteDataSource(dsn) && ODBC_INI::ReadString(dsn, QStringLiteral("Database"), file) &&
+      !file.isEmpty())
+    folders << QFileInfo(file).absolutePath();
+  const QString backups = ReadBackupDir();
+  if (!backups.isEmpty() && !folders.contains(QFileInfo(backups).absoluteFilePath())) folders << backups;
+  for (const QString &folder : folders) {
+    if (const int removed = ::RemoveStaleCopies(folder))
+      Log(WFormat("Removed %d file(s) that an unfinished backup or restore left in %s", removed, folder));
   }
-  db.Disconnect();
-  return ok;
 }
 
 // ---- the commands ----
@@ -218,7 +213,7 @@ void DATABASE_BACKUP::CloseChildWindows() {
 }
 
 int DATABASE_BACKUP::CopyWithProgress(const QString &source, const QString &target, const QString &title,
-                                      const CHUNKED_COPY_OPTIONS &options) {
+                                      const CHUNKED_COPY_OPTIONS &options, QString &failedPath) {
   INFO_WND *progress = Frame.ShowProgressWindow(title);
   progress->ShowCancel();
   int64_t lastShown = -1;
@@ -233,7 +228,7 @@ int DATABASE_BACKUP::CopyWithProgress(const QString &source, const QString &targ
         QCoreApplication::processEvents();
         return !progress->IsCancelled();
       },
-      options);
+      options, &failedPath);
   Frame.CloseProgressWindow();
   return error;
 }
@@ -255,16 +250,20 @@ bool DATABASE_BACKUP::Backup(const QString &target) {
   if (!Suspend()) return false;
   CHUNKED_COPY_OPTIONS options;
   // A copy that is not a whole database (another instance wrote meanwhile) never replaces a backup.
-  options.Check = [this](const QString &copy) { return IsProgramDatabase(copy, Dsn); };
-  const int error =
-      CopyWithProgress(database, target, WFormat("Backing up the database to %s", target), options);
+  options.Check = [](const QString &copy) { return IsProgramDatabase(copy); };
+  QString failedPath;
+  const int error = CopyWithProgress(database, target, WFormat("Backing up the database to %s", target),
+                                     options, failedPath);
   Reopen(false);
   if (error == 0) {
     Log(WFormat("Database backed up to %s", target));
     Message(WFormat(LoadString(IDS_BACKED_UP), target), MB_OK);
   } else if (error != ECANCELED) {
-    Log(WFormat("Database backup to %s failed: %s", target, QString::fromLocal8Bit(strerror(error))));
-    Message(LoadString(IDS_BACKUP_FAILED), MB_OK);
+    // A copy refused by its check read something other than a whole database.
+    const QString reason =
+        error == ENOTRECOVERABLE ? CopyErrorText(error, database) : CopyErrorText(error, failedPath);
+    Log(WFormat("Database backup to %s failed: %s (%s)", target, GetSystemErrorText(error), reason));
+    Message(LoadString(IDS_BACKUP_FAILED) + u'\n' + reason, MB_OK);
   }
   Resume(false);
   return error == 0;
@@ -309,11 +308,12 @@ bool DATABASE_BACKUP::Restore(const QString &source) {
   CHUNKED_COPY_OPTIONS options;
   options.KeepOldAs = PreRestorePath(database);
   options.Check = [this, &database](const QString &copy) {
-    if (!IsProgramDatabase(copy, Dsn)) return false;
+    if (!IsProgramDatabase(copy)) return false;
     RemoveStaleJournals(database);
     return true;
   };
-  const int error = CopyWithProgress(source, database, LoadString(IDS_RESTORING), options);
+  QString failedPath;
+  const int error = CopyWithProgress(source, database, LoadString(IDS_RESTORING), options, failedPath);
   Reopen(error == 0);
   DATABASE_FILE_LOCK::ReturnToShared();
   if (error == 0) {
@@ -322,8 +322,10 @@ bool DATABASE_BACKUP::Restore(const QString &source) {
   } else if (error == ENOTRECOVERABLE) {
     Message(LoadString(IDS_NOT_A_BACKUP), MB_ICONSTOP);
   } else if (error != ECANCELED) {
-    Log(WFormat("Database restore from %s failed: %s", source, QString::fromLocal8Bit(strerror(error))));
-    Message(QStringLiteral("The database could not be restored; it was left as it was."), MB_ICONSTOP);
+    const QString reason = CopyErrorText(error, failedPath);
+    Log(WFormat("Database restore from %s failed: %s (%s)", source, GetSystemErrorText(error), reason));
+    Message(QStringLiteral("The database could not be restored; it was left as it was.\n") + reason,
+            MB_ICONSTOP);
   }
   Resume(true);
   return error == 0;

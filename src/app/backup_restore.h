@@ -3,8 +3,9 @@
 // work on the SQLite file of the program's data source only: they stop the device links and the
 // frame's timers, close every database connection, copy in chunks (progress, Cancel) into a new
 // file beside the target that is synced and renamed into place, then reopen the database as the
-// start-up does. A restore checks the candidate copy first and keeps the replaced file as
-// "<database>.pre-restore". Made on the stack by a command handler; UI thread only.
+// start-up does. A failed copy leaves nothing of itself and is one message that says what
+// happened and to which file. A restore checks the candidate copy first and keeps the replaced
+// file as "<database>.pre-restore". Made on the stack by a command handler; UI thread only.
 #include <QString>
 
 class MAINFRAME;
@@ -26,10 +27,13 @@ class DATABASE_BACKUP {
   bool Restore(const QString &source);
 
   // Whether a file is a database of this program: the SQLite header, "pragma integrity_check"
-  // answering "ok" and the program's tables present. Opened through the data source's driver.
-  static bool IsProgramDatabase(const QString &file, const QString &dsn);
+  // answering "ok" and the program's tables present. Read only: the file is left as it was.
+  static bool IsProgramDatabase(const QString &file);
   // The path beside the database under which a restore keeps the file it replaced.
   static QString PreRestorePath(const QString &databaseFile);
+  // Removes what killed backups and restores left of their copies (CopyFileInChunks's stale
+  // ".part" files) beside the data source's database file and in "Backup Dir" (start-up).
+  static void RemoveStaleCopies(const QString &dsn);
 
  private:
   // The database file of the program's data source; empty (message shown) for a server.
@@ -41,7 +45,7 @@ class DATABASE_BACKUP {
   void Resume(bool refillTree);
   void CloseChildWindows();
   int CopyWithProgress(const QString &source, const QString &target, const QString &title,
-                       const struct CHUNKED_COPY_OPTIONS &options);
+                       const struct CHUNKED_COPY_OPTIONS &options, QString &failedPath);
   int Message(const QString &text, unsigned style) const;
 
   MAINFRAME &Frame;

@@ -222,8 +222,9 @@ void MAINFRAME::LoadStandardTemplatesIfNone() {
         QStringLiteral("select count(*) from tool_templates where model_number<>'SAMPLE'"), count,
         QStringLiteral("MAINFRM-1"));
   }
-  // Only a count that succeeded and found none reloads: a failing query is no empty catalogue.
-  if (!counted || count != 0) return;
+  // Only a count that succeeded and found none reloads: a failing query is no empty catalogue,
+  // and a database that cannot be written (the start said so) is only viewed.
+  if (!counted || count != 0 || SetUpDatabaseAccess() != DATABASE_ACCESS::WRITABLE) return;
   setEnabled(false);
   ReloadStandardTemplates();
   setEnabled(true);

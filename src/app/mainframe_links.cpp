@@ -22,8 +22,8 @@ ZRIG_INTERFACE *Link() {
   return frame ? frame->GetZRigInterface() : nullptr;
 }
 
-// Where the server listens and whom it serves: the loopback defaults unless the settings say
-// otherwise (the tester's USB network on a real bench).
+// Where the server listens and whom it serves: every local address, the loopback and the
+// tester's USB network, unless the settings say otherwise.
 ZRIG_LINK_SETTINGS ReadLinkSettings() {
   ZRIG_LINK_SETTINGS s;
   REGKEY key(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey() + QStringLiteral("\\Settings\\ZRig"));

@@ -29,9 +29,20 @@ QString &DsnNameStorage() {
 }
 
 DATABASE_MESSAGE_CALLBACK MessageCallback = nullptr;
+DATABASE_LOG_CALLBACK LogCallback = nullptr;
+DATABASE_ACCESS LastAccess = DATABASE_ACCESS::WRITABLE;
+DB_FAULT LastSetUpFault = DB_FAULT::NONE;
 
 void ShowMessage(int stringId) {
   if (MessageCallback) MessageCallback(stringId, DatabaseMessageText(stringId));
+}
+
+void ShowOwnMessage(const QString &text) {
+  if (MessageCallback) MessageCallback(0, text);
+}
+
+void Log(const QString &line) {
+  if (LogCallback) LogCallback(line);
 }
 
 const QString kOdbcIniKey = QStringLiteral("Software\\ODBC\\ODBC.INI\\");
@@ -115,6 +126,97 @@ bool CheckIntegrity(DATABASE &db, const QString &path) {
   if (!HasSqliteHeader(path)) return false;
   ShowMessage(IDS_DATABASE_CORRUPT);
   return true;
+}
+
+// The schema script, then the seed script; false when either is missing or a fault of the
+// database as a whole ended it (logged; kept for SetUpDatabaseFault).
+bool RunScripts(DATABASE &db) {
+  if (RunSqlScriptResource(db, IDR_SQL_SCHEMA, false) && RunSqlScriptResource(db, IDR_SQL_SEED, false)) return true;
+  LastSetUpFault = db.GetFirstFault();
+  if (LastSetUpFault != DB_FAULT::NONE)
+    Log(QStringLiteral("The schema script ended at a fault of the database: %1").arg(db.GetFirstFaultReport()));
+  return false;
+}
+
+// SQLite's result codes for a file it cannot write (the native error of an SQLite report):
+// SQLITE_READONLY (a read-only file, folder or disk), SQLITE_CANTOPEN (a file beside it that it
+// cannot make), SQLITE_PERM.
+bool CannotWrite(int nativeError) { return nativeError == 8 || nativeError == 14 || nativeError == 3; }
+
+// Whether the set-up's connection can write the SQLite file, found without changing it: the
+// header's user version rewritten with its own value in a transaction that is rolled back. Only
+// SQLite's answers that it cannot write count: a lock held too long or a damaged page is no sign
+// of a read-only file and is left to the rest of the start. `reason` gets SQLite's words.
+DATABASE_ACCESS ProbeAccess(DATABASE &db, QString &reason) {
+  // The probe's failures are its answer, not reports for the user.
+  const DATABASE_ERROR_CALLBACK callback = db.GetErrorCallback();
+  db.SetErrorCallback(nullptr);
+  DATABASE_ACCESS access = DATABASE_ACCESS::WRITABLE;
+  int32_t version = 0;
+  if (!db.QueryLong(QStringLiteral("pragma user_version"), version, QStringLiteral("MYDB-4"))) {
+    if (CannotWrite(db.GetNativeError())) access = DATABASE_ACCESS::UNREADABLE;
+  } else if (!db.BeginTransaction(QStringLiteral("MYDB-4"))) {
+    if (CannotWrite(db.GetNativeError())) access = DATABASE_ACCESS::READ_ONLY;
+  } else {
+    if (!db.Execute(QStringLiteral("pragma user_version=%1").arg(version), QStringLiteral("MYDB-4")) &&
+        CannotWrite(db.GetNativeError()))
+      access = DATABASE_ACCESS::READ_ONLY;
+    const QString error = db.GetErrorText();
+    db.RollbackTransaction(QStringLiteral("MYDB-4"));
+    if (access != DATABASE_ACCESS::WRITABLE) reason = error;
+  }
+  if (access != DATABASE_ACCESS::WRITABLE && reason.isEmpty()) reason = db.GetErrorText();
+  db.SetErrorCallback(callback);
+  return access;
+}
+
+// What stands in the way of writing the file, as far as the file system tells.
+QString WhatIsReadOnly(const QString &path) {
+  const QFileInfo file(path);
+  if (!file.isWritable()) return QStringLiteral("The database file\n%1\nis read-only.").arg(path);
+  if (!QFileInfo(file.absolutePath()).isWritable())
+    return QStringLiteral(
+               "The folder of the database file\n%1\nis read-only, so SQLite cannot write the "
+               "files it keeps beside it.")
+        .arg(path);
+  return QStringLiteral("The database file\n%1\ncannot be written (the disk it is on may be read-only).")
+      .arg(path);
+}
+
+// The one message of a file the program cannot write: what it is and what the user can do.
+QString AccessMessage(DATABASE_ACCESS access, const QString &path, const QString &dsn) {
+  const QString remedy = QStringLiteral(
+                             "make the file and its folder writable for you, or point the data "
+                             "source \"%1\" at another database file, and start the program again.")
+                             .arg(dsn);
+  if (access == DATABASE_ACCESS::UNREADABLE)
+    return WhatIsReadOnly(path) + QStringLiteral(" The program cannot open it.\n\nTo work with it, ") +
+           remedy;
+  return WhatIsReadOnly(path) +
+         QStringLiteral(
+             " You can view its data, but nothing can be stored in it.\n\nTo work with it, close the "
+             "program, ") +
+         remedy;
+}
+
+// The files SQLite keeps beside a database file while it is open, and leaves after a crash.
+const char *const kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// Removes the companions of the program's own file (plain files only, as for the file itself);
+// answers how many went and names those left.
+int RemoveCompanions(const QString &path, QStringList &left) {
+  int removed = 0;
+  for (const char *suffix : kCompanionSuffixes) {
+    const QString companion = path + QLatin1String(suffix);
+    const QFileInfo info(companion);
+    if (!info.exists() && !info.isSymLink()) continue;
+    if (info.isFile() && !info.isSymLink() && QFile::remove(companion)) {
+      ++removed;
+    } else {
+      left << companion;
+    }
+  }
+  return removed;
 }
 
 // The check's own connection: its reports wait for START_INTEGRITY_CHECK::Finish, which hands
@@ -257,7 +359,15 @@ QString DefaultDsnName() { return kDefaultDsn; }
 
 void SetDatabaseMessageCallback(DATABASE_MESSAGE_CALLBACK callback) { MessageCallback = callback; }
 
+void SetDatabaseLogCallback(DATABASE_LOG_CALLBACK callback) { LogCallback = callback; }
+
+DATABASE_ACCESS SetUpDatabaseAccess() { return LastAccess; }
+
+DB_FAULT SetUpDatabaseFault() { return LastSetUpFault; }
+
 bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback, START_INTEGRITY_CHECK *check) {
+  LastAccess = DATABASE_ACCESS::WRITABLE;
+  LastSetUpFault = DB_FAULT::NONE;
   if (!dsnName.isEmpty()) DsnNameStorage() = dsnName;
   const QString dsn = DsnNameStorage();
 
@@ -287,17 +397,47 @@ bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback, STA
   // The integrity check reads the whole file, however long that takes.
   db.SetQueryTimeout(0);
   if (!db.OpenConnection(QStringLiteral("DSN=") + dsn)) return false;
-  // A file with the SQLite header is checked beside the rest of the start when the caller takes
-  // the check; any other file (none yet, or no database) is checked here, where a file that is no
-  // database stops the set-up.
-  if (db.Dialect() == SQL_DIALECT::SQLITE &&
-      !(check && HasSqliteHeader(path) && check->Begin(DsnNameStorage(), callback)) &&
-      !CheckIntegrity(db, path)) {
+  if (db.Dialect() != SQL_DIALECT::SQLITE) {
+    const bool scripts = RunScripts(db);
+    db.Disconnect();
+    return scripts;
+  }
+
+  // A file the program cannot write is said so once, in place of the statements' own failures.
+  QString reason;
+  LastAccess = ProbeAccess(db, reason);
+  if (LastAccess != DATABASE_ACCESS::WRITABLE) {
+    Log(QStringLiteral("The database file %1 cannot be written: %2").arg(path, reason.section(u'\n', 0, 0)));
+    ShowOwnMessage(AccessMessage(LastAccess, path, dsn));
+    if (LastAccess == DATABASE_ACCESS::UNREADABLE) {
+      db.Disconnect();
+      return false;
+    }
+  }
+  const bool header = HasSqliteHeader(path);
+  // The check beside the start holds a read transaction while the schema script writes, which
+  // only WAL allows: in another journal mode the script would wait for the check (or give up
+  // after the busy time-out), so the check runs here, after the script.
+  const QString mode = db.JournalMode();
+  const bool wal = mode == QStringLiteral("wal");
+  if (check && header && !wal) {
+    Log(QStringLiteral(
+            "The database file %1 is in journal mode \"%2\", not WAL: its integrity check runs after "
+            "the schema script, before the start goes on.")
+            .arg(path, mode.isEmpty() ? QStringLiteral("unknown") : mode));
+  }
+  // A file with the SQLite header in WAL mode is checked beside the rest of the start when the
+  // caller takes the check; any other file (none yet, or no database) is checked here first, where
+  // a file that is no database stops the set-up.
+  const bool beside = check && header && wal && check->Begin(DsnNameStorage(), callback);
+  const bool after = check && header && !wal;
+  if (!beside && !after && !CheckIntegrity(db, path)) {
     db.Disconnect();
     return false;
   }
-  const bool scripts = RunSqlScriptResource(db, IDR_SQL_SCHEMA, false) &&
-                       RunSqlScriptResource(db, IDR_SQL_SEED, false);
+  // A read-only file is used as it stands: the scripts could only fail on it.
+  const bool scripts = LastAccess != DATABASE_ACCESS::WRITABLE || RunScripts(db);
+  if (after) CheckIntegrity(db, path);
   db.Disconnect();
   return scripts;
 }
@@ -317,9 +457,24 @@ bool DeleteDatabaseFile(const QString &dsnName, QString *report) {
       QDir::cleanPath(info.absoluteFilePath()) != QDir::cleanPath(own)) {
     return result(false, path + QStringLiteral(" is not the program's database file; it was left."));
   }
-  if (!info.exists()) return result(false, path + QStringLiteral(" does not exist."));
+  QStringList left;
+  const auto leftText = [&left] {
+    return left.isEmpty() ? QString()
+                          : QStringLiteral(" Left beside it: ") + left.join(QStringLiteral(", ")) + u'.';
+  };
+  if (!info.exists() && !info.isSymLink()) {
+    // A file deleted by hand may have left its companions, which a file put in its place would
+    // take for its own.
+    const int removed = RemoveCompanions(path, left);
+    return result(false, path + QStringLiteral(" does not exist.") +
+                             (removed ? QStringLiteral(" The files SQLite had left beside it were deleted.")
+                                      : QString()) +
+                             leftText());
+  }
   if (!info.isFile() || info.isSymLink() || !HasSqliteHeader(path))
     return result(false, path + QStringLiteral(" is not an SQLite database; it was left."));
   if (!QFile::remove(path)) return result(false, path + QStringLiteral(" could not be deleted."));
-  return result(true, path + QStringLiteral(" deleted."));
+  // Only after the file: a -wal file of a file that stays may hold its last commits.
+  RemoveCompanions(path, left);
+  return result(true, path + QStringLiteral(" deleted.") + leftText());
 }

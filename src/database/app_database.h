@@ -15,8 +15,16 @@ class VEXA_DATABASE;
 // Receives the reports of a connection together with the connection (its last statement is
 // logged beside the report). Runs on the failing thread.
 using DATABASE_ERROR_CALLBACK_WITH_DB = void (*)(const QString &errorText, VEXA_DATABASE *database);
-// Shows a message of the set-up to the user (string id and text; the application's error box).
+// Shows a message of the set-up to the user (string id, 0 for a text of the program's own, and
+// text; the application's error box).
 using DATABASE_MESSAGE_CALLBACK = void (*)(int stringId, const QString &text);
+// Writes a line of the set-up to the application's main log.
+using DATABASE_LOG_CALLBACK = void (*)(const QString &line);
+
+// What the set-up found of an SQLite file: writable (and every server), readable only (a read-only
+// file, folder or disk: its data can be viewed, nothing stored), or not even readable (a WAL file
+// whose -wal and -shm files SQLite cannot make beside it).
+enum class DATABASE_ACCESS { WRITABLE, READ_ONLY, UNREADABLE };
 
 // Strings of the set-up's messages (from the string table).
 constexpr int IDS_NO_COMMON_DATA_DIR = 30002;
@@ -88,20 +96,31 @@ VEXA_DATABASE &GetAppDatabase();
 // else the XDG data folder) + "/Vorn/ZEP.sqlite".
 QString DefaultDatabaseFilePath();
 
-// Installs the callback through which the set-up shows its messages (none: they are dropped).
+// Installs the callbacks through which the set-up shows its messages and logs (none: dropped).
 void SetDatabaseMessageCallback(DATABASE_MESSAGE_CALLBACK callback);
+void SetDatabaseLogCallback(DATABASE_LOG_CALLBACK callback);
+// What the last SetUpDatabase found of the file (WRITABLE before any).
+DATABASE_ACCESS SetUpDatabaseAccess();
+// The fault of the database as a whole that ended the last SetUpDatabase's scripts (NONE: none).
+DB_FAULT SetUpDatabaseFault();
 
 // The start-up set-up; true when the database is ready. A non-empty name becomes the
 // application data-source name. The program's data-source definition is imported only while
 // "VornZEP2" is missing; an SQLite data source gets the program's file as its "Database" only
 // while it names none, so a data source pointed at another file keeps it.
-// With `check`, an SQLite file that holds the SQLite header is checked on a thread of its own
-// while the start goes on (the caller's Finish shows what it found); without, or when that
-// connection cannot be had, the check runs here first. A file that is no SQLite database fails
-// the set-up either way.
+// With `check`, an SQLite file in WAL mode that holds the SQLite header is checked on a thread of
+// its own while the start goes on (the caller's Finish shows what it found); a file in another
+// journal mode is checked here after the schema script (the log says why); without `check`, or
+// when that connection cannot be had, the check runs here first. A file that is no SQLite
+// database fails the set-up either way.
+// A file the program cannot write is named in one message (what it is and what the user can do)
+// and used as it stands, for viewing: no script runs on it. A file it cannot even read fails the
+// set-up after that message (SetUpDatabaseAccess tells the caller it was shown).
 bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback,
                    START_INTEGRITY_CHECK *check = nullptr);
 // Deletes the database file of the data source (uninstall): only the program's own SQLite file
-// (DefaultDatabaseFilePath) is ever deleted, and only when it holds an SQLite header. True only
-// when it was deleted; the report (for the log) says what happened.
+// (DefaultDatabaseFilePath) is ever deleted, and only when it holds an SQLite header; with it go
+// the files SQLite keeps beside it (-wal, -shm, -journal), which a crash leaves with data that a
+// database file put at that path later would take for its own. True only when the file was
+// deleted; the report (for the log) says what happened.
 bool DeleteDatabaseFile(const QString &dsnName, QString *report = nullptr);

@@ -245,6 +245,8 @@ bool DATABASE::GetServerName(QString &name) {
   return ok && !name.isEmpty();
 }
 
+QString DATABASE::JournalMode() const { return Link ? Link->JournalMode() : QString(); }
+
 void DATABASE::Disconnect() {
   if (!Link) return;
   Lock();

@@ -105,6 +105,9 @@ class DATABASE {
   // What the connection reaches: the server's name, or the SQLite database file; false when the
   // connection is closed or the back end gives none.
   bool GetServerName(QString &name);
+  // The SQLite file's journal mode as the open found it ("wal" normally; empty when closed, for a
+  // server, or when it could not be read).
+  QString JournalMode() const;
 
   // Statements. Each returns false on failure (already reported under the tag); commit asks for
   // CommitTransaction(tag) after a success.

@@ -60,7 +60,7 @@ bool DATABASE::Run(RUN &run) {
     if (RunOnce(run)) break;
     if (run.Form == RUN::EXECUTE && SuppressNextReport) {
       // Not told, but a fault of the whole database still ends the unit of work.
-      NoteFault(run.Answer.Failure.Fault, QString());
+      NoteFault(run.Answer.Failure.Fault, run.Answer.Failure.Message);
       SuppressNextReport = false;
       return false;
     }

@@ -142,6 +142,9 @@ class DB_CONNECTION {
   virtual void SetQueryTimeout(int seconds) = 0;
   // What the connection reaches: the server's name, or the SQLite file.
   virtual bool ServerName(QString &name) = 0;
+  // The journal mode of an SQLite file as its open left it ("wal", "delete", ...; empty when it
+  // could not be read, and for a server).
+  virtual QString JournalMode() const { return {}; }
 };
 
 namespace DB_BACKEND {

@@ -422,6 +422,8 @@ class SQLITE_LINK {
   sqlite3 *Db;
   // UTF-8 of the statement being prepared (kept between statements).
   QByteArray Text;
+  // The journal mode the file runs in, as the open found it ("wal"; empty when it could not be read).
+  QString JournalMode;
 
   // Cursors that stand on a row of a running statement.
   void Register(SQLITE_CURSOR *cursor) { Active.push_back(cursor); }
@@ -886,6 +888,7 @@ class SQLITE_CONNECTION final : public DB_CONNECTION {
     name = QString::fromUtf8(file ? file : "");
     return !name.isEmpty();
   }
+  QString JournalMode() const override { return Link->JournalMode; }
 
   bool Run(DB_RUN &run) override {
     Link->Settle(nullptr);
@@ -1039,19 +1042,26 @@ std::unique_ptr<DB_CONNECTION> Open(const SQLITE_SETTINGS &settings, DB_FAILURE 
   auto link = std::make_shared<SQLITE_LINK>(db);
   // WAL: a reader and a writer never wait for each other, and a commit is one append to the log.
   // The mode stays in the file; a file that is no database yet (or at all) is left to fail on
-  // its first statement, as it did through the driver.
-  QStringList pragmas{QStringLiteral("pragma journal_mode=wal")};
+  // its first statement, as it did through the driver. Where WAL cannot be had (a folder SQLite
+  // cannot write its -wal and -shm files in, a file system without shared memory) the file keeps
+  // its mode: the answer says which, and when the switch itself failed the plain question does.
+  QStringList pragmas{QStringLiteral("pragma journal_mode=wal"), QStringLiteral("pragma journal_mode")};
   // The data source's synchronous setting is a word or a number; anything else is passed over.
   static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,16}$"));
   if (plain.match(settings.Synchronous).hasMatch())
     pragmas << QStringLiteral("pragma synchronous=") + settings.Synchronous;
   if (settings.ForeignKeys) pragmas << QStringLiteral("pragma foreign_keys=on");
   for (const QString &pragma : pragmas) {
+    const bool asksMode = pragma.startsWith(QStringLiteral("pragma journal_mode"));
+    if (asksMode && !link->JournalMode.isEmpty()) continue;
     const QByteArray text = pragma.toUtf8();
     sqlite3_stmt *st = nullptr;
     const char *tail = nullptr;
     if (link->PrepareUtf8(text.constData(), text.constData() + text.size(), st, tail) == SQLITE_OK && st) {
       while (lite.step(st) == SQLITE_ROW) {
+        if (asksMode && lite.column_type(st, 0) == SQLITE_TEXT)
+          link->JournalMode =
+              QString::fromUtf8(reinterpret_cast<const char *>(lite.column_text(st, 0))).toLower();
       }
       lite.finalize(st);
     }

@@ -47,7 +47,10 @@ bool ZRIG_INTERFACE::InitInstance() {
   ListeningPort.store(0);
   if (!EDITION::IsVexa()) return false;
   if (!Probe) Probe = std::make_unique<SYSFS_PRESENCE_PROBE>();
-  Listener = std::make_unique<LISTENING_SOCKET>(Settings, [this](const QString &line) { CommsLine(line); });
+  // The tester's own network is served besides the loopback (unless a permitted network is set).
+  Listener = std::make_unique<LISTENING_SOCKET>(
+      Settings, [this](const QString &line) { CommsLine(line); },
+      [this] { return Probe->NetworkInterfaces(); });
   if (!Listener->Listen()) {
     MainLogLine(
         QStringLiteral("RUN: Failed to listen on port %1 (%2)").arg(Settings.Port).arg(Listener->GetError()));

@@ -3,11 +3,12 @@
 #include <QDir>
 #include <QFile>
 
-bool SYSFS_PRESENCE_PROBE::IsPresent() {
+QStringList SYSFS_PRESENCE_PROBE::NetworkInterfaces() {
   const QDir devices(Folder);
   // Devices are "1-2", their interfaces "1-2:1.0"; a bound network interface shows as net/<name>
   // under the interface.
-  const QStringList entries = devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+  const QStringList entries = devices.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+  QStringList names;
   for (const QString &device : entries) {
     if (device.contains(u':')) continue;
     QFile vendor(devices.filePath(device + QStringLiteral("/idVendor")));
@@ -19,9 +20,9 @@ bool SYSFS_PRESENCE_PROBE::IsPresent() {
     for (const QString &entry : entries) {
       if (!entry.startsWith(device + u':')) continue;
       const QDir net(devices.filePath(entry + QStringLiteral("/net")));
-      if (net.exists() && !net.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System).isEmpty())
-        return true;
+      for (const QString &name : net.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name))
+        if (!names.contains(name)) names << name;
     }
   }
-  return false;
+  return names;
 }

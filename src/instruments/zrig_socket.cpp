@@ -1,10 +1,54 @@
 #include "instruments/zrig_socket.h"
 
+#include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <cstring>
 
 #include "foundation/clock.h"
+
+// ---- whom the server serves ----
+
+QHostAddress ZRigPlainAddress(const QHostAddress &address) {
+  if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+    bool mapped = false;
+    const quint32 v4 = address.toIPv4Address(&mapped);
+    if (mapped) return QHostAddress(v4);
+  }
+  return address;
+}
+
+bool IsZRigPeerPermitted(const QHostAddress &peer, const QList<QNetworkAddressEntry> &testerNetwork,
+                         const QString &permittedNetwork) {
+  const QHostAddress p = ZRigPlainAddress(peer);
+  if (p.isNull()) return false;
+  const QString setting = permittedNetwork.trimmed();
+  if (!setting.isEmpty()) {
+    const QPair<QHostAddress, int> subnet = QHostAddress::parseSubnet(setting);
+    return !subnet.first.isNull() && p.isInSubnet(subnet);
+  }
+  if (p.isLoopback()) return true;
+  for (const QNetworkAddressEntry &entry : testerNetwork) {
+    const QHostAddress own = ZRigPlainAddress(entry.ip());
+    if (own.isNull() || own.protocol() != p.protocol()) continue;
+    const int full = own.protocol() == QAbstractSocket::IPv4Protocol ? 32 : 128;
+    const int prefix = entry.prefixLength() < 0 ? full : entry.prefixLength();
+    if (!p.isInSubnet(own, prefix)) continue;
+    // fe80::/64 is on every link: a peer there counts only when it came over the tester's.
+    if (p.isLinkLocal() && p.scopeId() != own.scopeId()) continue;
+    return true;
+  }
+  return false;
+}
+
+QList<QNetworkAddressEntry> NetworkEntriesOf(const QStringList &interfaces) {
+  QList<QNetworkAddressEntry> entries;
+  for (const QString &name : interfaces) {
+    const QNetworkInterface iface = QNetworkInterface::interfaceFromName(name);
+    if (iface.isValid()) entries += iface.addressEntries();
+  }
+  return entries;
+}
 
 // ---- CLIENT_SOCKET ----
 
@@ -85,8 +129,9 @@ bool CLIENT_SOCKET::IsSendStalled() {
 // ---- LISTENING_SOCKET ----
 
 LISTENING_SOCKET::LISTENING_SOCKET(const ZRIG_LINK_SETTINGS &settings,
-                                   std::function<void(const QString &)> log)
-    : Settings(settings), Log(std::move(log)) {}
+                                   std::function<void(const QString &)> log,
+                                   std::function<QStringList()> testerInterfaces)
+    : Settings(settings), Log(std::move(log)), TesterInterfaces(std::move(testerInterfaces)) {}
 
 LISTENING_SOCKET::~LISTENING_SOCKET() {
   Client.reset();
@@ -94,10 +139,16 @@ LISTENING_SOCKET::~LISTENING_SOCKET() {
 }
 
 bool LISTENING_SOCKET::Listen() {
-  Permitted = QHostAddress::parseSubnet(Settings.PermittedNetwork);
-  QHostAddress address(Settings.ListenAddress);
-  if (address.isNull() || Permitted.first.isNull()) {
-    Error = QStringLiteral("bad listening address or permitted network");
+  const QString listen = Settings.ListenAddress.trimmed();
+  const QString permitted = Settings.PermittedNetwork.trimmed();
+  // Dual stack: IPv4 peers arrive on the IPv6 socket as mapped addresses.
+  const QHostAddress address = listen.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(listen);
+  if (address.isNull()) {
+    Error = QStringLiteral("the Listen Address \"%1\" is no address").arg(listen);
+    return false;
+  }
+  if (!permitted.isEmpty() && QHostAddress::parseSubnet(permitted).first.isNull()) {
+    Error = QStringLiteral("the Permitted Network \"%1\" is no network").arg(permitted);
     return false;
   }
   Server = std::make_unique<QTcpServer>();
@@ -116,9 +167,14 @@ void LISTENING_SOCKET::OnAccept() {
   while (Server && Server->hasPendingConnections()) {
     QTcpSocket *socket = Server->nextPendingConnection();
     if (!socket) return;
-    const QHostAddress peer = socket->peerAddress();
-    // A peer outside the permitted network never reaches the link, nor replaces its tester.
-    if (!peer.isInSubnet(Permitted)) {
+    const QHostAddress peer = ZRigPlainAddress(socket->peerAddress());
+    // The tester's interface is looked up now: it comes and goes with the USB cable.
+    const QList<QNetworkAddressEntry> testerNetwork =
+        Settings.PermittedNetwork.trimmed().isEmpty() && !peer.isLoopback() && TesterInterfaces
+            ? NetworkEntriesOf(TesterInterfaces())
+            : QList<QNetworkAddressEntry>();
+    // A peer the server does not serve never reaches the link, nor replaces its tester.
+    if (!IsZRigPeerPermitted(peer, testerNetwork, Settings.PermittedNetwork)) {
       if (Log) Log(QStringLiteral("Connection refused from %1").arg(peer.toString()));
       socket->abort();
       socket->deleteLater();

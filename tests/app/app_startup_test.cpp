@@ -11,22 +11,26 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTreeWidget>
 
 #include "app/app.h"
 #include "app/app_main.h"
 #include "app/mainframe.h"
 #include "app/mdi_background.h"
+#include "app/tree_bar.h"
+#include "app/tree_control_with_drag.h"
 #include "app_test_support.h"
 #include "database/app_database.h"
 #include "database/connection_pool.h"
 #include "database/database_file_lock.h"
 #include "database/odbc_ini.h"
-#include "support/pg_test_db.h"
 #include "database/query_ostrstream.h"
+#include "database/sqlite_api.h"
 #include "foundation/app_services.h"
 #include "foundation/file_utils.h"
 #include "foundation/regkey.h"
 #include "foundation/version_info.h"
+#include "support/pg_test_db.h"
 #include "support/test_env.h"
 #include "ui/controls/dialog_with_clear.h"
 #include "ui/lists/general_list.h"
@@ -191,6 +195,129 @@ TEST(AppStart, DamagedFileShowsTheCorruptMessageBeforeTheWindowAndStillStarts) {
   const qsizetype corrupt = log.indexOf(QStringLiteral("The database appears to be corrupt."));
   EXPECT_GT(corrupt, log.indexOf(QStringLiteral("Main window shown."))) << log.toStdString();
   EXPECT_LT(corrupt, log.lastIndexOf(QStringLiteral("Main window shown."))) << log.toStdString();
+}
+
+// Every box of a start in the order shown: "message|" or "error|" (the "DATABASE ERROR" box) and
+// the text.
+class ORDERED_BOXES {
+ public:
+  ORDERED_BOXES() {
+    APP::SetMessageBoxHook([this](const QString &text, const QString &, uint32_t) {
+      Boxes << QStringLiteral("message|") + text;
+      return 1;
+    });
+    APP::SetDatabaseErrorBoxHook([this](const QString &text) { Boxes << QStringLiteral("error|") + text; });
+  }
+  ~ORDERED_BOXES() {
+    APP::SetMessageBoxHook(nullptr);
+    APP::SetDatabaseErrorBoxHook(nullptr);
+  }
+  QStringList Boxes;
+};
+
+// A damaged index that the tree's fill reads: the fill fails on it while the start's check, which
+// runs beside the fill, finds it. The user reads the check's finding first, then the fill's own
+// report, and the log has them in that order too.
+TEST(AppStart, DamagedPageTheTreeReadsShowsTheCorruptMessageBeforeTheFillsError) {
+  const QString file = DefaultDatabaseFilePath();
+  {
+    RECORDED_BOXES boxes;
+    APP app;
+    ASSERT_TRUE(app.InitInstance({}));
+    app.ExitInstance();
+  }
+  Sqlite(file, QStringLiteral(
+                   "with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                   "insert into Tests (Test_Time, Tool_Serial_Number, Test_Units, Transducer_Serial_Number, "
+                   "Mode, Is_ISO_Test, Angle, Torque, Is_Clockwise, Speed, ISO_Test_Percentage, "
+                   "Lower_Percentage_Tolerance, Upper_Percentage_Tolerance, Target, Workpiece_Comment) "
+                   "select '2024-01-02 03:04:05', 'SAMPLE', 'N', 'T1', 'TRACK', 'N', 0, 1, 'Y', 0, 100, 5, "
+                   "5, 10, 'Work ' || i from n"));
+  ASSERT_TRUE(TEST_ENV::DamageIndexRootPage(file, QStringLiteral("Tests_Work_Id_Index")));
+  ORDERED_BOXES boxes;
+  APP app;
+  const bool started = app.InitInstance({});
+  app.ExitInstance();
+  ASSERT_TRUE(started);
+  const QString shown = boxes.Boxes.join(u'\n');
+  ASSERT_GE(boxes.Boxes.size(), 2) << shown.toStdString();
+  EXPECT_TRUE(boxes.Boxes[0].startsWith(QStringLiteral("message|The database appears to be corrupt.")))
+      << shown.toStdString();
+  EXPECT_EQ(boxes.Boxes.filter(QStringLiteral("appears to be corrupt")).size(), 1) << shown.toStdString();
+  // The fill's report still shows, after it.
+  EXPECT_TRUE(boxes.Boxes[1].startsWith(QStringLiteral("error|("))) << shown.toStdString();
+  EXPECT_TRUE(boxes.Boxes[1].contains(QStringLiteral("malformed"))) << shown.toStdString();
+  const QString log = AllLogText();
+  const qsizetype corrupt = log.lastIndexOf(QStringLiteral("The database appears to be corrupt."));
+  const qsizetype error =
+      log.indexOf(QStringLiteral(" SQL Error "), log.lastIndexOf(QStringLiteral("Log Opened")));
+  EXPECT_GE(corrupt, 0) << log.toStdString();
+  EXPECT_LT(corrupt, error) << log.toStdString();
+}
+
+// SQLite as it opens a file that the user may only read: it falls back to a read-only connection
+// (root, who runs the tests, never gets that from the file's permissions).
+int OpenReadOnly(const char *file, sqlite3 **db, int, const char *vfs) {
+  return sqlite3_open_v2(file, db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, vfs);
+}
+
+QStringList TreeLabels(APP &app) {
+  QStringList labels;
+  auto *bar = app.GetMainFrame() ? qobject_cast<TREE_BAR *>(app.GetMainFrame()->GetTreeBar()) : nullptr;
+  QTreeWidget *tree = bar ? bar->GetTree() : nullptr;
+  if (!tree) return labels;
+  QList<QTreeWidgetItem *> items;
+  for (int i = 0; i < tree->topLevelItemCount(); ++i) items << tree->topLevelItem(i);
+  while (!items.isEmpty()) {
+    QTreeWidgetItem *item = items.takeFirst();
+    labels << item->text(0);
+    for (int i = 0; i < item->childCount(); ++i) items << item->child(i);
+  }
+  return labels;
+}
+
+// A database the user may only read: one message names it and says what to do, the program
+// starts on it for viewing, and the start writes nothing into it (no statement's failure shows).
+TEST(AppStart, ReadOnlyDatabaseStartsForViewingAfterOneMessage) {
+  const QString file = DefaultDatabaseFilePath();
+  {
+    RECORDED_BOXES boxes;
+    APP app;
+    ASSERT_TRUE(app.InitInstance({}));
+    app.ExitInstance();
+  }
+  Sqlite(file, QStringLiteral("insert into Departments (Department) values ('Viewed')"));
+  QFile in(file);
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  const QByteArray before = in.readAll();
+  in.close();
+  SQLITE_CALLS api = SQLITE::RealApi();
+  api.open_v2 = OpenReadOnly;
+  SQLITE::SetApi(api);
+  ORDERED_BOXES boxes;
+  QStringList labels;
+  bool started = false;
+  {
+    APP app;
+    started = app.InitInstance({});
+    labels = TreeLabels(app);
+    QCoreApplication::processEvents();  // the start's recalibration check
+    app.ExitInstance();
+  }
+  SQLITE::SetApi(SQLITE::RealApi());
+  ASSERT_TRUE(started);
+  ASSERT_EQ(boxes.Boxes.size(), 1) << boxes.Boxes.join(u'\n').toStdString();
+  EXPECT_TRUE(boxes.Boxes[0].startsWith(QStringLiteral("message|The database file\n") + file + u'\n'))
+      << boxes.Boxes[0].toStdString();
+  EXPECT_TRUE(
+      boxes.Boxes[0].contains(QStringLiteral("You can view its data, but nothing can be stored in it.")));
+  EXPECT_TRUE(labels.contains(QStringLiteral("Viewed"))) << labels.join(u',').toStdString();
+  ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+  EXPECT_EQ(in.readAll(), before);
+  EXPECT_EQ(Sqlite(file, QStringLiteral("pragma integrity_check")), QByteArray("ok"));
+  const QString log = AllLogText();
+  EXPECT_TRUE(log.contains(QStringLiteral("The database is read-only: it is viewed as it stands")))
+      << log.toStdString();
 }
 
 TEST(AppStart, UninstallDeletesOnlyTheProgramsOwnFile) {

@@ -1,12 +1,14 @@
 // Database backup and restore on a started program: what sqlite3 and cmp see of the backup and of
 // the database after refused, failed and good restores, the pre-restore copy, the windows and
 // the tree afterwards, and the refusals (server data source, live file, another instance, a link
-// that does not stop).
+// that does not stop); storage faults injected at each step of the copy, the backup file read
+// read-only from a read-only folder, and the removal of what killed copies left.
 #include "app/backup_restore.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <cerrno>
+#include <cstring>
 
 #include "app/app.h"
 #include "app/mainframe.h"
@@ -30,9 +33,11 @@
 #include "database/connection_pool.h"
 #include "database/database_file_lock.h"
 #include "database/odbc_ini.h"
-#include "foundation/chunked_copy.h"
-#include "instruments/zrig_list_interface.h"
 #include "database/sqlite_api.h"
+#include "foundation/app_services.h"
+#include "foundation/chunked_copy.h"
+#include "foundation/regkey.h"
+#include "instruments/zrig_list_interface.h"
 #include "started_app_fixture.h"
 #include "support/test_env.h"
 #include "ui/controls/msgbox_styles.h"
@@ -43,6 +48,99 @@ namespace {
 int FailingBackupStep(sqlite3_backup *backup, int) {
   static int calls = 0;
   return ++calls == 1 ? SQLITE::RealApi().backup_step(backup, 1) : SQLITE_FULL;
+}
+
+// Storage faults at the steps of a copy: the call that fails, at which of its calls (from 1),
+// with which SQLite result or errno.
+enum FAULT_PLACE { CREATE_FILE, BACKUP_STEP, BACKUP_FINISH, MAKE_SELF_CONTAINED, SYNC_FILE, RENAME_FILE };
+struct FAULT {
+  const char *Name;
+  FAULT_PLACE Place;
+  int At, Code;
+  QString Reason;  // the message's reason, "%1" for the path it names
+  bool NamesSource = false;
+};
+struct {
+  FAULT_PLACE Place;
+  int At = 0, Code = 0, Calls = 0;
+} Injected;
+
+bool Hit(FAULT_PLACE place) { return Injected.Place == place && ++Injected.Calls == Injected.At; }
+int FaultyCreate(const char *path, int flags, mode_t mode) {
+  if (!Hit(CREATE_FILE)) return ::open(path, flags, mode);
+  errno = Injected.Code;
+  return -1;
+}
+int FaultySync(int fd) {
+  if (!Hit(SYNC_FILE)) return ::fdatasync(fd);
+  errno = Injected.Code;
+  return -1;
+}
+int FaultyRename(const char *from, const char *to) {
+  if (!Hit(RENAME_FILE)) return ::rename(from, to);
+  errno = Injected.Code;
+  return -1;
+}
+// One page a step, so that a copy takes many steps.
+int FaultyBackupStep(sqlite3_backup *backup, int) {
+  return Hit(BACKUP_STEP) ? Injected.Code : SQLITE::RealApi().backup_step(backup, 1);
+}
+int FaultyBackupFinish(sqlite3_backup *backup) {
+  const int rc = SQLITE::RealApi().backup_finish(backup);
+  return Hit(BACKUP_FINISH) ? Injected.Code : rc;
+}
+int FaultyStep(sqlite3_stmt *statement) {
+  const char *sql = sqlite3_sql(statement);
+  if (sql && std::strcmp(sql, "pragma journal_mode=delete") == 0 && Hit(MAKE_SELF_CONTAINED))
+    return Injected.Code;
+  return SQLITE::RealApi().step(statement);
+}
+
+void Inject(const FAULT &fault) {
+  Injected.Place = fault.Place;
+  Injected.At = fault.At;
+  Injected.Code = fault.Code;
+  Injected.Calls = 0;
+  SQLITE_CALLS lite = SQLITE::RealApi();
+  lite.backup_step = FaultyBackupStep;
+  lite.backup_finish = FaultyBackupFinish;
+  lite.step = FaultyStep;
+  SQLITE::SetApi(lite);
+  CHUNK_FILE_CALLS files;
+  files.Create = FaultyCreate;
+  files.Sync = FaultySync;
+  files.Rename = FaultyRename;
+  SetChunkFileCalls(files);
+}
+
+void StopInjecting() {
+  SQLITE::SetApi(SQLITE::RealApi());
+  SetChunkFileCalls({});
+}
+
+const QString FULL = QStringLiteral("The disk is full: there is no room to write \"%1\".");
+const QString IO_ERROR = QStringLiteral("The disk reported an input/output error with \"%1\".");
+const QString READ_ONLY = QStringLiteral("\"%1\" is read-only, or you may not write there.");
+const QString READ_ONLY_DISK = QStringLiteral("\"%1\" is on a read-only disk.");
+
+// The faults both commands meet on the way of their copy.
+const FAULT kCopyFaults[] = {
+    {"no copy file on a read-only disk", CREATE_FILE, 1, EROFS, READ_ONLY_DISK},
+    {"no copy file in a folder the user may not write", CREATE_FILE, 1, EACCES, READ_ONLY},
+    {"disk full at the first page", BACKUP_STEP, 1, SQLITE_FULL, FULL},
+    {"disk full part way", BACKUP_STEP, 5, SQLITE_FULL, FULL},
+    {"write error part way", BACKUP_STEP, 3, SQLITE_IOERR_WRITE, IO_ERROR},
+    {"read error of the source part way", BACKUP_STEP, 4, SQLITE_IOERR_READ, IO_ERROR, true},
+    {"read-only copy", BACKUP_STEP, 1, SQLITE_READONLY, READ_ONLY},
+    {"the copy's last commit fails", BACKUP_FINISH, 1, SQLITE_IOERR, IO_ERROR},
+    {"disk full while the copy leaves WAL mode", MAKE_SELF_CONTAINED, 1, SQLITE_FULL, FULL},
+    {"the sync fails", SYNC_FILE, 1, EIO, IO_ERROR},
+};
+
+// Every name in a folder, hidden ones included.
+QStringList Entries(const QString &folder) {
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                QDir::Name);
 }
 
 int Cmp(const QString &a, const QString &b) {
@@ -69,7 +167,7 @@ class BackupRestore : public StartedAppTest {
                        "values('12345','Z-Rig',77,'2024-01-01 00:00:00');"));
   }
   void TearDown() override {
-    SQLITE::SetApi(SQLITE::RealApi());
+    StopInjecting();
     StartedAppTest::TearDown();
   }
   QByteArray Counts(const QString &file) {
@@ -107,7 +205,10 @@ TEST_F(BackupRestore, BackupIsAWholeDatabaseAndAFailedOneLeavesTheOlderBackup) {
   boxes.Messages.clear();
   EXPECT_FALSE(Backup().Backup(target));
   SQLITE::SetApi(SQLITE::RealApi());
-  EXPECT_EQ(boxes.Messages, QStringList{App->AppName + QStringLiteral("|Backup failed.")});
+  EXPECT_EQ(boxes.Messages, QStringList{App->AppName +
+                                        QStringLiteral("|Backup failed.\nThe disk is full: there is "
+                                                       "no room to write \"") +
+                                        target + "\"."});
   EXPECT_EQ(Cmp(target, Folder + QStringLiteral("older.copy")), 0);
   EXPECT_EQ(QDir(Folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
   EXPECT_TRUE(Frame().IsTimerRunning(1));
@@ -258,6 +359,186 @@ TEST_F(BackupRestore, ServerDataSourceAndBusyLinkAreRefused) {
   EXPECT_EQ(boxes.Messages[1], boxes.Messages[0]);
   EXPECT_FALSE(QFile::exists(Folder + QStringLiteral("server.backup")));
   EXPECT_EQ(Cmp(Live, before), 0);
+}
+
+// A backup meeting a storage fault at each step of its copy: one message that says why and where,
+// the older backup byte for byte, nothing of the copy left, the database as it was, the program
+// running on. A read-only older backup is not replaced.
+TEST_F(BackupRestore, StorageFaultsLeaveTheOlderBackupAndSayWhyAndWhere) {
+  RECORDED_BOXES boxes(IDYES);
+  const QString target = Folder + QStringLiteral("zep.backup");
+  const QString older = TEST_ENV::MakeTempDir(QStringLiteral("older")) + QStringLiteral("/zep.backup");
+  ASSERT_TRUE(Backup().Backup(target));
+  ASSERT_TRUE(QFile::copy(target, older));
+  Sql(QStringLiteral("insert into departments(department) values('Later')"));
+  const QByteArray dump = Sql(QStringLiteral(".dump"));
+  QList<FAULT> faults(std::begin(kCopyFaults), std::end(kCopyFaults));
+  faults.append({"the rename fails", RENAME_FILE, 1, ENOSPC, FULL});
+  for (const FAULT &fault : faults) {
+    SCOPED_TRACE(fault.Name);
+    boxes.Messages.clear();
+    Inject(fault);
+    EXPECT_FALSE(Backup().Backup(target));
+    StopInjecting();
+    EXPECT_EQ(boxes.Messages, QStringList{App->AppName + QStringLiteral("|Backup failed.\n") +
+                                          fault.Reason.arg(fault.NamesSource ? Live : target)});
+    EXPECT_EQ(Cmp(target, older), 0);
+    EXPECT_EQ(Entries(Folder), QStringList{"zep.backup"});
+    EXPECT_EQ(Sql(QStringLiteral("pragma integrity_check")), QByteArray("ok"));
+    EXPECT_EQ(Sql(QStringLiteral(".dump")), dump);
+    EXPECT_TRUE(Frame().IsTimerRunning(1) && Frame().IsTimerRunning(2));
+  }
+  // An older backup marked read-only stays as it is.
+  ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+  boxes.Messages.clear();
+  EXPECT_FALSE(Backup().Backup(target));
+  EXPECT_EQ(boxes.Messages,
+            QStringList{App->AppName + QStringLiteral("|Backup failed.\n") + READ_ONLY.arg(target)});
+  EXPECT_EQ(Cmp(target, older), 0);
+  ASSERT_TRUE(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+  // And once the disk is well again the backup is whole.
+  boxes.Messages.clear();
+  EXPECT_TRUE(Backup().Backup(target));
+  EXPECT_EQ(Sql(QStringLiteral("select count(*) from departments where department='Later'"), target),
+            QByteArray("1"));
+  EXPECT_EQ(Entries(Folder), QStringList{"zep.backup"});
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
+}
+
+// A restore meeting a storage fault at each step of its copy: the old database stays, whole and
+// in use, with one message after the question that says why and where, and nothing of the copy
+// left beside it.
+TEST_F(BackupRestore, StorageFaultsDuringARestoreLeaveTheOldDatabase) {
+  RECORDED_BOXES boxes(IDYES);
+  const QString good = Folder + QStringLiteral("good.backup");
+  ASSERT_TRUE(Backup().Backup(good));
+  Sql(QStringLiteral("insert into departments(department) values('After')"));
+  const QByteArray dump = Sql(QStringLiteral(".dump"));
+  const QString data = QFileInfo(Live).absolutePath();
+  const QStringList dataFiles = Entries(data);
+  QList<FAULT> faults(std::begin(kCopyFaults), std::end(kCopyFaults));
+  faults.append({"keeping the replaced file fails", RENAME_FILE, 1, EIO, IO_ERROR});
+  for (FAULT &fault : faults) {
+    SCOPED_TRACE(fault.Name);
+    boxes.Messages.clear();
+    Inject(fault);
+    EXPECT_FALSE(Backup().Restore(good));
+    StopInjecting();
+    QCoreApplication::processEvents();
+    const QString path = fault.NamesSource            ? good
+                         : fault.Place == RENAME_FILE ? DATABASE_BACKUP::PreRestorePath(Live)
+                                                      : Live;
+    ASSERT_EQ(boxes.Messages.size(), 2);
+    EXPECT_EQ(boxes.Messages[1],
+              App->AppName + QStringLiteral("|The database could not be restored; it was left as it was.\n") +
+                  fault.Reason.arg(path));
+    EXPECT_EQ(Sql(QStringLiteral("pragma integrity_check")), QByteArray("ok"));
+    EXPECT_EQ(Sql(QStringLiteral(".dump")), dump);
+    EXPECT_EQ(Entries(data), dataFiles);
+  }
+  // The program goes on with its database.
+  {
+    POOLED_CONNECTION connection;
+    EXPECT_TRUE(connection->Execute(QStringLiteral("insert into departments(department) values('Again')"),
+                                    QStringLiteral("TEST")));
+  }
+  EXPECT_EQ(Sql(QStringLiteral("select count(*) from departments where department in ('After','Again')")),
+            QByteArray("2"));
+  EXPECT_TRUE(boxes.DatabaseErrors.isEmpty()) << boxes.DatabaseErrors.join(u'\n').toStdString();
+}
+
+// The backup is one file in rollback-journal mode: sqlite3 reads a copy of it read-only from a
+// read-only folder, and nothing appears beside it there or beside the backup.
+TEST_F(BackupRestore, BackupIsOneSelfContainedFileThatOpensReadOnly) {
+  RECORDED_BOXES boxes(IDYES);
+  const QString target = Folder + QStringLiteral("zep.backup");
+  ASSERT_TRUE(Backup().Backup(target));
+  EXPECT_EQ(Entries(Folder), QStringList{"zep.backup"});
+  const QString medium = TEST_ENV::MakeTempDir(QStringLiteral("medium"));
+  ASSERT_TRUE(QFile::copy(target, medium + QStringLiteral("/zep.backup")));
+  ASSERT_EQ(::chmod(QFile::encodeName(medium + QStringLiteral("/zep.backup")).constData(), 0444), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(medium).constData(), 0555), 0);
+  int rc = -1;
+  const QByteArray answer = TEST_ENV::RunTool(
+      QStringLiteral("sqlite3"),
+      {QStringLiteral("-readonly"), medium + QStringLiteral("/zep.backup"),
+       QStringLiteral("pragma journal_mode; select count(*) from departments where department='Before';")},
+      &rc);
+  const QStringList left = Entries(medium);
+  ::chmod(QFile::encodeName(medium).constData(), 0755);
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(answer.trimmed(), QByteArray("delete\n1"));
+  EXPECT_EQ(left, QStringList{"zep.backup"});
+}
+
+// What killed copies left: the next backup removes it from its folder, the start from the
+// database's folder and the last backup folder. Only those files go: not a copy another process
+// is making (held), not a link or anything under a name of another pattern, not a file that
+// still has another name.
+TEST_F(BackupRestore, StaleCopiesOfKilledBackupsAndRestoresAreRemovedAndNothingElse) {
+  RECORDED_BOXES boxes(IDYES);
+  const QString elsewhere = TEST_ENV::MakeTempDir(QStringLiteral("elsewhere")) + u'/';
+  const QByteArray bulk(1 << 20, 'x');
+  const QStringList stale{".zep.backup.0123456789abcdef.part", ".zep.backup.0123456789abcdef.part-journal",
+                          ".zep.backup.fedcba9876543210.part-wal", ".old.backup.00112233445566ff.part"};
+  for (const QString &name : stale) WriteFile(name, bulk);
+  const QStringList others{".notes.part",
+                           "zep.backup.0123456789abcdef.part",
+                           ".zep.backup.0123456789ABCDEF.part",
+                           ".zep.backup.12345.part",
+                           ".zep.backup.00000000000000aa.part",
+                           ".zep.backup.00000000000000aa.part-journal"};
+  for (const QString &name : others) WriteFile(name, bulk);
+  // A copy that is running in another process holds its file.
+  const int held = ::open(QFile::encodeName(Folder + others[4]).constData(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  const QString victim = elsewhere + QStringLiteral("victim"), linked = elsewhere + QStringLiteral("linked");
+  {
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("the user's own");
+  }
+  ASSERT_TRUE(QFile::copy(victim, linked));
+  ASSERT_TRUE(QFile::link(victim, Folder + QStringLiteral(".zep.backup.1111111111111111.part")));
+  ASSERT_EQ(
+      ::link(QFile::encodeName(linked).constData(),
+             QFile::encodeName(Folder + QStringLiteral(".zep.backup.2222222222222222.part")).constData()),
+      0);
+  ASSERT_TRUE(QDir().mkpath(Folder + QStringLiteral(".zep.backup.3333333333333333.part")));
+  QStringList kept = others;
+  kept << ".zep.backup.1111111111111111.part"
+       << ".zep.backup.2222222222222222.part"
+       << ".zep.backup.3333333333333333.part"
+       << "zep.backup";
+  kept.sort();
+
+  ASSERT_TRUE(Backup().Backup(Folder + QStringLiteral("zep.backup")));
+  ::close(held);
+  EXPECT_EQ(Entries(Folder), kept);
+  EXPECT_EQ(QFileInfo(victim).size(), 14);
+  EXPECT_EQ(QFileInfo(linked).size(), 14);
+
+  // At start: beside the database, and in the folder of the last backup.
+  const QString data = QFileInfo(Live).absolutePath() + u'/';
+  const QString last = TEST_ENV::MakeTempDir(QStringLiteral("last")) + u'/';
+  for (const QString &path :
+       {data + ".ZEP.sqlite.4444444444444444.part", data + ".ZEP.sqlite.pre-restore.5555555555555555.part",
+        last + ".zep.backup.6666666666666666.part", Folder + ".zep.backup.00000000000000aa.part"}) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bulk);
+  }
+  REGKEY(HKEY_CURRENT_USER, APP_SERVICES::ApplicationRegistryKey())
+      .WriteString(QStringLiteral("Backup Dir"), last);
+  App->ExitInstance();
+  App = std::make_unique<LINK_APP>();
+  ASSERT_TRUE(App->InitInstance({}));
+  EXPECT_TRUE(Entries(data).filter(QStringLiteral(".part")).isEmpty())
+      << qPrintable(Entries(data).join(u' '));
+  EXPECT_TRUE(Entries(last).isEmpty());
+  // The folder of an older backup is not the last one: what is left there waits for a backup there.
+  EXPECT_TRUE(QFile::exists(Folder + ".zep.backup.00000000000000aa.part"));
 }
 
 // A name typed without the extension is asked about as the file that will be written: "No" goes

@@ -8,16 +8,25 @@
 //   crash_driver certs <connect> <progress file> <tool>
 // saves a certificate from stored tests for each calibration of the tool without one, oldest
 // first; the progress file lists the numbers saved.
-//   crash_driver restore <progress file> <source file>
+//   crash_driver restore <progress file> <source file> [file size limit]
 // starts the program (its data source and database under ZEP_DATA_DIR and HOME) and restores the
 // source file over its database.
+//   crash_driver backup <progress file> <target file> [file size limit]
+// starts the program and backs its database up to the target file.
+// With a file size limit (bytes), the process may write no file past it from the restore or
+// backup on (RLIMIT_FSIZE, SIGXFSZ ignored, so a write past it fails with EFBIG as on a full
+// disk). Every message box shows on standard error as one line "message: <text>" (line ends as
+// "\n"), answered Yes.
 // It always runs in a private home (tests/support/private_home.h), the crash test's when the test
 // started it.
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -130,19 +139,28 @@ int SaveCertificates(const QString &progress, const QString &tool) {
   return 0;
 }
 
-int Restore(const QString &progress, const QString &source) {
+bool LimitFileSize(const QString &limit) {
+  if (limit.isEmpty()) return true;
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit bytes{rlim_t(limit.toLongLong()), rlim_t(limit.toLongLong())};
+  return ::setrlimit(RLIMIT_FSIZE, &bytes) == 0;
+}
+
+// Starts the program and restores the source over its database, or backs the database up to it.
+int BackupOrRestore(bool restore, const QString &progress, const QString &file, const QString &limit) {
   APP::SetMessageBoxHook([](const QString &text, const QString &, uint32_t) {
-    std::fprintf(stderr, "message: %s\n", qPrintable(text));
+    std::fprintf(stderr, "message: %s\n", qPrintable(QString(text).replace(u'\n', QStringLiteral("\\n"))));
     return 6;  // Yes (and OK for a box that has no Yes)
   });
   APP app;
   if (!app.InitInstance({}) || !app.MainFrame) return 1;
   WriteProgress(progress, "started\n");
   DATABASE_BACKUP backup(*qobject_cast<MAINFRAME *>(app.MainFrame.data()));
-  const bool restored = backup.Restore(source);
-  if (restored) WriteProgress(progress, "restored\n");
+  if (!LimitFileSize(limit)) return 1;
+  const bool done = restore ? backup.Restore(file) : backup.Backup(file);
+  if (done) WriteProgress(progress, restore ? "restored\n" : "backed up\n");
   app.ExitInstance();
-  return restored ? 0 : 1;
+  return done ? 0 : 1;
 }
 
 }  // namespace
@@ -152,17 +170,18 @@ int main(int argc, char **argv) {
   // the test prepared there); started by hand it makes its own.
   const PRIVATE_HOME home(PRIVATE_HOME::KEEP_INHERITED);
   if (!home.IsValid()) return 2;
-  const bool gui = argc > 1 && QByteArrayView(argv[1]) == "restore";
+  const bool gui = argc > 1 && (QByteArrayView(argv[1]) == "restore" || QByteArrayView(argv[1]) == "backup");
   if (gui) qputenv("QT_QPA_PLATFORM", "offscreen");
   std::unique_ptr<QCoreApplication> qapp(gui ? new QApplication(argc, argv)
                                              : new QCoreApplication(argc, argv));
   const QStringList args = QCoreApplication::arguments();
-  if (gui && args.size() >= 4) return Restore(args[2], args[3]);
+  if (gui && args.size() >= 4) return BackupOrRestore(args[1] == u"restore", args[2], args[3], args.value(4));
   if (args.size() < 5 || (args[1] != u"import" && args[1] != u"certs")) {
     std::fprintf(stderr,
                  "usage: crash_driver import <connect> <progress> <records> <per file>\n"
                  "       crash_driver certs <connect> <progress> <tool>\n"
-                 "       crash_driver restore <progress> <source>\n");
+                 "       crash_driver restore <progress> <source> [file size limit]\n"
+                 "       crash_driver backup <progress> <target> [file size limit]\n");
     return 2;
   }
   VEXA_DATABASE &db = GetAppDatabase();

@@ -238,3 +238,148 @@ TEST(CrashRestore, KilledRestoreLeavesTheOldOrTheNewDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program's data folder in a temporary folder, its database made by a first start (the
+// restore of a missing file), with a marker row and `ballastMb` MB of random rows.
+class BackupRestoreProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder = TEST_ENV::MakeTempDir(u"program"_qs);
+    Environment.insert(u"ZEP_DATA_DIR"_qs, Folder + u"/data"_qs);
+    Progress = Folder + u"/progress.txt"_qs;
+    Database = Folder + u"/data/Vorn/ZEP.sqlite"_qs;
+    Backups = Folder + u"/backups"_qs;
+    ASSERT_TRUE(QDir().mkpath(Backups));
+    int exitCode = -1;
+    ASSERT_FALSE(
+        RunAndKill({u"restore"_qs, Progress, Folder + u"/none.sqlite"_qs}, -1, exitCode, Environment));
+    ASSERT_TRUE(QFile::exists(Database));
+    Sqlite3(Database, u"create table crash_marker(v text); insert into crash_marker values('old');"_qs);
+  }
+  static void AddBallast(const QString &file, int megabytes) {
+    Sqlite3(
+        file,
+        u"create table crash_ballast(b blob); with recursive k(j) as (select 1 union all "
+        "select j+1 from k where j<%1) insert into crash_ballast select randomblob(1048576) from k;"_qs.arg(
+            megabytes));
+  }
+  // Runs the driver to its end: its exit code, and the message boxes it showed.
+  int Run(const QStringList &args, QStringList &messages) {
+    QProcess driver;
+    driver.setProcessEnvironment(Environment);
+    driver.start(QStringLiteral(ZEP_CRASH_DRIVER), args);
+    EXPECT_TRUE(driver.waitForFinished(300000));
+    const QByteArray output = driver.readAllStandardError();
+    std::fwrite(output.constData(), 1, size_t(output.size()), stderr);
+    for (const QByteArray &line : output.split('\n'))
+      if (line.startsWith("message: ")) messages << QString::fromUtf8(line.mid(9));
+    return driver.exitStatus() == QProcess::NormalExit ? driver.exitCode() : -1;
+  }
+  // Every file in a folder, hidden ones included.
+  static QStringList Entries(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+  }
+  static QStringList Parts(const QString &folder) { return Entries(folder).filter(u".part"_qs); }
+
+  QProcessEnvironment Environment = QProcessEnvironment::systemEnvironment();
+  QString Folder, Progress, Database, Backups;
+};
+
+// Backups killed while they copy (stopped once their copy file is there, so a kill meets a copy
+// in the making): the database stays whole, the backup is whole or absent, and the next
+// backup leaves no trace of the killed ones: only the backup, one self-contained file.
+TEST_F(BackupRestoreProcess, KilledBackupsLeaveNothingOnceTheNextBackupRan) {
+  constexpr int KILLS = 6;
+  AddBallast(Database, 32);
+  const QString target = Backups + u"/zep.backup"_qs;
+  std::mt19937 random(5203);
+  std::uniform_int_distribution<int> delay(0, 150);
+  int killedMidCopy = 0;
+  for (int point = 0; point < 30 && killedMidCopy < KILLS; ++point) {
+    SCOPED_TRACE(point);
+    QProcess driver;
+    driver.setProcessEnvironment(Environment);
+    driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    driver.start(QStringLiteral(ZEP_CRASH_DRIVER), {u"backup"_qs, Progress, target});
+    ASSERT_TRUE(driver.waitForStarted(10000));
+    // Killed the moment its own copy file appears (the one a killed run left goes first), every
+    // third run a little later.
+    const QStringList before = Parts(Backups);
+    const auto ownParts = [&] {
+      QStringList now = Parts(Backups);
+      for (const QString &name : before) now.removeAll(name);
+      return now;
+    };
+    while (ownParts().isEmpty() && !driver.waitForFinished(1)) {
+    }
+    if (driver.state() != QProcess::NotRunning) {
+      if (point % 3 == 2) driver.waitForFinished(delay(random));
+      ::kill(pid_t(driver.processId()), SIGSTOP);
+      if (!ownParts().isEmpty()) ++killedMidCopy;
+      ::kill(pid_t(driver.processId()), SIGKILL);
+      driver.waitForFinished(30000);
+    }
+    ASSERT_EQ(Sqlite3(Database, u"pragma integrity_check"_qs), u"ok"_qs);
+    ASSERT_EQ(Sqlite3(Database, u"select v from crash_marker"_qs), u"old"_qs);
+    if (QFile::exists(target)) {
+      EXPECT_EQ(Sqlite3(target, u"pragma integrity_check"_qs), u"ok"_qs);
+      EXPECT_EQ(Sqlite3(target, u"select count(*) from crash_ballast"_qs), u"32"_qs);
+    }
+  }
+  ASSERT_GE(killedMidCopy, KILLS);
+  std::printf("%d kills met a copy in the making; %d copy files left\n", killedMidCopy,
+              int(Parts(Backups).size()));
+  QStringList messages;
+  ASSERT_EQ(Run({u"backup"_qs, Progress, target}, messages), 0);
+  EXPECT_EQ(messages, QStringList{u"The database has been backed up to file \""_qs + target + u"\"."_qs});
+  EXPECT_EQ(Entries(Backups), QStringList{u"zep.backup"_qs});
+  EXPECT_TRUE(Parts(QFileInfo(Database).absolutePath()).isEmpty());
+  EXPECT_EQ(Sqlite3(target, u"pragma journal_mode"_qs), u"delete"_qs);
+  EXPECT_EQ(Sqlite3(target, u"select count(*) from crash_ballast"_qs), u"32"_qs);
+}
+
+// A backup whose process may write no file past 8 MB (as on a disk that fills): one message that
+// says why and where, the older backup byte for byte, nothing of the copy left, the database
+// whole.
+TEST_F(BackupRestoreProcess, BackupPastTheFileSizeLimitKeepsTheOlderBackup) {
+  const QString target = Backups + u"/zep.backup"_qs, older = Folder + u"/older.copy"_qs;
+  QStringList messages;
+  ASSERT_EQ(Run({u"backup"_qs, Progress, target}, messages), 0);
+  ASSERT_TRUE(QFile::copy(target, older));
+  AddBallast(Database, 32);
+  messages.clear();
+  EXPECT_EQ(Run({u"backup"_qs, Progress, target, QString::number(8 << 20)}, messages), 1);
+  EXPECT_EQ(messages, QStringList{u"Backup failed.\\n\""_qs + target +
+                                  u"\" would grow larger than the disk or the system allows."_qs});
+  int cmp = -1;
+  TEST_ENV::RunTool(u"cmp"_qs, {u"-s"_qs, target, older}, &cmp);
+  EXPECT_EQ(cmp, 0);
+  EXPECT_EQ(Entries(Backups), QStringList{u"zep.backup"_qs});
+  EXPECT_EQ(Sqlite3(Database, u"pragma integrity_check"_qs), u"ok"_qs);
+  EXPECT_EQ(Sqlite3(Database, u"select v from crash_marker"_qs), u"old"_qs);
+  EXPECT_EQ(Sqlite3(Database, u"select count(*) from crash_ballast"_qs), u"32"_qs);
+}
+
+// A restore of a 32 MB file by a process that may write no file past 8 MB: the old database
+// stays, whole, with one message after the question that says why and where.
+TEST_F(BackupRestoreProcess, RestorePastTheFileSizeLimitKeepsTheOldDatabase) {
+  const QString source = Folder + u"/new.backup"_qs;
+  ASSERT_TRUE(QFile::copy(Database, source));
+  Sqlite3(source, u"update crash_marker set v='new'"_qs);
+  AddBallast(source, 32);
+  QStringList messages;
+  EXPECT_EQ(Run({u"restore"_qs, Progress, source, QString::number(8 << 20)}, messages), 1);
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_TRUE(messages[0].startsWith(u"Are you sure you want to restore"_qs)) << qPrintable(messages[0]);
+  EXPECT_EQ(messages[1], u"The database could not be restored; it was left as it was.\\n\""_qs + Database +
+                             u"\" would grow larger than the disk or the system allows."_qs);
+  EXPECT_EQ(Sqlite3(Database, u"pragma integrity_check"_qs), u"ok"_qs);
+  EXPECT_EQ(Sqlite3(Database, u"select v from crash_marker"_qs), u"old"_qs);
+  EXPECT_TRUE(Parts(QFileInfo(Database).absolutePath()).isEmpty());
+  EXPECT_FALSE(QFile::exists(Database + u".pre-restore"_qs));
+}
+
+}  // namespace

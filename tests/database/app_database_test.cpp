@@ -2,6 +2,7 @@
 
 #include "database/odbc_ini.h"
 #include "database/recordset.h"
+#include "database/sqlite_api.h"
 #include "support/pg_test_db.h"
 #include "support/test_env.h"
 
@@ -12,12 +13,41 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 
 QStringList Messages;
 QStringList Reports;
+QStringList LogLines;
 void CollectMessage(int id, const QString &text) { Messages << QString::number(id) + QStringLiteral(": ") + text; }
 void CollectReport(const QString &text) { Reports << text; }
+void CollectLogLine(const QString &line) { LogLines << line; }
+
+// SQLite as it opens a file that the user may only read (write-protected, or on a read-only
+// disk): SQLite itself falls back to a read-only connection there, which root, who runs the
+// tests, never gets from the file's permissions.
+int OpenReadOnly(const char *file, sqlite3 **db, int, const char *vfs) {
+  return sqlite3_open_v2(file, db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, vfs);
+}
+// And as it answers every statement on a WAL file whose -wal and -shm files it cannot make beside
+// it (a read-only folder): even a read is refused.
+int StepRefusedAsReadOnly(sqlite3_stmt *) { return SQLITE_READONLY; }
+// A file system where WAL cannot be had: the switch to WAL leaves the file in its own mode.
+int PrepareWithoutWal(sqlite3 *db, const char *sql, int bytes, sqlite3_stmt **st, const char **tail) {
+  static const char kWal[] = "pragma journal_mode=wal";
+  if (sql && std::strncmp(sql, kWal, sizeof kWal - 1) == 0) {
+    const int rc = sqlite3_prepare_v2(db, "pragma journal_mode", -1, st, nullptr);
+    if (tail) *tail = sql + sizeof kWal - 1;
+    return rc;
+  }
+  return sqlite3_prepare_v2(db, sql, bytes, st, tail);
+}
+
+QByteArray FileBytes(const QString &path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QByteArray Sqlite(const QString &file, const QString &sql) {
   int rc = -1;
@@ -40,11 +70,15 @@ class AppDatabase : public testing::Test {
     ASSERT_TRUE(ODBC_INI::DataSources().isEmpty());
     QDir(qEnvironmentVariable("ZEP_DATA_DIR") + QStringLiteral("/Vorn")).removeRecursively();
     SetDatabaseMessageCallback(CollectMessage);
+    SetDatabaseLogCallback(CollectLogLine);
     Messages.clear();
     Reports.clear();
+    LogLines.clear();
   }
   void TearDown() override {
+    SQLITE::SetApi(SQLITE::RealApi());
     SetDatabaseMessageCallback(nullptr);
+    SetDatabaseLogCallback(nullptr);
     ODBC_INI::SetMode(ODBC_INI::MODE::USER);
   }
   QString File() const { return DefaultDatabaseFilePath(); }
@@ -321,6 +355,87 @@ TEST_F(AppDatabase, CheckBesideTheStartShowsItsFindingsAtFinish) {
   EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
 }
 
+// A file in another journal mode than WAL (WAL could not be had): the check cannot read beside the
+// schema script's writes, so it runs after the script, before the set-up ends, and the log says why.
+TEST_F(AppDatabase, CheckOfAFileNotInWalModeRunsAfterTheScript) {
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  {
+    DATABASE db;
+    ASSERT_TRUE(db.OpenConnection(QStringLiteral("DSN=VornZEP2")));
+    EXPECT_EQ(db.JournalMode(), QStringLiteral("wal"));
+  }
+  Sqlite(File(),
+         QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 400) "
+                        "insert into Inspectors (Inspector) select 'Inspector ' || i from n"));
+  ASSERT_TRUE(TEST_ENV::DamageIndexRootPage(File(), QStringLiteral("Inspectors_Index")));
+  ASSERT_EQ(Sqlite(File(), QStringLiteral("pragma journal_mode=delete")), QByteArray("delete"));
+  SQLITE_CALLS api = SQLITE::RealApi();
+  api.prepare_v2 = PrepareWithoutWal;
+  SQLITE::SetApi(api);
+  {
+    DATABASE db;
+    ASSERT_TRUE(db.OpenConnection(QStringLiteral("DSN=VornZEP2")));
+    EXPECT_EQ(db.JournalMode(), QStringLiteral("delete"));
+  }
+  START_INTEGRITY_CHECK check;
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport, &check));
+  EXPECT_FALSE(check.IsPending());
+  ASSERT_EQ(Messages.size(), 1) << Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("30003: The database appears to be corrupt.")));
+  ASSERT_EQ(LogLines.size(), 1) << LogLines.join(u'\n').toStdString();
+  EXPECT_EQ(LogLines[0],
+            QStringLiteral("The database file %1 is in journal mode \"delete\", not WAL: its integrity "
+                           "check runs after the schema script, before the start goes on.")
+                .arg(File()));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("pragma journal_mode")), QByteArray("delete"));
+}
+
+// A database file the user may only read is named once, with what to do, in place of the failures
+// of the statements that would write; its data stays there to be viewed and nothing is written.
+// One that cannot even be read stops the set-up after that one message.
+TEST_F(AppDatabase, ReadOnlyFileIsNamedOnceAndUsedAsItStands) {
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  const QByteArray before = FileBytes(File());
+  ASSERT_FALSE(before.isEmpty());
+  struct CASE {
+    const char *name;
+    bool unreadable;
+  };
+  for (const CASE &c : {CASE{"read-only file", false}, CASE{"read-only folder", true}}) {
+    SCOPED_TRACE(c.name);
+    Messages.clear();
+    Reports.clear();
+    SQLITE_CALLS api = SQLITE::RealApi();
+    api.open_v2 = OpenReadOnly;
+    if (c.unreadable) api.step = StepRefusedAsReadOnly;
+    SQLITE::SetApi(api);
+    START_INTEGRITY_CHECK check;
+    EXPECT_EQ(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport, &check), !c.unreadable);
+    check.Finish();
+    SQLITE::SetApi(SQLITE::RealApi());
+    EXPECT_EQ(SetUpDatabaseAccess(), c.unreadable ? DATABASE_ACCESS::UNREADABLE : DATABASE_ACCESS::READ_ONLY);
+    EXPECT_TRUE(Reports.isEmpty()) << Reports.join(u'\n').toStdString();
+    ASSERT_EQ(Messages.size(), 1) << Messages.join(u'\n').toStdString();
+    const QString &message = Messages[0];
+    EXPECT_TRUE(message.startsWith(QStringLiteral("0: The database file\n") + File() + u'\n'))
+        << message.toStdString();
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("make the file and its folder writable for you, or point the data "
+                                        "source \"VornZEP2\" at another database file")))
+        << message.toStdString();
+    EXPECT_EQ(message.contains(QStringLiteral("You can view its data, but nothing can be stored in it.")),
+              !c.unreadable);
+    EXPECT_EQ(message.contains(QStringLiteral("The program cannot open it.")), c.unreadable);
+    EXPECT_EQ(FileBytes(File()), before);
+  }
+  // Writable again: nothing is said.
+  Messages.clear();
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  EXPECT_EQ(SetUpDatabaseAccess(), DATABASE_ACCESS::WRITABLE);
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("pragma integrity_check")), QByteArray("ok"));
+}
+
 TEST_F(AppDatabase, ServerDataSourceKeepsItsDatabaseValue) {
   // Nothing listens on port 9: the open fails, is reported, and the set-up fails.
   ODBC_INI::WriteString(QStringLiteral("LabServer"), QStringLiteral("Driver"), QStringLiteral("PostgreSQL Unicode"));
@@ -437,6 +552,79 @@ TEST_F(AppDatabase, DeleteDatabaseFileDeletesOnlyTheProgramsOwnSqliteFile) {
   EXPECT_TRUE(DeleteDatabaseFile(QStringLiteral("Other"), &report)) << report.toStdString();
   EXPECT_FALSE(QFile::exists(File()));
   EXPECT_TRUE(report.endsWith(QStringLiteral(" deleted.")));
+}
+
+// A program that crashed leaves SQLite's -wal and -shm files beside the database, the -wal holding
+// commits not yet in the file: they go with the file, or a database file put in its place later
+// (a copy kept from before) would take them for its own. Files of those names that are no plain
+// files stay, as the file itself would.
+TEST_F(AppDatabase, DeleteDatabaseFileTakesTheFilesACrashLeftBesideIt) {
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  const QString copy = TEST_ENV::MakeTempDir(QStringLiteral("copy")) + QStringLiteral("/ZEP.sqlite");
+  ASSERT_TRUE(QFile::copy(File(), copy));
+  int rc = -1;
+  TEST_ENV::RunTool(QStringLiteral("python3"),
+                    {QStringLiteral("-c"),
+                     QStringLiteral("import os, sqlite3, sys\n"
+                                    "c = sqlite3.connect(sys.argv[1])\n"
+                                    "c.execute('pragma journal_mode=wal')\n"
+                                    "c.execute(\"create table Crashed (Note text)\")\n"
+                                    "c.execute(\"insert into Crashed values ('old data')\")\n"
+                                    "c.commit()\n"
+                                    "os._exit(0)\n"),
+                     File()},
+                    &rc);
+  ASSERT_EQ(rc, 0);
+  const QString wal = File() + QStringLiteral("-wal");
+  const QString shm = File() + QStringLiteral("-shm");
+  ASSERT_GT(QFileInfo(wal).size(), 0);
+  ASSERT_TRUE(QFile::exists(shm));
+  QString report;
+  EXPECT_TRUE(DeleteDatabaseFile(QStringLiteral("VornZEP2"), &report)) << report.toStdString();
+  EXPECT_EQ(report.toStdString(), (File() + QStringLiteral(" deleted.")).toStdString());
+  EXPECT_FALSE(QFile::exists(File()));
+  EXPECT_FALSE(QFile::exists(wal));
+  EXPECT_FALSE(QFile::exists(shm));
+  // The copy put back is what it was, without the crashed program's commit.
+  ASSERT_TRUE(QFile::copy(copy, File()));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("select count(*) from sqlite_master where name='Crashed'")),
+            QByteArray("0"));
+  EXPECT_EQ(Sqlite(File(), QStringLiteral("pragma integrity_check")), QByteArray("ok"));
+  QFile::remove(File());
+  QFile::remove(wal);
+  QFile::remove(shm);
+
+  // A stale journal goes too; a link of a companion's name stays, and so does what it points at.
+  ASSERT_TRUE(SetUpDatabase(QStringLiteral("VornZEP2"), CollectReport));
+  const QString elsewhere = TEST_ENV::MakeTempDir(QStringLiteral("elsewhere")) + QStringLiteral("/kept");
+  {
+    QFile kept(elsewhere);
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    QFile journal(File() + QStringLiteral("-journal"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write(QByteArray(512, '\x01'));
+  }
+  ASSERT_TRUE(QFile::link(elsewhere, shm));
+  EXPECT_TRUE(DeleteDatabaseFile(QStringLiteral("VornZEP2"), &report)) << report.toStdString();
+  EXPECT_EQ(report.toStdString(),
+            (File() + QStringLiteral(" deleted. Left beside it: ") + shm + u'.').toStdString());
+  EXPECT_FALSE(QFile::exists(File() + QStringLiteral("-journal")));
+  EXPECT_TRUE(QFileInfo(shm).isSymLink());
+  EXPECT_EQ(FileBytes(elsewhere), QByteArray("kept"));
+  QFile::remove(shm);
+
+  // The file deleted by hand, its -wal left: the -wal still goes.
+  {
+    QFile orphan(wal);
+    ASSERT_TRUE(orphan.open(QIODevice::WriteOnly));
+    orphan.write(QByteArray(4096, '\x02'));
+  }
+  EXPECT_FALSE(DeleteDatabaseFile(QStringLiteral("VornZEP2"), &report));
+  EXPECT_FALSE(QFile::exists(wal));
+  EXPECT_EQ(report.toStdString(),
+            (File() + QStringLiteral(" does not exist. The files SQLite had left beside it were deleted."))
+                .toStdString());
 }
 
 TEST_F(AppDatabase, PostgreSqlServerGetsTheSameSchema) {
