@@ -17,7 +17,11 @@ class ListMergeTest : public DB_TEST::AppDbTest {
     DB_TEST::AppDbTest::SetUp();
     if (IsSkipped()) return;
     Clears = 0;
-    SetListReceivedMarks({[this] { ++Clears; }, [this] { ++Clears; }, [this] { ++Clears; }});
+    const auto count = [this](DATABASE &) {
+      ++Clears;
+      return true;
+    };
+    SetListReceivedMarks({count, count, count});
   }
   void TearDown() override {
     Link.reset();
@@ -219,11 +223,10 @@ TEST_P(ListMergeTest, APlainListAfterAnExtendedOneKeepsItsSetPoints) {
 // it: the marks are cleared first, then the sender is stamped.
 TEST_P(ListMergeTest, TheSenderIsStampedAfterTheMarksAreCleared) {
   const auto clear = [](const char *column) {
-    return [column] {
-      POOLED_CONNECTION db;
-      db->Execute(u"update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'"_qs.arg(
-                      QLatin1String(column)),
-                  u"APP"_qs);
+    return [column](DATABASE &db) {
+      return db.Execute(u"update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'"_qs.arg(
+                            QLatin1String(column)),
+                        u"APP"_qs);
     };
   };
   SetListReceivedMarks({clear("received_templates"), clear("received_targets"), clear("received_tools")});
