@@ -138,7 +138,7 @@ TEST_P(ZRigReceiverFaultTest, AFaultAtAnyWriteKeepsWholeUnitsAndTheNextUploadLos
     // The fault is shown once; what only follows from it goes to the log.
     const std::vector<QString> reports = TakeReports();
     EXPECT_EQ(Shown.load(), 1) << qPrintable(QStringList(reports.begin(), reports.end()).join(u'\n'));
-    EXPECT_EQ(Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
+    EXPECT_EQ(DB_TEST::Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
     // Whole units up to the last test id, and nothing past it.
     const int32_t last = LastTestId().toInt();
     EXPECT_EQ(Oracle(QStringLiteral("select count(*) from tests where zrig_id>%1").arg(last)), u"0"_qs);
