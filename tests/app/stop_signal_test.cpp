@@ -19,9 +19,9 @@ namespace {
 
 const QDateTime START(QDate(2025, 2, 1), QTime(0, 0), Qt::UTC);
 
-// Starts the child, waits until it has stored 500 tests of its import, sends `signals` stop
+// Starts the child, waits until it has stored 500 tests of its import, sends `stops` stop
 // signals and answers whether it ended within 10 s; its exit code and output.
-bool StopDuringImport(const QString &folder, int signals, int &exitCode, QByteArray &output) {
+bool StopDuringImport(const QString &folder, int stops, int &exitCode, QByteArray &output) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(u"ZEP_STOP_CHILD_FOLDER"_qs, folder);
@@ -33,7 +33,7 @@ bool StopDuringImport(const QString &folder, int signals, int &exitCode, QByteAr
   for (QDeadlineTimer deadline(240000); !QFile::exists(started) && !deadline.hasExpired();)
     child.waitForFinished(20);
   EXPECT_TRUE(QFile::exists(started));
-  for (int i = 0; i < signals; ++i) ::kill(pid_t(child.processId()), SIGTERM);
+  for (int i = 0; i < stops; ++i) ::kill(pid_t(child.processId()), SIGTERM);
   const bool ended = child.waitForFinished(10000);
   if (!ended) {
     child.kill();
@@ -45,14 +45,14 @@ bool StopDuringImport(const QString &folder, int signals, int &exitCode, QByteAr
 }
 
 TEST(StopSignal, DuringAnImportRollsItBackAndEndsTheProgram) {
-  for (const int signals : {1, 2}) {
-    SCOPED_TRACE(signals);
+  for (const int stops : {1, 2}) {
+    SCOPED_TRACE(stops);
     const QString folder = TEST_ENV::MakeTempDir(u"stop"_qs);
     int exitCode = 0;
     QByteArray output;
-    ASSERT_TRUE(StopDuringImport(folder, signals, exitCode, output)) << output.constData();
+    ASSERT_TRUE(StopDuringImport(folder, stops, exitCode, output)) << output.constData();
     // One signal: the program's ordinary end; two: at once, with the signal's code.
-    if (signals == 1) {
+    if (stops == 1) {
       EXPECT_EQ(exitCode, 0) << output.constData();
       EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
     } else {

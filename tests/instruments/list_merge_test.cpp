@@ -21,7 +21,7 @@ class ListMergeTest : public DB_TEST::AppDbTest {
       ++Clears;
       return true;
     };
-    SetListReceivedMarks({count, count, count});
+    SetListReceivedMarks({count, count, count, count});
   }
   void TearDown() override {
     Link.reset();
@@ -229,7 +229,8 @@ TEST_P(ListMergeTest, TheSenderIsStampedAfterTheMarksAreCleared) {
                         u"APP"_qs);
     };
   };
-  SetListReceivedMarks({clear("received_templates"), clear("received_targets"), clear("received_tools")});
+  SetListReceivedMarks({clear("received_templates"), clear("received_targets"), clear("received_tools"),
+                        clear("received_transducers")});
   Sql(u"insert into test_devices (serial_number,model,received_templates,received_targets,received_tools) "
       "values ('ZR1','Z-Rig','2024-01-01 00:00:00','2024-01-01 00:00:00','2024-01-01 00:00:00'),"
       "('ZR2','Z-Rig','2024-01-01 00:00:00','2024-01-01 00:00:00','2024-01-01 00:00:00')"_qs);
