@@ -125,13 +125,18 @@ class ListMergeFaultTest : public DB_TEST::AppDbTest {
     return r.GetHexText().toLatin1() + "\r\n";
   }
 
-  // The unit's table, its departments for tools, and every tester's marks and stamps.
+  // The unit's table, its departments for tools, and every tester's marks and stamps, in one run
+  // of the oracle.
   QString Snapshot(const UNIT &u) const {
-    QString s = Oracle(u"select * from %1 order by 1"_qs.arg(QLatin1String(u.Table))) + u'\n' +
-                Oracle(u"select serial_number,model,received_templates,received_targets,received_tools,"
-                       "received_transducers from test_devices order by serial_number"_qs);
-    if (u.Kind == ZRIG_INTERFACE::TOOLS) s += u'\n' + Oracle(u"select * from departments order by id"_qs);
-    return s;
+    QStringList tables{QString::fromLatin1(u.Table), u"test_devices"_qs};
+    if (u.Kind == ZRIG_INTERFACE::TOOLS) tables << u"departments"_qs;
+    QStringList parts;
+    for (const QString &table : tables) {
+      parts << (IsPostgres() ? u"coalesce((select string_agg(r::text, E'\\n' order by r::text) from %1 r), '')"_qs
+                             : u"select * from %1 order by 1;"_qs)
+                   .arg(table);
+    }
+    return Oracle(IsPostgres() ? u"select "_qs + parts.join(u" || E'\\n--\\n' || "_qs) : parts.join(u" select '--';"_qs));
   }
   QString Integrity() const { return IsPostgres() ? u"ok"_qs : Oracle(u"pragma integrity_check"_qs); }
 
