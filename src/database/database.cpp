@@ -89,6 +89,7 @@ QString DATABASE::Masked(const QString &text) const {
 void DATABASE::ClearError() {
   ErrorText.clear();
   NativeError = 0;
+  LastFault = DB_FAULT::NONE;
 }
 
 // ---- lock and report delivery ----
@@ -157,6 +158,7 @@ void DATABASE::ReportError(const DB_FAILURE &failure, const QString &tag) {
 }
 
 void DATABASE::NoteFault(DB_FAULT fault, const QString &report) {
+  LastFault = fault;
   if (fault == DB_FAULT::NONE || FirstFault != DB_FAULT::NONE) return;
   FirstFault = fault;
   FirstFaultReport = report;

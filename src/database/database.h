@@ -152,6 +152,8 @@ class DATABASE {
   // with its report, stays until cleared: a unit of work clears them when it begins and ends at
   // the first (DB_FAULT_SCOPE), whatever its statements did after.
   DB_FAULT GetFirstFault() const { return FirstFault; }
+  // The fault of the last failure (NONE once a statement has succeeded since).
+  DB_FAULT GetLastFault() const { return LastFault; }
   const QString &GetFirstFaultReport() const { return FirstFaultReport; }
   void ClearFaults();
   // Whether the database rolled back a transaction the program still counts on: every statement
@@ -228,6 +230,7 @@ class DATABASE {
   std::vector<std::pair<QString, bool>> HeldReports;
 
   DB_FAULT FirstFault = DB_FAULT::NONE;
+  DB_FAULT LastFault = DB_FAULT::NONE;
   QString FirstFaultReport;
   bool FaultsToldByCaller = false;
   bool DeliveringForLogOnly = false;

@@ -71,33 +71,32 @@ bool MoveLastTestParameters(DATABASE &writer) {
 
 // The models are replaced together with their mark, or not at all: a delete kept without its
 // inserts would leave no tester model.
-bool CheckTestDeviceModels() {
+bool CheckTestDeviceModels(DATABASE &writer) {
   QString checked;
   GetSystemParameter(QStringLiteral("CHECKED_MODELS"), checked);
   if (checked == u"Y2"_qs) return true;
-  POOLED_CONNECTION db;
-  TRANSACTION_SCOPE scope(*db, QStringLiteral("APP-21C"));
+  TRANSACTION_SCOPE scope(writer, QStringLiteral("APP-21C"));
   if (!scope.IsOpen()) return false;
   int32_t flag = 0;
-  db->QueryLong(u"select 1 where exists(select * from test_device_models where device_accuracy is null)"_qs, flag,
+  writer.QueryLong(u"select 1 where exists(select * from test_device_models where device_accuracy is null)"_qs, flag,
                 QStringLiteral("APP-21"));
   if (flag != 0) {
-    if (!db->Execute(u"delete from test_device_models"_qs, QStringLiteral("APP-21A"))) return false;
+    if (!writer.Execute(u"delete from test_device_models"_qs, QStringLiteral("APP-21A"))) return false;
     flag = 0;
   } else {
-    db->QueryLong(u"select 1 where exists(select * from test_device_models)"_qs, flag, QStringLiteral("APP-21B"));
+    writer.QueryLong(u"select 1 where exists(select * from test_device_models)"_qs, flag, QStringLiteral("APP-21B"));
   }
   if (flag != 0) return true;
   if (const TEST_DEVICE_MODEL *model = GetBuiltInTestDeviceModels()) {
     for (; model->Name; ++model) {
-      QUERY_OSTRSTREAM q(db->Dialect());
+      QUERY_OSTRSTREAM q(writer.Dialect());
       q << "insert into test_device_models(name,device_accuracy,Device_Uncertainty,Transducer_Uncertainty) values("
         << Quote << QString::fromUtf16(model->Name) << "," << model->DeviceAccuracy << ","
         << model->DeviceUncertainty << "," << model->TransducerUncertainty << ")";
-      if (!db->Execute(q, QStringLiteral("APP-22"))) return false;
+      if (!writer.Execute(q, QStringLiteral("APP-22"))) return false;
     }
   }
-  return SetSystemParameter(*db, QStringLiteral("CHECKED_MODELS"), QStringLiteral("Y2")) && scope.Commit();
+  return SetSystemParameter(writer, QStringLiteral("CHECKED_MODELS"), QStringLiteral("Y2")) && scope.Commit();
 }
 
 }  // namespace
@@ -169,7 +168,7 @@ bool UpgradeDatabase(DB_FAULT *fault) {
         u"update tests set ISO_Test_PercentageF=ISO_Test_Percentage where ISO_Test_PercentageF is null"_qs,
         QStringLiteral("APP-20"));
   });
-  ok = ok && CheckTestDeviceModels();
+  ok = ok && CheckTestDeviceModels(*writer);
   if (fault) *fault = writer->GetFirstFault();
   return ok;
 }

@@ -388,8 +388,10 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::HandleRecord(STRING_ARRAY &fields, bool i
   TOOL_INFO tool;
   if (!ReadTool(fields[3], tool)) return ZRIG_RECORD_RESULT::SAVE_FAILED;
   if (tool.RepeatCount == 0 && !StoreOpenGroup()) return ZRIG_RECORD_RESULT::SAVE_FAILED;
-  // A failed registration is reported; the test is stored all the same.
-  if (tool.Serial.isEmpty()) RegisterTool(fields[3]);
+  // A registration the database refuses is reported and the test is stored all the same; the
+  // database failing as a whole ends the run there.
+  if (tool.Serial.isEmpty() && !RegisterTool(fields[3]) && Db().GetFirstFault() != DB_FAULT::NONE)
+    return ZRIG_RECORD_RESULT::SAVE_FAILED;
   if (isGraph) return HandleGraphRecord(fields, testTime, id);
   Pad(fields, FIELD_COUNT);
   return HandleCalibrationRecord(fields, id, tool) ? ZRIG_RECORD_RESULT::TAKEN

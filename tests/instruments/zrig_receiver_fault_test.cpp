@@ -57,6 +57,16 @@ class ZRigReceiverFaultTest : public ReceiverTest {
     if (IsSkipped() || HasFatalFailure()) return;
     AddRegister();
     AddTester(u"Z-Rig"_qs, 0);
+    // The application's reset of the testers' tool lists after a tool was added: a write of its
+    // own after the run, whose failure is told but loses no test.
+    ZRIG_RECEIVER_SERVICES services;
+    services.ClearReceivedTools = [this] {
+      POOLED_CONNECTION connection;
+      if (!connection->Execute(u"update test_devices set received_tools=null where model='Z-Rig'"_qs,
+                               u"APP-26"_qs))
+        ResetFailed = true;
+    };
+    SetZRigReceiverServices(services);
     CloseAllPooledConnections();
     GetAppDatabase().Disconnect();
     Clean = File + u".clean"_qs;
@@ -103,6 +113,7 @@ class ZRigReceiverFaultTest : public ReceiverTest {
         "order by zrig_id, test_time"_qs);
   }
   QString Clean;
+  bool ResetFailed = false;
 };
 ZEP_BACKENDS(ZRigReceiverFaultTest);
 
@@ -130,9 +141,11 @@ TEST_P(ZRigReceiverFaultTest, AFaultAtAnyWriteKeepsWholeUnitsAndTheNextUploadLos
     SCOPED_TRACE(QStringLiteral("write %1, code %2").arg(at).arg(c.Code).toStdString());
     Restore();
     TakeReports();
+    ResetFailed = false;
     {
       SQLITE_FAULT_INJECTION fault({c.Code, at, false, c.RollsBack, false});
-      EXPECT_EQ(Sync(upload, 1), ZRIG_RECORD_RESULT::SAVE_FAILED);
+      const ZRIG_RECORD_RESULT result = Sync(upload, 1);
+      EXPECT_EQ(result, ResetFailed ? ZRIG_RECORD_RESULT::TAKEN : ZRIG_RECORD_RESULT::SAVE_FAILED);
       EXPECT_EQ(SQLITE_FAULT_INJECTION::FailureCount(), 1);
     }
     // The fault is shown once; what only follows from it goes to the log.

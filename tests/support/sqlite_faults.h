@@ -5,7 +5,7 @@
 // rolls the open transaction back, as SQLite itself may do for such a failure; without, the
 // transaction stays open, as SQLite leaves it when only the statement was undone. Writes are
 // statements that change the database, but not the ones that begin, end or mark a transaction
-// (begin, commit, rollback, savepoint, release). One injection at a time, on any thread; its
+// (begin, commit, rollback, savepoint, release) or set the connection up (pragma). One injection at a time, on any thread; its
 // destructor puts SQLite's own functions back.
 #include "database/sqlite_api.h"
 
@@ -66,7 +66,8 @@ class SQLITE_FAULT_INJECTION {
   }
   static bool IsTransactionControl(const char *sql) {
     while (*sql == ' ' || *sql == '\n' || *sql == '\t') ++sql;
-    for (const char *word : {"begin", "commit", "end", "rollback", "savepoint", "release"}) {
+    // A connection's settings (journal mode, synchronous) are no write of a unit of work either.
+    for (const char *word : {"begin", "commit", "end", "rollback", "savepoint", "release", "pragma"}) {
       if (StartsWith(sql, word)) return true;
     }
     return false;
@@ -91,6 +92,7 @@ class SQLITE_FAULT_INJECTION {
       if (IsCommit(sql) && (plan.AtCommit || (plan.Stays && Failed()))) return Fail(st);
       if (!IsTransactionControl(sql) && !sqlite3_stmt_readonly(st)) {
         const int n = ++Writes();
+        if (getenv("ZEP_FAULT_DEBUG")) fprintf(stderr, "write %d: %s\n", n, sql);
         if (n == plan.AtWrite || (plan.Stays && Failed())) return Fail(st);
       }
     } else if (sql && !IsTransactionControl(sql) && !sqlite3_stmt_readonly(st)) {
