@@ -94,11 +94,12 @@ constexpr int IDS_DONT_SHOW_AGAIN = 234;
 constexpr int ID_SERIALTOOL_CONFIGURATION = 34048;
 constexpr int ID_LIVE_TORQUE_ANGLE = 34067;
 
-void ClearReceived(const char *column, const char *tag) {
+bool ClearReceived(const char *column, const char *tag, DATABASE *on) {
+  const QString statement =
+      QStringLiteral("update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'").arg(QLatin1String(column));
+  if (on) return on->Execute(statement, QLatin1String(tag));
   POOLED_CONNECTION connection;
-  connection->Execute(QStringLiteral("update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'")
-                          .arg(QLatin1String(column)),
-                      QLatin1String(tag));
+  return connection->Execute(statement, QLatin1String(tag));
 }
 
 }  // namespace
@@ -371,7 +372,9 @@ bool APP::EnableDialogTexture(QWidget *window) const {
   return ThemeLibrary.EnableThemeDialogTexture(window);
 }
 
-void APP::ClearZRigReceivedTools() { ClearReceived("received_tools", "APP-26"); }
-void APP::ClearZRigReceivedTargets() { ClearReceived("received_targets", "APP-28"); }
-void APP::ClearZRigReceivedTemplates() { ClearReceived("received_templates", "APP-30"); }
-void APP::ClearZRigReceivedTransducers() { ClearReceived("received_transducers", "APP-32"); }
+bool APP::ClearZRigReceivedTools(DATABASE *on) { return ClearReceived("received_tools", "APP-26", on); }
+bool APP::ClearZRigReceivedTargets(DATABASE *on) { return ClearReceived("received_targets", "APP-28", on); }
+bool APP::ClearZRigReceivedTemplates(DATABASE *on) { return ClearReceived("received_templates", "APP-30", on); }
+bool APP::ClearZRigReceivedTransducers(DATABASE *on) {
+  return ClearReceived("received_transducers", "APP-32", on);
+}

@@ -94,9 +94,11 @@ void InstallTestReceiverServices() {
         Qt::QueuedConnection);
   };
   SetZRigReceiverServices(services);
-  // Merged tester lists clear the received marks of every tester.
-  SetListReceivedMarks({[] { APP::ClearZRigReceivedTemplates(); }, [] { APP::ClearZRigReceivedTargets(); },
-                        [] { APP::ClearZRigReceivedTools(); }, [] { APP::ClearZRigReceivedTransducers(); }});
+  // Merged tester lists clear the received marks of every tester, in the merge's transaction.
+  SetListReceivedMarks({[](DATABASE &db) { return APP::ClearZRigReceivedTemplates(&db); },
+                        [](DATABASE &db) { return APP::ClearZRigReceivedTargets(&db); },
+                        [](DATABASE &db) { return APP::ClearZRigReceivedTools(&db); },
+                        [](DATABASE &db) { return APP::ClearZRigReceivedTransducers(&db); }});
 }
 
 // The processor architecture as the platform's codes number it (0 x86, 5 ARM, 6 Itanium, 9 x64,
