@@ -51,18 +51,27 @@ CERT_SAVE_RESULT CERT_SAVER::Save(const CERT_SAVE_DATA &data) {
 
 CERT_SAVE_RESULT CERT_SAVER::Save(DATABASE &db, const CERT_SAVE_DATA &data) {
   CERT_SAVE_RESULT result;
+  // Outlives the transaction, so that what its rollback reports after a fault goes to the log too.
+  DB_FAULT_SCOPE faults(db);
   // The certificate table is locked first on a server: two savers then take turns over NextCert
   // and the free numbers; SQLite's immediate transaction locks the whole file.
   TRANSACTION_SCOPE scope(db, QStringLiteral("CALIBRATE-18"), {kCertTable});
-  if (!scope.IsOpen()) return result;
+  if (!scope.IsOpen()) return Failed(result, faults.Fault());
   int32_t number = 0;
   result.Status = WriteRows(db, data, number);
+  // A fault of the database as a whole spoils every step of the save, also one whose failure
+  // looked harmless (a read taken as "none"): nothing of it may be committed.
+  if (faults.Failed()) return Failed(result, faults.Fault());
   if (result.Status != CERT_SAVE_STATUS::SAVED) return result;
-  if (!scope.Commit()) {
-    result.Status = CERT_SAVE_STATUS::FAILED;
-    return result;
-  }
+  if (!scope.Commit()) return Failed(result, faults.Fault());
   result.CertificateNumber = number;
+  return result;
+}
+
+CERT_SAVE_RESULT &CERT_SAVER::Failed(CERT_SAVE_RESULT &result, DB_FAULT fault) {
+  result.Status = CERT_SAVE_STATUS::FAILED;
+  result.CertificateNumber = 0;
+  result.Fault = fault;
   return result;
 }
 
