@@ -157,8 +157,20 @@ int32_t CERT_SAVER::GetNextCertificateNumber(DATABASE &db) {
     ++n;
   }
   rs.Close();
-  if (!SetSystemParameterLong(db, QStringLiteral("NextCert"), n + 1)) return 0;
+  if (!WriteNextCert(db, n + 1)) return 0;
   return n;
+}
+
+bool CERT_SAVER::WriteNextCert(DATABASE &db, int32_t next) {
+  // The row is made only when the update found none: an update that failed (a full disk that
+  // undid only the statement) ends the save here, where an insert after it would be refused as a
+  // duplicate and reported as a second, misleading error of the one fault.
+  QUERY_OSTRSTREAM update(db.Dialect());
+  update << "update system_parameters set value=" << Quote << QString::number(next)
+         << " where name=" << Quote << QStringLiteral("NextCert");
+  int32_t rows = 0;
+  if (!db.ExecuteRowCount(update, rows, QStringLiteral("SYSPARAM-2"))) return false;
+  return rows > 0 || SetSystemParameterLong(db, QStringLiteral("NextCert"), next);
 }
 
 QString CERT_SAVER::InsertCertificateStatement() {

@@ -110,5 +110,7 @@ class CERT_SAVER {
                                     int16_t extraResultNo, int16_t hide);
   // Why an insert found no tool row to take its template columns from.
   static CERT_SAVE_STATUS WhyNoRow(DATABASE &db, const QString &serial);
+  // NextCert's new value, inside the save's transaction.
+  static bool WriteNextCert(DATABASE &db, int32_t next);
   static bool MarkStoredTests(DATABASE &db, const QList<int32_t> &ids, int32_t number);
 };

@@ -166,7 +166,7 @@ TEST_P(CertPrinting, AStampTheDatabaseFailsIsToldOnceAndNothingIsStamped) {
     EXPECT_TRUE(SORTED_REPORTS::Shown().isEmpty()) << qPrintable(SORTED_REPORTS::Shown().join(u'\n'));
     EXPECT_EQ(form.GetMainRecord().PrintTime, TIME64(0));
     ExpectNotStamped(105);
-    if (!IsPostgres()) EXPECT_EQ(Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
+    if (!IsPostgres()) EXPECT_EQ(DB_TEST::Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
   }
   // Stamped as ever once the database takes writes again.
   Messages.clear();

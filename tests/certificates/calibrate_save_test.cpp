@@ -330,6 +330,9 @@ TEST_P(CalibrateSave, StoredTestsEndWithOkOnlyAfterASave) {
 TEST_P(CalibrateSave, AStorageFaultIsToldOnceAndNothingIsKeptOrPrinted) {
   ASSERT_TRUE(SetSystemParameterLong(u"NextCert"_qs, 5));
   const QList<int32_t> ids = AddStoredSets();
+  // The test device and the inspector are known already: the save's are the only writes.
+  Q(u"insert into test_devices(serial_number,model) values('ZR-5','Z-Rig'); insert into "
+    "inspectors(inspector) values('Ann Smith')"_qs);
   CountPrintDialogs();
   SORTED_REPORTS reports;
   const int SAVE = SAVE_OPTIONS_MESSAGE::ID_SAVE, SAVE_AND_PRINT = SAVE_OPTIONS_MESSAGE::ID_SAVE_AND_PRINT;
@@ -365,7 +368,7 @@ TEST_P(CalibrateSave, AStorageFaultIsToldOnceAndNothingIsKeptOrPrinted) {
     EXPECT_FALSE(d.Saved);
     EXPECT_NE(d.result(), int(QDialog::Accepted));
     EXPECT_EQ(Left(), u"0|0|0|5"_qs);
-    if (!IsPostgres()) EXPECT_EQ(Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
+    if (!IsPostgres()) EXPECT_EQ(DB_TEST::Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
     if (HasFailure()) return;
   }
   // The disk has room again: the same run is saved whole, and nothing but its number is said.
@@ -388,6 +391,8 @@ TEST_P(CalibrateSave, AStorageFaultIsToldOnceAndNothingIsKeptOrPrinted) {
 // "Save".
 TEST_P(CalibrateSave, ALiveRunKeepsItsReadingsThroughAFullDisk) {
   ASSERT_TRUE(SetSystemParameterLong(u"NextCert"_qs, 70));
+  Q(u"insert into test_devices(serial_number,model) values('TD-1','Bench 9'); insert into "
+    "inspectors(inspector) values('Ann Smith')"_qs);
   CountPrintDialogs();
   SORTED_REPORTS reports;
   CAL_TESTER tester;

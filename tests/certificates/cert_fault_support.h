@@ -96,9 +96,14 @@ class SORTED_REPORTS {
     (db && db->IsReportForLogOnly() ? Logged() : Shown()) << text;
     DB_TEST::CollectReport(text);
   }
-  // Pooled connections copy the callback when they open: the open ones are closed first.
+  // Pooled connections copy the callback when they open: the open ones are closed first, and two
+  // are opened again at once, so that the pragmas of their opening (writes to SQLite) come before
+  // any fault a test counts writes for.
   static void Install(DATABASE_ERROR_CALLBACK_WITH_DB callback) {
     CloseAllPooledConnections();
     GetAppDatabase().ErrorCallbackWithDatabase = callback;
+    if (!callback) return;
+    POOLED_CONNECTION first;
+    POOLED_CONNECTION second;
   }
 };
