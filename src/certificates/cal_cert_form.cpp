@@ -280,7 +280,7 @@ bool CAL_CERT_FORM::StampPrintTime() {
   // The paper is out, but the certificate does not show it printed: the user is told so, once
   // (a statement's own failure was reported by the data-access layer).
   if (fault != DB_FAULT::NONE)
-    Fail(WFormat("Certificate %ld was printed, but its print time could not be stored: %s.\n\n%s", CertificateNumber,
-                 DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault)));
+    Fail(WFormat("Certificate %ld was printed, but its print time could not be stored: %s.\n\n%s",
+                 CertificateNumber, DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault)));
   return false;
 }

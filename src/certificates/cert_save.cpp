@@ -166,8 +166,8 @@ bool CERT_SAVER::WriteNextCert(DATABASE &db, int32_t next) {
   // undid only the statement) ends the save here, where an insert after it would be refused as a
   // duplicate and reported as a second, misleading error of the one fault.
   QUERY_OSTRSTREAM update(db.Dialect());
-  update << "update system_parameters set value=" << Quote << QString::number(next)
-         << " where name=" << Quote << QStringLiteral("NextCert");
+  update << "update system_parameters set value=" << Quote << QString::number(next) << " where name=" << Quote
+         << QStringLiteral("NextCert");
   int32_t rows = 0;
   if (!db.ExecuteRowCount(update, rows, QStringLiteral("SYSPARAM-2"))) return false;
   return rows > 0 || SetSystemParameterLong(db, QStringLiteral("NextCert"), next);

@@ -159,7 +159,8 @@ TEST_P(CertPrinting, AStampTheDatabaseFailsIsToldOnceAndNothingIsStamped) {
     }
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
     ASSERT_EQ(Messages.size(), 1) << Messages.join(u"\n---\n"_qs).toStdString();
-    EXPECT_TRUE(Messages[0].startsWith(u"Certificate 105 was printed, but its print time could not be stored: "_qs))
+    EXPECT_TRUE(
+        Messages[0].startsWith(u"Certificate 105 was printed, but its print time could not be stored: "_qs))
         << Messages[0].toStdString();
     EXPECT_TRUE(Messages[0].contains(QLatin1String(f.Cause))) << Messages[0].toStdString();
     EXPECT_TRUE(Messages[0].contains(DatabaseFaultAdvice(f.Fault))) << Messages[0].toStdString();

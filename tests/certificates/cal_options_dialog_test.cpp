@@ -350,7 +350,8 @@ TEST_P(CalOptions, AStorageFaultDuringTheModelsIsToldOnceAndChangesNothing) {
     }
     EXPECT_TRUE(dialog.isVisible());
     ASSERT_EQ(Messages.size(), 1) << Messages.join(u"\n---\n"_qs).toStdString();
-    EXPECT_TRUE(Messages[0].startsWith(u"The test device models could not be saved: "_qs)) << Messages[0].toStdString();
+    EXPECT_TRUE(Messages[0].startsWith(u"The test device models could not be saved: "_qs))
+        << Messages[0].toStdString();
     EXPECT_TRUE(Messages[0].contains(QLatin1String(c.Fault.Cause))) << Messages[0].toStdString();
     EXPECT_TRUE(SORTED_REPORTS::Shown().isEmpty()) << qPrintable(SORTED_REPORTS::Shown().join(u'\n'));
     EXPECT_EQ(ModelRows(), before);

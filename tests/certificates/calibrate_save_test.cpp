@@ -132,10 +132,11 @@ class CalibrateSave : public CALIBRATE_TEST {
   }
   // What a save leaves behind: certificate rows, printed rows, marked tests, NextCert.
   QString Left() const {
-    return Q(u"select (select count(*) from Certificate_Tests2)||'|'||(select count(*) from Certificate_Tests2 "
-             "where Print_Time is not null)||'|'||(select count(*) from Tests where Certificate_Number is not "
-             "null or ExtraResultNo is not null)||'|'||(select Value from System_Parameters where "
-             "Name='NextCert')"_qs);
+    return Q(
+        u"select (select count(*) from Certificate_Tests2)||'|'||(select count(*) from Certificate_Tests2 "
+        "where Print_Time is not null)||'|'||(select count(*) from Tests where Certificate_Number is not "
+        "null or ExtraResultNo is not null)||'|'||(select Value from System_Parameters where "
+        "Name='NextCert')"_qs);
   }
   // The print dialog is never reached after a failed save: counted, and cancelled.
   void CountPrintDialogs() {
@@ -342,8 +343,8 @@ TEST_P(CalibrateSave, AStorageFaultIsToldOnceAndNothingIsKeptOrPrinted) {
     bool RollsBack;
     int Answer;
   } cases[] = {
-      {STORAGE_FAULTS[0], 1, true, SAVE_AND_PRINT},  {STORAGE_FAULTS[1], 2, false, SAVE_AND_PRINT},
-      {STORAGE_FAULTS[2], 4, true, SAVE},            {STORAGE_FAULTS[0], 0, false, SAVE_AND_PRINT},
+      {STORAGE_FAULTS[0], 1, true, SAVE_AND_PRINT}, {STORAGE_FAULTS[1], 2, false, SAVE_AND_PRINT},
+      {STORAGE_FAULTS[2], 4, true, SAVE},           {STORAGE_FAULTS[0], 0, false, SAVE_AND_PRINT},
       {STORAGE_FAULTS[1], 0, true, SAVE},
   };
   for (const auto &c : cases) {
@@ -382,8 +383,8 @@ TEST_P(CalibrateSave, AStorageFaultIsToldOnceAndNothingIsKeptOrPrinted) {
   EXPECT_EQ(Messages, QStringList{u"Certificate 5 has been created."_qs});
   EXPECT_TRUE(SORTED_REPORTS::Shown().isEmpty());
   EXPECT_EQ(Left(), u"2|0|4|6"_qs);
-  EXPECT_EQ(Readings(u"ExtraResultNo=0"_qs), u"20|20.1|20.2|20.3|20.4|60|60.1|60.2|60.3|60.4|100|100.1|100.2|100.3|"
-                                              u"100.4|-1"_qs);
+  EXPECT_EQ(Readings(u"ExtraResultNo=0"_qs),
+            u"20|20.1|20.2|20.3|20.4|60|60.1|60.2|60.3|60.4|100|100.1|100.2|100.3|100.4|-1"_qs);
 }
 
 // A live run whose "Save and Print" meets a full disk: one message, nothing printed, the question

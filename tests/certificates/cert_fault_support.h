@@ -16,10 +16,10 @@
 // One fault, as each back end makes it.
 struct STORAGE_FAULT {
   const char *Name;
-  int SqliteCode;         // SQLITE_FULL, SQLITE_IOERR, SQLITE_READONLY
-  const char *SqlState;   // 53100, 58030, 25006: the server's disk full, I/O error, read-only
-  DB_FAULT Fault;         // what the program makes of it
-  const char *Cause;      // words of DescribeDatabaseFault the user must read
+  int SqliteCode;        // SQLITE_FULL, SQLITE_IOERR, SQLITE_READONLY
+  const char *SqlState;  // 53100, 58030, 25006: the server's disk full, I/O error, read-only
+  DB_FAULT Fault;        // what the program makes of it
+  const char *Cause;     // words of DescribeDatabaseFault the user must read
 };
 
 inline const STORAGE_FAULT STORAGE_FAULTS[] = {

@@ -35,9 +35,10 @@ class CertSaveFault : public CERT_SAVE_TEST {
   }
   // What a save leaves behind: certificate rows, marked tests, NextCert.
   QString Left() const {
-    return Sql(u"select (select count(*) from Certificate_Tests2)||'|'||(select count(*) from Tests where "
-               "Certificate_Number is not null or ExtraResultNo is not null)||'|'||(select Value from "
-               "System_Parameters where Name='NextCert')"_qs);
+    return Sql(
+        u"select (select count(*) from Certificate_Tests2)||'|'||(select count(*) from Tests where "
+        "Certificate_Number is not null or ExtraResultNo is not null)||'|'||(select Value from "
+        "System_Parameters where Name='NextCert')"_qs);
   }
 };
 

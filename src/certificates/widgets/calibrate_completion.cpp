@@ -86,9 +86,10 @@ void Install() {
 }
 
 QString FaultText(DB_FAULT fault) {
-  return WFormat("The certificate was not saved: %s. Nothing of it was stored; the readings are kept, so you can "
-                 "save again.\n\n%s",
-                 DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault));
+  return WFormat(
+      "The certificate was not saved: %s. Nothing of it was stored; the readings are kept, so you can "
+      "save again.\n\n%s",
+      DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault));
 }
 
 CERT_SAVE_DATA SaveDataOf(const CALIBRATE_DIALOG &dialog) {
