@@ -23,6 +23,7 @@
 #include "foundation/locale_numbers.h"
 #include "foundation/regkey.h"
 #include "foundation/string_table.h"
+#include "foundation/wformat.h"
 #include "ui/controls/app_message_box.h"
 #include "ui/controls/app_ui_services.h"
 #include "ui/controls/new_messagebox.h"
@@ -341,14 +342,23 @@ void APP::SetThemeYear(int year) {
   NEW_MESSAGEBOX::SetDefaultBackgroundColour(BackgroundColour);
 }
 
-void APP::UpgradeDatabase() {
-  ::UpgradeDatabase();
+bool APP::UpgradeDatabase() {
+  DB_FAULT fault = DB_FAULT::NONE;
+  if (!::UpgradeDatabase(&fault)) {
+    ShowStartupMessage(fault == DB_FAULT::NONE
+                           ? QStringLiteral("The database could not be brought up to date; the main log has the details.")
+                           : WFormat("The database could not be brought up to date: %s. Nothing of the upgrade "
+                                     "was kept.\n\n%s",
+                                     DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault)));
+    return false;
+  }
   // Stored certificates that share a number keep the database from refusing the next one: the
   // program numbers safely all the same, and the log names them until they are resolved.
   const QStringList duplicates = DuplicateCertificateNumbers();
   if (!duplicates.isEmpty())
     MainLog.Printf("Certificate numbers held by more than one row (number/extra result): %s",
                    duplicates.join(QStringLiteral(", ")));
+  return true;
 }
 
 bool APP::EnableDialogTexture(QWidget *window) const {

@@ -103,7 +103,9 @@ class APP : public QObject {
   void LoadLanguage();
   void SetThemeYear(int year);
   bool IsShadedTheme() const { return ThemeYear == 2001 || ThemeYear == 2003; }
-  void UpgradeDatabase();
+  // Brings the stored data up to date; false (told in one message: the program cannot go on with
+  // data of two versions) when a step could not be done.
+  bool UpgradeDatabase();
   bool EnableDialogTexture(QWidget *window) const;
 
   // The statements that make the bench testers take a list again.

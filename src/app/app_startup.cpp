@@ -334,7 +334,10 @@ bool APP::InitInstance(const QStringList &arguments) {
   SplashWnd->Show();
   if (!StartDatabase()) return false;
   APP_SERVICES::SetFrameworkRegistryKey(QStringLiteral("Quorin\\VEXA"), APP_SERVICES::FrameworkProfileName());
-  UpgradeDatabase();
+  if (!UpgradeDatabase()) {
+    FinishStartCheck();
+    return false;
+  }
   LoadSystemParameters();
   if (!RecordProgramInfo()) {
     FinishStartCheck();

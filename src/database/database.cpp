@@ -156,11 +156,14 @@ void DATABASE::ReportError(const DB_FAILURE &failure, const QString &tag) {
   DeliverReport(failure.Fault);
 }
 
+void DATABASE::NoteFault(DB_FAULT fault, const QString &report) {
+  if (fault == DB_FAULT::NONE || FirstFault != DB_FAULT::NONE) return;
+  FirstFault = fault;
+  FirstFaultReport = report;
+}
+
 void DATABASE::DeliverReport(DB_FAULT fault) {
-  if (fault != DB_FAULT::NONE && FirstFault == DB_FAULT::NONE) {
-    FirstFault = fault;
-    FirstFaultReport = ErrorText;
-  }
+  NoteFault(fault, ErrorText);
   const bool logOnly = fault == DB_FAULT::TRANSACTION_LOST || (FaultsToldByCaller && fault != DB_FAULT::NONE);
   Deliver(ErrorText, logOnly);
 }

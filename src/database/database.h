@@ -194,6 +194,8 @@ class DATABASE {
   // Reports the failure under the tag unless `ok`; returns `ok` (the error text emptied on success).
   bool Checked(bool ok, const DB_FAILURE &failure, const QString &tag);
   static DB_FAILURE NotOpen();
+  // Keeps the fault as the first one since ClearFaults unless one is kept already.
+  void NoteFault(DB_FAULT fault, const QString &report);
   // Delivers ErrorText, the report of a failure with this fault (noted as the first fault).
   void DeliverReport(DB_FAULT fault);
   void Deliver(const QString &errorText, bool logOnly);

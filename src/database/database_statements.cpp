@@ -59,6 +59,8 @@ bool DATABASE::Run(RUN &run) {
   for (int attempt = 1;; ++attempt) {
     if (RunOnce(run)) break;
     if (run.Form == RUN::EXECUTE && SuppressNextReport) {
+      // Not told, but a fault of the whole database still ends the unit of work.
+      NoteFault(run.Answer.Failure.Fault, QString());
       SuppressNextReport = false;
       return false;
     }
