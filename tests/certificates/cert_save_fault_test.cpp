@@ -2,10 +2,9 @@
 // server: a full disk, an I/O error or a read-only database at every write of a clean save (the
 // NextCert update, the main row, two extra rows and their tests' marks, the stored tests' mark)
 // and at the commit, with and without SQLite rolling the transaction back itself, for a number
-// taken from NextCert and for a typed one. Each time the
-// save answers FAILED with the fault, nothing of the certificate is stored, no test is marked,
-// NextCert stands, the file is sound, and no report reaches a box (the caller tells the user).
-// Read back with sqlite3 or psql.
+// taken from NextCert and for a typed one. Each time the save answers FAILED with the fault,
+// nothing of the certificate is stored, no test is marked, NextCert stands, the file is sound,
+// and no report reaches a box (the caller tells the user). Read back with sqlite3 or psql.
 #include "cert_fault_support.h"
 #include "cert_save_fixture.h"
 #include "foundation/dates.h"
