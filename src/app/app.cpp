@@ -23,6 +23,7 @@
 #include "foundation/locale_numbers.h"
 #include "foundation/regkey.h"
 #include "foundation/string_table.h"
+#include "foundation/wformat.h"
 #include "ui/controls/app_message_box.h"
 #include "ui/controls/app_ui_services.h"
 #include "ui/controls/new_messagebox.h"
@@ -93,11 +94,12 @@ constexpr int IDS_DONT_SHOW_AGAIN = 234;
 constexpr int ID_SERIALTOOL_CONFIGURATION = 34048;
 constexpr int ID_LIVE_TORQUE_ANGLE = 34067;
 
-void ClearReceived(const char *column, const char *tag) {
+bool ClearReceived(const char *column, const char *tag, DATABASE *on) {
+  const QString statement =
+      QStringLiteral("update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'").arg(QLatin1String(column));
+  if (on) return on->Execute(statement, QLatin1String(tag));
   POOLED_CONNECTION connection;
-  connection->Execute(QStringLiteral("update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'")
-                          .arg(QLatin1String(column)),
-                      QLatin1String(tag));
+  return connection->Execute(statement, QLatin1String(tag));
 }
 
 }  // namespace
@@ -181,6 +183,9 @@ void APP::ShowDatabaseError(const QString &text, VEXA_DATABASE *database) {
     FinishStartCheck();
   MainLog.Write(text, LOG_PLAIN);
   if (database) MainLog.Write(database->LastStatement, LOG_PLAIN);
+  // A fault of the database as a whole during a unit of work that tells the user itself, or a
+  // failure that only follows from an earlier one: the log has it, one message says it.
+  if (database && database->IsReportForLogOnly()) return;
   ShowDatabaseErrorBoxOnUiThread(text);
 }
 
@@ -343,14 +348,23 @@ void APP::SetThemeYear(int year) {
   NEW_MESSAGEBOX::SetDefaultBackgroundColour(BackgroundColour);
 }
 
-void APP::UpgradeDatabase() {
-  ::UpgradeDatabase();
+bool APP::UpgradeDatabase() {
+  DB_FAULT fault = DB_FAULT::NONE;
+  if (!::UpgradeDatabase(&fault)) {
+    ShowStartupMessage(fault == DB_FAULT::NONE
+                           ? QStringLiteral("The database could not be brought up to date; the main log has the details.")
+                           : WFormat("The database could not be brought up to date: %s. Nothing of the upgrade "
+                                     "was kept.\n\n%s",
+                                     DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault)));
+    return false;
+  }
   // Stored certificates that share a number keep the database from refusing the next one: the
   // program numbers safely all the same, and the log names them until they are resolved.
   const QStringList duplicates = DuplicateCertificateNumbers();
   if (!duplicates.isEmpty())
     MainLog.Printf("Certificate numbers held by more than one row (number/extra result): %s",
                    duplicates.join(QStringLiteral(", ")));
+  return true;
 }
 
 bool APP::EnableDialogTexture(QWidget *window) const {
@@ -358,7 +372,9 @@ bool APP::EnableDialogTexture(QWidget *window) const {
   return ThemeLibrary.EnableThemeDialogTexture(window);
 }
 
-void APP::ClearZRigReceivedTools() { ClearReceived("received_tools", "APP-26"); }
-void APP::ClearZRigReceivedTargets() { ClearReceived("received_targets", "APP-28"); }
-void APP::ClearZRigReceivedTemplates() { ClearReceived("received_templates", "APP-30"); }
-void APP::ClearZRigReceivedTransducers() { ClearReceived("received_transducers", "APP-32"); }
+bool APP::ClearZRigReceivedTools(DATABASE *on) { return ClearReceived("received_tools", "APP-26", on); }
+bool APP::ClearZRigReceivedTargets(DATABASE *on) { return ClearReceived("received_targets", "APP-28", on); }
+bool APP::ClearZRigReceivedTemplates(DATABASE *on) { return ClearReceived("received_templates", "APP-30", on); }
+bool APP::ClearZRigReceivedTransducers(DATABASE *on) {
+  return ClearReceived("received_transducers", "APP-32", on);
+}

@@ -31,6 +31,7 @@ class SINGLE_INSTANCE;
 class SPLASH_WND;
 class START_INTEGRITY_CHECK;
 class VEXA_DATABASE;
+class DATABASE;
 
 
 class APP_VIEW_SERVICES;
@@ -104,14 +105,18 @@ class APP : public QObject {
   void LoadLanguage();
   void SetThemeYear(int year);
   bool IsShadedTheme() const { return ThemeYear == 2001 || ThemeYear == 2003; }
-  void UpgradeDatabase();
+  // Brings the stored data up to date; false (told in one message: the program cannot go on with
+  // data of two versions) when a step could not be done.
+  bool UpgradeDatabase();
   bool EnableDialogTexture(QWidget *window) const;
 
-  // The statements that make the bench testers take a list again.
-  static void ClearZRigReceivedTools();
-  static void ClearZRigReceivedTargets();
-  static void ClearZRigReceivedTemplates();
-  static void ClearZRigReceivedTransducers();
+  // The statements that make the bench testers take a list again: on a pooled connection of their
+  // own, or on `on` (inside a merge's transaction, so that they commit with its rows). False when
+  // the statement failed.
+  static bool ClearZRigReceivedTools(DATABASE *on = nullptr);
+  static bool ClearZRigReceivedTargets(DATABASE *on = nullptr);
+  static bool ClearZRigReceivedTemplates(DATABASE *on = nullptr);
+  static bool ClearZRigReceivedTransducers(DATABASE *on = nullptr);
 
   // The main frame (null before it is made and after it is gone).
   MAINFRAME *GetMainFrame() const;

@@ -7,6 +7,10 @@
 class APP;
 
 int AppMain(int argc, char **argv);
+// Routes SIGTERM, SIGINT and SIGHUP to the UI thread: the first stops a long work as its Cancel
+// would and then ends the program; a second ends it at once. AppMain installs it (tests too).
+class QObject;
+void InstallStopSignals(QObject *parent);
 // Start-up, event loop and shut-down of an application object (tests run it in-process): the
 // program's exit code.
 int RunApp(APP &app, const QStringList &arguments);

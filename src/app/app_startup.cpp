@@ -94,9 +94,11 @@ void InstallTestReceiverServices() {
         Qt::QueuedConnection);
   };
   SetZRigReceiverServices(services);
-  // Merged tester lists clear the received marks of every tester.
-  SetListReceivedMarks({[] { APP::ClearZRigReceivedTemplates(); }, [] { APP::ClearZRigReceivedTargets(); },
-                        [] { APP::ClearZRigReceivedTools(); }, [] { APP::ClearZRigReceivedTransducers(); }});
+  // Merged tester lists clear the received marks of every tester, in the merge's transaction.
+  SetListReceivedMarks({[](DATABASE &db) { return APP::ClearZRigReceivedTemplates(&db); },
+                        [](DATABASE &db) { return APP::ClearZRigReceivedTargets(&db); },
+                        [](DATABASE &db) { return APP::ClearZRigReceivedTools(&db); },
+                        [](DATABASE &db) { return APP::ClearZRigReceivedTransducers(&db); }});
 }
 
 // The processor architecture as the platform's codes number it (0 x86, 5 ARM, 6 Itanium, 9 x64,
@@ -242,8 +244,12 @@ bool APP::StartDatabase() {
   StartCheck = std::make_unique<START_INTEGRITY_CHECK>();
   if (!SetUpDatabase(DataSourceName, OnGlobalDatabaseError, StartCheck.get())) {
     // A file that cannot even be read was named in the set-up's own message, which says what to do.
+    const DB_FAULT fault = SetUpDatabaseFault();
     if (SetUpDatabaseAccess() == DATABASE_ACCESS::UNREADABLE)
       MainLog.Write(LoadDeptString(IDS_UNABLE_TO_SETUP_DATABASE), LOG_PLAIN);
+    else if (fault != DB_FAULT::NONE)
+      ShowStartupMessage(LoadDeptString(IDS_UNABLE_TO_SETUP_DATABASE) + QStringLiteral("\n\n") +
+                         WFormat("It stopped because %s. %s", DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault)));
     else
       ShowStartupMessage(LoadDeptString(IDS_UNABLE_TO_SETUP_DATABASE));
     return false;
@@ -350,10 +356,12 @@ bool APP::InitInstance(const QStringList &arguments) {
   if (!StartDatabase()) return false;
   DATABASE_BACKUP::RemoveStaleCopies(DataSourceName);
   APP_SERVICES::SetFrameworkRegistryKey(QStringLiteral("Quorin\\VEXA"), APP_SERVICES::FrameworkProfileName());
-  if (DatabaseIsReadOnly())
+  if (DatabaseIsReadOnly()) {
     MainLog.Write(u"The database is read-only: it is viewed as it stands, without the schema upgrade.");
-  else
-    UpgradeDatabase();
+  } else if (!UpgradeDatabase()) {
+    FinishStartCheck();
+    return false;
+  }
   LoadSystemParameters();
   if (!RecordProgramInfo()) {
     FinishStartCheck();

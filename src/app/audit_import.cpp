@@ -102,7 +102,8 @@ QString AUDIT_IMPORT::LoadAllSerial(const QString &fileName) {
 }
 
 int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bool fromStart,
-                                  const PROGRESS &progress, QList<REFUSAL> *refused) {
+                                  const PROGRESS &progress, QList<REFUSAL> *refused, DB_FAULT *fault) {
+  if (fault) *fault = DB_FAULT::NONE;
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return 0;
   // The database keeps 20 characters (and PostgreSQL refuses more): every record would fail.
@@ -110,11 +111,19 @@ int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bo
   const int32_t startId = fromStart ? 0 : StoredLastTestId(serial);
   ZRIG_TEST_RECEIVER receiver;
   receiver.SetTesterSerial(serial);
-  // A record that fails fails at every import: it is passed over and reported instead.
+  // A record that fails for its content fails at every import: it is passed over and reported
+  // instead. The database failing as a whole ends the import, told once by the caller.
   receiver.SetPassOverFailures(true);
-  ZRIG_TEST_RECEIVER::RUN run(receiver, true);
+  ZRIG_TEST_RECEIVER::RUN run(receiver, true, true);
+  const auto failed = [&] {
+    run.Rollback();
+    if (fault) *fault = run.Fault();
+    return FAILED;
+  };
+  // Without its transaction every record would be committed on its own: nothing is read.
+  if (!run.IsTransaction()) return failed();
   // The tester gets its row (inside the run, so a cancel takes it back too).
-  receiver.StoreLastTestId(0);
+  if (!receiver.StoreLastTestId(0) && run.Fault() != DB_FAULT::NONE) return failed();
   int32_t offered = 0;
   int lineNumber = 0;
   QHash<int32_t, int> lineOfId;  // the line of each record offered (a group's records are stored later)
@@ -149,6 +158,7 @@ int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bo
     ++offered;
     lineOfId.insert(id, lineNumber);
     const ZRIG_RECORD_RESULT result = receiver.OnParsedRecord(parsed);
+    if (run.Fault() != DB_FAULT::NONE) return failed();
     takeRefusals(lineNumber, id);
     if (result == ZRIG_RECORD_RESULT::TAKEN)
       taken = true;
@@ -157,10 +167,21 @@ int AUDIT_IMPORT::ImportAuditFile(const QString &path, const QString &serial, bo
   }
   receiver.OnTestRecordReceived(nullptr, 0);
   receiver.SaveGraphTest();
+  if (run.Fault() != DB_FAULT::NONE) return failed();
   takeRefusals(0, 0);
-  if (!run.End()) return FAILED;
+  if (!run.End()) {
+    if (fault) *fault = run.Fault();
+    return FAILED;
+  }
   if (refused) *refused = notStored;
   return (taken ? TAKEN : 0) | (goOn ? READ_TO_END : 0) | (notStored.isEmpty() ? 0 : REFUSED);
+}
+
+QString AUDIT_IMPORT::FailedText(const QString &path, DB_FAULT fault) {
+  if (fault == DB_FAULT::NONE)
+    return WFormat("The tests of %s could not be stored; nothing of the file was kept.", path);
+  return WFormat("The tests of %s could not be stored: %s. Nothing of the file was kept.\n\n%s", path,
+                 DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault));
 }
 
 QString AUDIT_IMPORT::RefusedText(const QString &path, const QList<REFUSAL> &refused) {
@@ -206,11 +227,17 @@ int AUDIT_IMPORT::ImportWithProgress(const QString &path, const QString &serial,
     QCoreApplication::processEvents();
     return !window->IsCancelled();
   };
-  const int result = ImportAuditFile(path, serial, fromStart, progress, &refused);
+  DB_FAULT fault = DB_FAULT::NONE;
+  const int result = ImportAuditFile(path, serial, fromStart, progress, &refused, &fault);
   Frame.CloseProgressWindow();
   if (result & (TAKEN | READ_TO_END)) RefreshAfterImport();
   APP *app = APP::Get();
   if (!app) return result;
+  if (result & FAILED) {
+    const QString text = FailedText(path, fault);
+    app->MainLog.Write(text, LOG_PLAIN);
+    app->DoMessageBox(text, MB_ICONSTOP);
+  }
   if (result & BAD_SERIAL) {
     const QString text =
         WFormat("The tester serial number %s is longer than %d characters: the file %s was not loaded.",
@@ -248,9 +275,6 @@ void AUDIT_IMPORT::OnLoadAuditFile() {
     app->DoMessageBox(LoadString(IDS_FILE_PROCESSED), MB_OK);
   } else if (result & TAKEN) {
     app->DoMessageBox(LoadString(IDS_PART_PROCESSED), MB_OK);
-  } else if (result & FAILED) {
-    app->DoMessageBox(WFormat("The tests of %s could not be stored; nothing of the file was kept.", path),
-                      MB_ICONSTOP);
   } else if (result == READ_TO_END && QFileInfo(path).size() == 0) {
     app->DoMessageBox(LoadString(IDS_FILE_EMPTY), MB_ICONSTOP);
   }
@@ -276,7 +300,8 @@ void AUDIT_IMPORT::ImportFolder(const QString &folder) {
   if (!AskSerial(shown, true, fromStart)) return;
   DisableDeviceLink(true);
   for (int i = 0; i < kept.size(); ++i) {
-    if (ImportWithProgress(QDir(folder).filePath(kept[i]), serials[i], fromStart) & CANCELLED) break;
+    // A file that failed was told: the next would meet the same database.
+    if (ImportWithProgress(QDir(folder).filePath(kept[i]), serials[i], fromStart) & (CANCELLED | FAILED)) break;
   }
   DisableDeviceLink(false);
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "database/db_fault.h"
 #include "foundation/win_types.h"
 
 class MAINFRAME;
@@ -39,8 +40,14 @@ class AUDIT_IMPORT {
   // Imports one file as the tester `serial`; 0 when the file cannot be opened. A record the
   // database cannot take is passed over and noted in `refused` (when given), so that the records
   // after it are still stored and the next import does not meet it again.
+  // A fault of the database as a whole (a full disk, a read-only file, an I/O error) ends the
+  // import at once with nothing of the file kept: FAILED, and `fault` tells which (its report went
+  // to the log only; the caller tells the user once).
   static int ImportAuditFile(const QString &path, const QString &serial, bool fromStart,
-                             const PROGRESS &progress = {}, QList<REFUSAL> *refused = nullptr);
+                             const PROGRESS &progress = {}, QList<REFUSAL> *refused = nullptr,
+                             DB_FAULT *fault = nullptr);
+  // The user's text for a file of which nothing was kept.
+  static QString FailedText(const QString &path, DB_FAULT fault);
   // The user's text for the records of a file that were passed over.
   static QString RefusedText(const QString &path, const QList<REFUSAL> &refused);
   // The single-file command's serial: the base name without "Audit" when it has at least six
@@ -52,8 +59,9 @@ class AUDIT_IMPORT {
 
   explicit AUDIT_IMPORT(MAINFRAME &frame);
   void OnLoadAuditFile();
-  // The single-file command after its dialogs; the result bits. Records passed over, and a
-  // serial number too long to keep, are logged and shown here (also for Load All Files).
+  // The single-file command after its dialogs; the result bits. Records passed over, a file of
+  // which nothing was kept, and a serial number too long to keep, are logged and shown here (also
+  // for Load All Files).
   int ImportWithProgress(const QString &path, const QString &serial, bool fromStart);
   // Load All Files' audit step: the folder's "*Audit.txt" files that begin with five digits.
   void ImportFolder(const QString &folder);

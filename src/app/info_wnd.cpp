@@ -39,6 +39,11 @@ INFO_WND::INFO_WND() : DIALOG_WITH_CLEAR(nullptr, IDD_INFO_WND) {
   layout->addWidget(Cancel, 0, Qt::AlignCenter);
 }
 
+bool INFO_WND::IsCancelled() const {
+  const APP *app = APP::Get();
+  return Cancelled || (app && app->Stopping);
+}
+
 INFO_WND::~INFO_WND() {
   if (TimerId) killTimer(TimerId);
   // The window that owned the progress gets the focus back.

@@ -36,7 +36,9 @@ class INFO_WND : public DIALOG_WITH_CLEAR {
   // Shows the Cancel button and makes the window application-modal, so that only it takes input
   // while its owner works and pumps events; a click sets the flag the owner polls.
   void ShowCancel();
-  bool IsCancelled() const { return Cancelled; }
+  // A click on Cancel, or a stop signal: the program is ending, and the owner's work stops as
+  // Cancel would stop it.
+  bool IsCancelled() const;
   QWidget *GetOwner() const { return Owner; }
 
  public slots:

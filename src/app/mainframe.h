@@ -209,6 +209,8 @@ class MAINFRAME : public QMainWindow {
   FRAME_NOTIFIER *NotifierObject = nullptr;
   bool StandardTemplatesMerged = false;  // the last reload's merge went through
   QString StandardTemplatesFailure;
+  // Set while the reload command runs: it tells a fault of the database itself, in one message.
+  bool ReloadTellsFaults = false;
   int LastLinkStateShown = -1;
   QString LastSerialStatus;
   std::unique_ptr<COMMAND_ROUTER> CommandRouter;

@@ -17,6 +17,7 @@
 #include "database/connection_pool.h"
 #include "database/system_parameters.h"
 #include "foundation/string_table.h"
+#include "foundation/wformat.h"
 #include "instruments/zrig_list_interface.h"
 #include "ui/controls/msgbox_styles.h"
 
@@ -246,7 +247,9 @@ void MAINFRAME::OnReloadStandardTemplates() {
   if (Ask(IDS_RELOAD_QUESTION) != IDYES) return;
   ShowProgressWindow(LoadString(IDS_LOADING_DATA));
   setEnabled(false);
+  ReloadTellsFaults = true;
   ReloadStandardTemplates();
+  ReloadTellsFaults = false;
   setEnabled(true);
   CloseProgressWindow();
   if (APP *app = APP::Get())
@@ -276,6 +279,7 @@ void MAINFRAME::ReloadStandardTemplates() {
   const FRAME_ENTRY_POINTS &entry = FrameEntryPoints();
   if (entry.DisableLink) entry.DisableLink(true);
   ZRIG_INTERFACE merger;
+  merger.SetMergeFaultsToldByCaller(ReloadTellsFaults);
   bool done = false;
   merger.OnTemplatesReceived(text.constData(), int32_t(text.size() - 1), done, ZRIG_INTERFACE::FIRST_BLOCK,
                              {});
@@ -283,6 +287,10 @@ void MAINFRAME::ReloadStandardTemplates() {
   if (entry.DisableLink) entry.DisableLink(false);
   const LIST_MERGE_REPORT report = merger.GetTemplateProcessor().GetReport();
   StandardTemplatesMerged = report.Ok;
-  if (!report.Ok) StandardTemplatesFailure = QStringLiteral("the merge failed (%1).").arg(report.FailedTag);
+  if (report.Fault != DB_FAULT::NONE)
+    StandardTemplatesFailure = WFormat("%s. Nothing of them was kept.\n\n%s", DescribeDatabaseFault(report.Fault),
+                                       DatabaseFaultAdvice(report.Fault));
+  else if (!report.Ok)
+    StandardTemplatesFailure = QStringLiteral("the merge failed (%1).").arg(report.FailedTag);
   emit StandardTemplatesReloaded();
 }

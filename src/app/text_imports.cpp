@@ -91,7 +91,10 @@ QString FindFileInFolder(const QString &folder, const QString &name) {
   return QString();
 }
 
-TEXT_IMPORT::TEXT_IMPORT(MAINFRAME &frame) : Frame(frame) {}
+TEXT_IMPORT::TEXT_IMPORT(MAINFRAME &frame) : Frame(frame) {
+  // A fault of the database as a whole during a merge is told once, by the import.
+  Link.SetMergeFaultsToldByCaller(true);
+}
 
 int TEXT_IMPORT::Message(const QString &text, unsigned style) const {
   APP *app = APP::Get();
@@ -147,19 +150,19 @@ IMPORT_OUTCOME TEXT_IMPORT::ImportListFile(ZRIG_INTERFACE::LIST_KIND kind, const
   // The whole file as the only block, then its end, which starts the merge without waiting.
   (Link.*receive)(bytes.constData(), int32_t(bytes.size()), done, ZRIG_INTERFACE::FIRST_BLOCK, none);
   (Link.*receive)(nullptr, 0, done, ZRIG_INTERFACE::FIRST_BLOCK, none);
-  const IMPORT_OUTCOME outcome = WaitForMerge(kind, path);
+  LIST_MERGE_REPORT report;
+  const bool started = WaitForMerge(kind, report);
   DisableDeviceLink(false);
+  // Whatever the import has to say comes after its progress window has gone: a box shown while
+  // the window is up would leave it, and its Cancel button, behind the box.
   Frame.CloseProgressWindow();
-  if (outcome == IMPORT_OUTCOME::DONE) Refresh(kind);
-  return outcome;
+  if (started && report.Ok) Refresh(kind);
+  return Tell(kind, path, started, report);
 }
 
-IMPORT_OUTCOME TEXT_IMPORT::WaitForMerge(ZRIG_INTERFACE::LIST_KIND kind, const QString &path) {
+bool TEXT_IMPORT::WaitForMerge(ZRIG_INTERFACE::LIST_KIND kind, LIST_MERGE_REPORT &report) {
   DATA_PROCESSOR &processor = Link.Processor(kind);
-  if (!Link.IsMergeBusy(kind)) {
-    Message(WFormat("The file %s could not be loaded: the merge did not start.", path), MB_ICONSTOP);
-    return IMPORT_OUTCOME::FAILED;
-  }
+  if (!Link.IsMergeBusy(kind)) return false;
   INFO_WND *progress = Frame.GetProgressWindow();
   bool stopAsked = false;
   while (processor.IsRunning() || processor.IsStarting()) {
@@ -171,11 +174,31 @@ IMPORT_OUTCOME TEXT_IMPORT::WaitForMerge(ZRIG_INTERFACE::LIST_KIND kind, const Q
     QThread::msleep(10);
   }
   Link.ClearMergeBusy(kind);
-  const LIST_MERGE_REPORT report = processor.GetReport();
+  report = processor.GetReport();
+  return true;
+}
+
+QString TEXT_IMPORT::FaultText(const QString &path, DB_FAULT fault) {
+  return WFormat("The file %s could not be loaded: %s. Nothing of the file was kept.\n\n%s", path,
+                 DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault));
+}
+
+IMPORT_OUTCOME TEXT_IMPORT::Tell(ZRIG_INTERFACE::LIST_KIND kind, const QString &path, bool started,
+                                 const LIST_MERGE_REPORT &report) {
+  if (!started) {
+    Message(WFormat("The file %s could not be loaded: the merge did not start.", path), MB_ICONSTOP);
+    return IMPORT_OUTCOME::FAILED;
+  }
   for (int line : report.SkippedLines)
     Log(WFormat("%s: line %d was not loaded (fields missing).", path, line));
-  if (report.Ok && kind == ZRIG_INTERFACE::TOOLS) ReportUnknownModels(path);
   if (report.Cancelled) return IMPORT_OUTCOME::CANCELLED;
+  // The database failing as a whole: its reports went to the log only, this is the one message.
+  if (report.Fault != DB_FAULT::NONE) {
+    const QString text = FaultText(path, report.Fault);
+    Log(text);
+    Message(text, MB_ICONSTOP);
+    return IMPORT_OUTCOME::DATABASE_FAILED;
+  }
   if (!report.Ok) {
     const QString where =
         report.FailedLine > 0 ? WFormat("line %d", report.FailedLine) : QStringLiteral("its start");
@@ -186,6 +209,7 @@ IMPORT_OUTCOME TEXT_IMPORT::WaitForMerge(ZRIG_INTERFACE::LIST_KIND kind, const Q
         MB_ICONSTOP);
     return IMPORT_OUTCOME::FAILED;
   }
+  if (kind == ZRIG_INTERFACE::TOOLS) ReportUnknownModels(path);
   return IMPORT_OUTCOME::DONE;
 }
 
@@ -265,8 +289,10 @@ void TEXT_IMPORT::LoadAllFiles(const QString &chosenPath) {
   for (const auto kind : {ZRIG_INTERFACE::TARGETS, ZRIG_INTERFACE::TEMPLATES, ZRIG_INTERFACE::TOOLS}) {
     const QString file = FindFileInFolder(folder, ExpectedName(kind));
     if (file.isEmpty()) continue;
-    // A cancel ends the whole command.
-    if (ImportListFile(kind, file) == IMPORT_OUTCOME::CANCELLED) return;
+    // A cancel ends the whole command, and so does a database that failed as a whole: the next
+    // file would meet it too (its one message has been shown).
+    const IMPORT_OUTCOME outcome = ImportListFile(kind, file);
+    if (outcome == IMPORT_OUTCOME::CANCELLED || outcome == IMPORT_OUTCOME::DATABASE_FAILED) return;
   }
   AUDIT_IMPORT(Frame).ImportFolder(folder);
 }

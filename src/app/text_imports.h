@@ -28,6 +28,9 @@ enum class IMPORT_OUTCOME {
   EMPTY,       // nothing in the file (message shown)
   FAILED,      // the merge failed and was rolled back (message names file and line)
   CANCELLED,   // the user cancelled; the merge was rolled back
+  // The database failed as a whole (a full disk, a read-only file, an I/O error): nothing of the
+  // file was kept; one message said why and what to do.
+  DATABASE_FAILED,
 };
 
 class TEXT_IMPORT {
@@ -49,10 +52,16 @@ class TEXT_IMPORT {
   void LoadAllFiles(const QString &chosenPath);
 
   static QString ExpectedName(ZRIG_INTERFACE::LIST_KIND kind);
+  // The user's text for a file of which nothing was kept because the database failed as a whole.
+  static QString FaultText(const QString &path, DB_FAULT fault);
 
  private:
   void ImportAndReport(ZRIG_INTERFACE::LIST_KIND kind, int titleId, const QString &valueName);
-  IMPORT_OUTCOME WaitForMerge(ZRIG_INTERFACE::LIST_KIND kind, const QString &path);
+  // Waits for the merge, the progress window's Cancel stopping it; false when it did not start.
+  bool WaitForMerge(ZRIG_INTERFACE::LIST_KIND kind, LIST_MERGE_REPORT &report);
+  // What became of the file, told to the user (the progress window closed first).
+  IMPORT_OUTCOME Tell(ZRIG_INTERFACE::LIST_KIND kind, const QString &path, bool started,
+                      const LIST_MERGE_REPORT &report);
   void Refresh(ZRIG_INTERFACE::LIST_KIND kind);
   // Logs and shows the lines of a tools file whose model is no tool template.
   void ReportUnknownModels(const QString &path);

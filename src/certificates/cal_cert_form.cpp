@@ -263,12 +263,24 @@ void CAL_CERT_FORM::OnTemplateStopped(const QString &message) {
 
 bool CAL_CERT_FORM::StampPrintTime() {
   const TIME64 now = Time64Now();
-  POOLED_CONNECTION db;
-  // Local time written by the builder, as every other time in the database.
-  QUERY_OSTRSTREAM q(db->Dialect());
-  q << "update certificate_tests2 set print_time=" << AsDateTime << now
-    << " where certificate_number=" << CertificateNumber;
-  if (!db->Execute(q, u"CALIBRATE-23"_qs)) return false;
-  Main.PrintTime = now;
-  return true;
+  DB_FAULT fault = DB_FAULT::NONE;
+  {
+    POOLED_CONNECTION db;
+    DB_FAULT_SCOPE faults(*db);
+    // Local time written by the builder, as every other time in the database.
+    QUERY_OSTRSTREAM q(db->Dialect());
+    q << "update certificate_tests2 set print_time=" << AsDateTime << now
+      << " where certificate_number=" << CertificateNumber;
+    if (db->Execute(q, u"CALIBRATE-23"_qs)) {
+      Main.PrintTime = now;
+      return true;
+    }
+    fault = faults.Fault();
+  }
+  // The paper is out, but the certificate does not show it printed: the user is told so, once
+  // (a statement's own failure was reported by the data-access layer).
+  if (fault != DB_FAULT::NONE)
+    Fail(WFormat("Certificate %ld was printed, but its print time could not be stored: %s.\n\n%s",
+                 CertificateNumber, DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault)));
+  return false;
 }

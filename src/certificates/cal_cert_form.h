@@ -47,8 +47,10 @@ class CAL_CERT_FORM : public FORM {
   // then holds the printer used. Printer "NONE" prints nothing and answers true. False when
   // nothing (or not all) was output: the certificate is missing or unreadable, the template
   // cannot run, the dialog was cancelled or a job was not handed over; the print time is stamped
-  // only after every job was handed over. An output asked for while one is under way (a window
-  // repainting behind the print dialog) does nothing and answers false.
+  // only after every job was handed over. A stamp the database fails as a whole (a full disk) is
+  // said in the form's one message and leaves the record unprinted; the output still answers
+  // true, as the paper is out. An output asked for while one is under way (a window repainting
+  // behind the print dialog) does nothing and answers false.
   bool Output(bool choosePrinter, QString &printerName, FORM_DEVICE *device);
   void SetPageToShow(int32_t page) { PageToShow = page; }
   // The page, or the last page once the pages are counted.

@@ -51,18 +51,27 @@ CERT_SAVE_RESULT CERT_SAVER::Save(const CERT_SAVE_DATA &data) {
 
 CERT_SAVE_RESULT CERT_SAVER::Save(DATABASE &db, const CERT_SAVE_DATA &data) {
   CERT_SAVE_RESULT result;
+  // Outlives the transaction, so that what its rollback reports after a fault goes to the log too.
+  DB_FAULT_SCOPE faults(db);
   // The certificate table is locked first on a server: two savers then take turns over NextCert
   // and the free numbers; SQLite's immediate transaction locks the whole file.
   TRANSACTION_SCOPE scope(db, QStringLiteral("CALIBRATE-18"), {kCertTable});
-  if (!scope.IsOpen()) return result;
+  if (!scope.IsOpen()) return Failed(result, faults.Fault());
   int32_t number = 0;
   result.Status = WriteRows(db, data, number);
+  // A fault of the database as a whole spoils every step of the save, also one whose failure
+  // looked harmless (a read taken as "none"): nothing of it may be committed.
+  if (faults.Failed()) return Failed(result, faults.Fault());
   if (result.Status != CERT_SAVE_STATUS::SAVED) return result;
-  if (!scope.Commit()) {
-    result.Status = CERT_SAVE_STATUS::FAILED;
-    return result;
-  }
+  if (!scope.Commit()) return Failed(result, faults.Fault());
   result.CertificateNumber = number;
+  return result;
+}
+
+CERT_SAVE_RESULT &CERT_SAVER::Failed(CERT_SAVE_RESULT &result, DB_FAULT fault) {
+  result.Status = CERT_SAVE_STATUS::FAILED;
+  result.CertificateNumber = 0;
+  result.Fault = fault;
   return result;
 }
 
@@ -148,8 +157,20 @@ int32_t CERT_SAVER::GetNextCertificateNumber(DATABASE &db) {
     ++n;
   }
   rs.Close();
-  if (!SetSystemParameterLong(db, QStringLiteral("NextCert"), n + 1)) return 0;
+  if (!WriteNextCert(db, n + 1)) return 0;
   return n;
+}
+
+bool CERT_SAVER::WriteNextCert(DATABASE &db, int32_t next) {
+  // The row is made only when the update found none: an update that failed (a full disk that
+  // undid only the statement) ends the save here, where an insert after it would be refused as a
+  // duplicate and reported as a second, misleading error of the one fault.
+  QUERY_OSTRSTREAM update(db.Dialect());
+  update << "update system_parameters set value=" << Quote << QString::number(next) << " where name=" << Quote
+         << QStringLiteral("NextCert");
+  int32_t rows = 0;
+  if (!db.ExecuteRowCount(update, rows, QStringLiteral("SYSPARAM-2"))) return false;
+  return rows > 0 || SetSystemParameterLong(db, QStringLiteral("NextCert"), next);
 }
 
 QString CERT_SAVER::InsertCertificateStatement() {

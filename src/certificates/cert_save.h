@@ -3,8 +3,9 @@
 // over (plain values; readings as received, at full precision); CERT_SAVER takes the next free
 // number (or re-checks a typed one), writes the main row and one row per extra result, marks the
 // tests of the extra results (and, from stored tests, the caller's tests) and advances NextCert,
-// all in one transaction that keeps nothing when any step fails. Any thread, on the caller's
-// connection or a pooled one of its own.
+// all in one transaction that keeps nothing when any step fails. The database failing as a whole
+// (a full disk, a read-only file, an I/O error) ends the save at once and is the caller's to tell.
+// Any thread, on the caller's connection or a pooled one of its own.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "database/database.h"
+#include "database/db_fault.h"
 #include "foundation/win_types.h"
 
 class PREPARED_STATEMENT;
@@ -64,13 +66,18 @@ enum class CERT_SAVE_STATUS { SAVED, FAILED, NUMBER_TAKEN, TOOL_MISSING, NO_TEMP
 struct CERT_SAVE_RESULT {
   CERT_SAVE_STATUS Status = CERT_SAVE_STATUS::FAILED;
   int32_t CertificateNumber = 0;  // above 0 only when saved
+  // FAILED because the database failed as a whole: which way (its report went to the log only).
+  // NONE: a statement's own failure, reported by the data-access layer as usual.
+  DB_FAULT Fault = DB_FAULT::NONE;
   bool Saved() const { return Status == CERT_SAVE_STATUS::SAVED; }
 };
 
 class CERT_SAVER {
  public:
-  // Saves the certificate on a pooled connection (or on `db`). Database failures are reported by
-  // the data-access layer; nothing of a failed save stays in the database.
+  // Saves the certificate on a pooled connection (or on `db`). Nothing of a failed save stays in
+  // the database. A statement's own failure is reported by the data-access layer; a fault of the
+  // database as a whole goes to the log only and comes back in the result's Fault, for the
+  // caller to tell the user once.
   static CERT_SAVE_RESULT Save(const CERT_SAVE_DATA &data);
   static CERT_SAVE_RESULT Save(DATABASE &db, const CERT_SAVE_DATA &data);
 
@@ -95,11 +102,15 @@ class CERT_SAVER {
   static bool MarkTestsCertified(DATABASE &db, uint32_t calibrationId, int32_t number, int16_t extraResultNo);
 
  private:
+  // The result of a save that kept nothing, with the database's fault (NONE: none).
+  static CERT_SAVE_RESULT &Failed(CERT_SAVE_RESULT &result, DB_FAULT fault);
   static CERT_SAVE_STATUS WriteRows(DATABASE &db, const CERT_SAVE_DATA &data, int32_t &number);
   static CERT_SAVE_STATUS InsertRow(DATABASE &db, PREPARED_STATEMENT &insert, const CERT_SAVE_DATA &data,
                                     const CERT_ROW_VALUES &row, const QString &qualityManager, int32_t number,
                                     int16_t extraResultNo, int16_t hide);
   // Why an insert found no tool row to take its template columns from.
   static CERT_SAVE_STATUS WhyNoRow(DATABASE &db, const QString &serial);
+  // NextCert's new value, inside the save's transaction.
+  static bool WriteNextCert(DATABASE &db, int32_t next);
   static bool MarkStoredTests(DATABASE &db, const QList<int32_t> &ids, int32_t number);
 };

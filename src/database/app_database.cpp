@@ -31,6 +31,7 @@ QString &DsnNameStorage() {
 DATABASE_MESSAGE_CALLBACK MessageCallback = nullptr;
 DATABASE_LOG_CALLBACK LogCallback = nullptr;
 DATABASE_ACCESS LastAccess = DATABASE_ACCESS::WRITABLE;
+DB_FAULT LastSetUpFault = DB_FAULT::NONE;
 
 void ShowMessage(int stringId) {
   if (MessageCallback) MessageCallback(stringId, DatabaseMessageText(stringId));
@@ -127,9 +128,14 @@ bool CheckIntegrity(DATABASE &db, const QString &path) {
   return true;
 }
 
-// The schema script, then the seed script; false when either is missing.
+// The schema script, then the seed script; false when either is missing or a fault of the
+// database as a whole ended it (logged; kept for SetUpDatabaseFault).
 bool RunScripts(DATABASE &db) {
-  return RunSqlScriptResource(db, IDR_SQL_SCHEMA, false) && RunSqlScriptResource(db, IDR_SQL_SEED, false);
+  if (RunSqlScriptResource(db, IDR_SQL_SCHEMA, false) && RunSqlScriptResource(db, IDR_SQL_SEED, false)) return true;
+  LastSetUpFault = db.GetFirstFault();
+  if (LastSetUpFault != DB_FAULT::NONE)
+    Log(QStringLiteral("The schema script ended at a fault of the database: %1").arg(db.GetFirstFaultReport()));
+  return false;
 }
 
 // SQLite's result codes for a file it cannot write (the native error of an SQLite report):
@@ -357,8 +363,11 @@ void SetDatabaseLogCallback(DATABASE_LOG_CALLBACK callback) { LogCallback = call
 
 DATABASE_ACCESS SetUpDatabaseAccess() { return LastAccess; }
 
+DB_FAULT SetUpDatabaseFault() { return LastSetUpFault; }
+
 bool SetUpDatabase(const QString &dsnName, DATABASE_ERROR_CALLBACK callback, START_INTEGRITY_CHECK *check) {
   LastAccess = DATABASE_ACCESS::WRITABLE;
+  LastSetUpFault = DB_FAULT::NONE;
   if (!dsnName.isEmpty()) DsnNameStorage() = dsnName;
   const QString dsn = DsnNameStorage();
 

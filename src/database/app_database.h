@@ -101,6 +101,8 @@ void SetDatabaseMessageCallback(DATABASE_MESSAGE_CALLBACK callback);
 void SetDatabaseLogCallback(DATABASE_LOG_CALLBACK callback);
 // What the last SetUpDatabase found of the file (WRITABLE before any).
 DATABASE_ACCESS SetUpDatabaseAccess();
+// The fault of the database as a whole that ended the last SetUpDatabase's scripts (NONE: none).
+DB_FAULT SetUpDatabaseFault();
 
 // The start-up set-up; true when the database is ready. A non-empty name becomes the
 // application data-source name. The program's data-source definition is imported only while

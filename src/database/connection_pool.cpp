@@ -97,6 +97,11 @@ VEXA_DATABASE *GetPooledConnection() {
 
 void ReleasePooledConnection(VEXA_DATABASE *connection) {
   if (!connection) return;
+  // A holder that left a transaction open, or one the database rolled back by itself, must not
+  // hand it to the next holder, whose writes would then join it or be refused: it ends here with
+  // nothing kept.
+  if (connection->InTransaction() || connection->IsTransactionLost())
+    connection->RollbackTransaction(QStringLiteral("POOL-1"));
   const TIME64 now = CLOCK::Now();
   QMutexLocker lock(&PoolLock);
   for (auto &record : Pool()) {

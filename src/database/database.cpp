@@ -89,6 +89,7 @@ QString DATABASE::Masked(const QString &text) const {
 void DATABASE::ClearError() {
   ErrorText.clear();
   NativeError = 0;
+  LastFault = DB_FAULT::NONE;
 }
 
 // ---- lock and report delivery ----
@@ -108,7 +109,7 @@ void DATABASE::Lock() {
 }
 
 void DATABASE::Unlock() {
-  std::vector<QString> reports;
+  std::vector<std::pair<QString, bool>> reports;
   bool waiters = false;
   {
     std::lock_guard<std::mutex> l(LockMutex);
@@ -120,18 +121,24 @@ void DATABASE::Unlock() {
   }
   if (waiters) LockFree.notify_all();
   // The callback may show a modal box: it runs only now that other threads can use the connection.
-  for (const QString &r : reports) OnError(r);
+  for (const auto &[text, logOnly] : reports) DeliverNow(text, logOnly);
 }
 
-void DATABASE::Deliver(const QString &errorText) {
+void DATABASE::Deliver(const QString &errorText, bool logOnly) {
   {
     std::lock_guard<std::mutex> l(LockMutex);
     if (LockDepth > 0 && LockOwner == std::this_thread::get_id()) {
-      HeldReports.push_back(errorText);
+      HeldReports.emplace_back(errorText, logOnly);
       return;
     }
   }
+  DeliverNow(errorText, logOnly);
+}
+
+void DATABASE::DeliverNow(const QString &errorText, bool logOnly) {
+  DeliveringForLogOnly = logOnly;
   OnError(errorText);
+  DeliveringForLogOnly = false;
 }
 
 void DATABASE::OnError(const QString &errorText) {
@@ -147,8 +154,37 @@ void DATABASE::ReportError(const DB_FAILURE &failure, const QString &tag) {
   ErrorText = Masked(WFormat("(%s) SQL Error %d, %s\n%s", tag, failure.ReturnCode, message, state));
   // With the retry flag a lock time-out is told once, after the last attempt.
   if (RetryOnLock && DIALECT::IsLockTimeout(ConnectionDialect, NativeError, state)) return;
-  Deliver(ErrorText);
+  DeliverReport(failure.Fault);
 }
+
+void DATABASE::NoteFault(DB_FAULT fault, const QString &report) {
+  LastFault = fault;
+  if (fault == DB_FAULT::NONE || FirstFault != DB_FAULT::NONE) return;
+  FirstFault = fault;
+  FirstFaultReport = report;
+}
+
+void DATABASE::DeliverReport(DB_FAULT fault) {
+  NoteFault(fault, ErrorText);
+  const bool logOnly = fault == DB_FAULT::TRANSACTION_LOST || (FaultsToldByCaller && fault != DB_FAULT::NONE);
+  Deliver(ErrorText, logOnly);
+}
+
+void DATABASE::ClearFaults() {
+  FirstFault = DB_FAULT::NONE;
+  FirstFaultReport.clear();
+}
+
+bool DATABASE::IsTransactionLost() const { return Link && Link->IsTransactionLost(); }
+
+bool DATABASE::InTransaction() const { return Link && Link->InTransaction(); }
+
+DB_FAULT_SCOPE::DB_FAULT_SCOPE(DATABASE &db, bool toldByCaller) : Db(db), WasTold(db.GetFaultsToldByCaller()) {
+  Db.ClearFaults();
+  if (toldByCaller) Db.SetFaultsToldByCaller(true);
+}
+
+DB_FAULT_SCOPE::~DB_FAULT_SCOPE() { Db.SetFaultsToldByCaller(WasTold); }
 
 bool DATABASE::Checked(bool ok, const DB_FAILURE &failure, const QString &tag) {
   if (ok) {

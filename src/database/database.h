@@ -150,6 +150,27 @@ class DATABASE {
 
   const QString &GetErrorText() const { return ErrorText; }
   int GetNativeError() const { return NativeError; }
+
+  // Faults of the database as a whole (db_backend.h). The first one reported since ClearFaults,
+  // with its report, stays until cleared: a unit of work clears them when it begins and ends at
+  // the first (DB_FAULT_SCOPE), whatever its statements did after.
+  DB_FAULT GetFirstFault() const { return FirstFault; }
+  // The fault of the last failure (NONE once a statement has succeeded since).
+  DB_FAULT GetLastFault() const { return LastFault; }
+  const QString &GetFirstFaultReport() const { return FirstFaultReport; }
+  void ClearFaults();
+  // Whether the database rolled back a transaction the program still counts on: every statement
+  // but the transaction's end is refused until then.
+  bool IsTransactionLost() const;
+  // Whether a transaction is open on the connection.
+  bool InTransaction() const;
+  // While set, a report of a fault of the database as a whole is for the log only: the unit of
+  // work that set it tells the user itself, once. A report that only follows from an earlier
+  // fault (TRANSACTION_LOST) is always for the log only. Asked by the error display while it
+  // handles a report (IsReportForLogOnly, on the reporting thread).
+  void SetFaultsToldByCaller(bool told) { FaultsToldByCaller = told; }
+  bool GetFaultsToldByCaller() const { return FaultsToldByCaller; }
+  bool IsReportForLogOnly() const { return DeliveringForLogOnly; }
   // Decodes text read from this connection (UTF-8, or code page 1252 with the flag off). Every
   // stored character comes back, a leading U+FEFF too.
   QString DecodeText(QByteArrayView bytes) const;
@@ -178,7 +199,13 @@ class DATABASE {
   // Reports the failure under the tag unless `ok`; returns `ok` (the error text emptied on success).
   bool Checked(bool ok, const DB_FAILURE &failure, const QString &tag);
   static DB_FAILURE NotOpen();
-  void Deliver(const QString &errorText);
+  // Keeps the fault as the first one since ClearFaults unless one is kept already.
+  void NoteFault(DB_FAULT fault, const QString &report);
+  // Delivers ErrorText, the report of a failure with this fault (noted as the first fault).
+  void DeliverReport(DB_FAULT fault);
+  void Deliver(const QString &errorText, bool logOnly);
+  // Hands one report to OnError, telling the error display whether it is for the log only.
+  void DeliverNow(const QString &errorText, bool logOnly);
   void ClearError();
   QString Masked(const QString &text) const;
 
@@ -203,5 +230,30 @@ class DATABASE {
   int LockDepth = 0;
   // Threads waiting in Lock (the release wakes them only when there are any).
   int LockWaiters = 0;
-  std::vector<QString> HeldReports;
+  std::vector<std::pair<QString, bool>> HeldReports;
+
+  DB_FAULT FirstFault = DB_FAULT::NONE;
+  DB_FAULT LastFault = DB_FAULT::NONE;
+  QString FirstFaultReport;
+  bool FaultsToldByCaller = false;
+  bool DeliveringForLogOnly = false;
+};
+
+// One unit of work on a connection that ends at the first fault of the database as a whole and
+// tells the user itself what became of it: the connection's faults are cleared when it begins;
+// with `toldByCaller`, while it lasts, such faults go to the log and not to a box of their own.
+// On the connection's thread, on the stack.
+class DB_FAULT_SCOPE {
+ public:
+  explicit DB_FAULT_SCOPE(DATABASE &db, bool toldByCaller = true);
+  ~DB_FAULT_SCOPE();
+  DB_FAULT_SCOPE(const DB_FAULT_SCOPE &) = delete;
+  DB_FAULT_SCOPE &operator=(const DB_FAULT_SCOPE &) = delete;
+  // The first fault since the scope began (NONE: none).
+  DB_FAULT Fault() const { return Db.GetFirstFault(); }
+  bool Failed() const { return Fault() != DB_FAULT::NONE; }
+
+ private:
+  DATABASE &Db;
+  bool WasTold;
 };

@@ -59,6 +59,8 @@ bool DATABASE::Run(RUN &run) {
   for (int attempt = 1;; ++attempt) {
     if (RunOnce(run)) break;
     if (run.Form == RUN::EXECUTE && SuppressNextReport) {
+      // Not told, but a fault of the whole database still ends the unit of work.
+      NoteFault(run.Answer.Failure.Fault, run.Answer.Failure.Message);
       SuppressNextReport = false;
       return false;
     }
@@ -67,13 +69,14 @@ bool DATABASE::Run(RUN &run) {
     const bool heldBack =
         RetryOnLock && DIALECT::IsLockTimeout(ConnectionDialect, NativeError, run.Answer.Failure.State);
     if (heldBack && run.Retries() && attempt < MAX_RUNS) continue;
-    if (heldBack) Deliver(ErrorText);
+    if (heldBack) DeliverReport(run.Answer.Failure.Fault);
     if (clearsSuppress) SuppressNextReport = false;
     return false;
   }
   if (run.RowCount) *run.RowCount = int32_t(run.Answer.RowCount);
   if (run.Answer.RowCountFailed) ReportError(run.Answer.RowCountFailure, run.Tag);
-  if (run.Commit) CommitTransaction(run.Tag);
+  // A statement run in autocommit mode is kept already: only an open transaction is committed.
+  if (run.Commit && (InTransaction() || IsTransactionLost())) CommitTransaction(run.Tag);
   if (!run.Answer.RowCountFailed) ClearError();
   if (clearsSuppress) SuppressNextReport = false;
   return true;

@@ -6,6 +6,7 @@
 // RECORDSET and PREPARED_STATEMENT talk to it: nothing above src/database knows which one a
 // connection has. A connection and its cursors are used by one thread at a time (the
 // connection's lock and the pool see to it).
+#include "database/db_fault.h"
 #include "database/sql_dialect.h"
 #include "foundation/win_types.h"
 
@@ -27,6 +28,7 @@ struct DB_FAILURE {
   int ReturnCode = -1;
   QString Message;
   QString State;
+  DB_FAULT Fault = DB_FAULT::NONE;
   static DB_FAILURE Of(const QString &message, int returnCode = -1) {
     DB_FAILURE f;
     f.ReturnCode = returnCode;
@@ -126,9 +128,16 @@ class DB_CONNECTION {
   // run.Failure when it failed.
   virtual bool Run(DB_RUN &run) = 0;
   // Transactions as ODBC's autocommit switch has them: off begins one, EndTransaction commits or
-  // rolls it back.
+  // rolls it back. Ending a transaction when none is open is a failure (TRANSACTION_LOST), also
+  // when the database rolled it back by itself after an earlier fault.
   virtual bool SetAutocommit(bool on, DB_FAILURE &failure) = 0;
   virtual bool EndTransaction(bool commit, DB_FAILURE &failure) = 0;
+  // Whether the database rolled a transaction back by itself (a full disk, an I/O error) while
+  // the program still counts on it: until the program ends it (commit, rollback, or a new begin),
+  // every statement is refused, so that no later write commits on its own.
+  virtual bool IsTransactionLost() const { return false; }
+  // Whether a transaction is open on the connection.
+  virtual bool InTransaction() const = 0;
   // Statements longer than this many seconds are stopped (0: never).
   virtual void SetQueryTimeout(int seconds) = 0;
   // What the connection reaches: the server's name, or the SQLite file.
@@ -147,6 +156,12 @@ std::unique_ptr<DB_CONNECTION> Open(const QString &connectString, int loginTimeo
 
 // Whether the connect string takes the SQLite back end.
 bool IsSqlite(const QString &connectString);
+
+// The fault of a PostgreSQL (or other ODBC) failure from its SQLSTATEs ("State:53100,...").
+DB_FAULT FaultOfSqlState(const QString &state);
+// The fault of an SQLite result code (primary or extended).
+DB_FAULT FaultOfSqliteCode(int resultCode);
+
 
 // UTF-8 decoded into `text` (replacing its content) as QString::fromUtf8 decodes it, except that a
 // leading byte-order mark stays a character (U+FEFF): invalid bytes become U+FFFD, NUL bytes stay.

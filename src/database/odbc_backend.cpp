@@ -45,6 +45,7 @@ DB_FAILURE FromDiagnostics(SQLRETURN rc, SQLHDBC connection, SQLHSTMT statement)
     f.Message += message.mid(origin) + QLatin1Char('\n');
     f.State += WFormat("State:%s,Native:%ld,Origin:%s\n", FromDriver(state, 5), native, message.left(origin));
   }
+  f.Fault = DB_BACKEND::FaultOfSqlState(f.State);
   if (f.Message.isEmpty()) {
     f.Message = rc == SQL_INVALID_HANDLE ? QStringLiteral("Invalid handle: the connection is not open")
                 : rc == SQL_NO_DATA      ? QStringLiteral("The value of this column was read already")
@@ -329,17 +330,29 @@ class ODBC_CONNECTION final : public DB_CONNECTION {
   bool SetAutocommit(bool on, DB_FAILURE &failure) override {
     const SQLRETURN rc = ODBC::Api().SetConnectAttr(
         Connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
-    if (ODBC::Succeeded(rc)) return true;
+    if (ODBC::Succeeded(rc)) {
+      ManualCommit = !on;
+      return true;
+    }
     failure = FromDiagnostics(rc, Connection, SQL_NULL_HSTMT);
     return false;
   }
 
   bool EndTransaction(bool commit, DB_FAILURE &failure) override {
+    // In autocommit mode the driver answers an end of transaction with success: a commit asked
+    // for there keeps nothing that was not kept already, and must not say it did.
+    if (!ManualCommit) {
+      failure = DB_FAILURE::Of(QStringLiteral("No transaction is open"));
+      failure.State = QStringLiteral("State:25000,Native:0,Origin:[ODBC]");
+      return false;
+    }
     const SQLRETURN rc = ODBC::Api().EndTran(SQL_HANDLE_DBC, Connection, commit ? SQL_COMMIT : SQL_ROLLBACK);
     if (ODBC::Succeeded(rc)) return true;
     failure = FromDiagnostics(rc, Connection, SQL_NULL_HSTMT);
     return false;
   }
+
+  bool InTransaction() const override { return ManualCommit; }
 
   bool Run(DB_RUN &run) override {
     SQLHSTMT handle = SQL_NULL_HSTMT;
@@ -500,6 +513,8 @@ class ODBC_CONNECTION final : public DB_CONNECTION {
   SQLHSTMT SpareStatement = SQL_NULL_HSTMT;
   int SpareTimeout = -1;
   QByteArray StatementText;
+  // Autocommit switched off: a transaction is open (ODBC begins the next one at once).
+  bool ManualCommit = false;
 };
 
 }  // namespace

@@ -338,8 +338,10 @@ bool RECORDSET::GetFieldText(int index, QString &value, bool trim) {
     return false;
   }
   Db.DecodeTextInto(bytes.Bytes, value);
+  // As in the UTF-8 read: an empty text reads like NULL.
+  const bool any = !value.isEmpty();
   if (trim) TrimRight(value);
-  return true;
+  return any;
 }
 
 bool RECORDSET::GetFieldChar(int index, char16_t &value) {

@@ -4,8 +4,11 @@
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "database/system_parameters.h"
+#include "database/transaction_scope.h"
 #include "foundation/app_services.h"
 #include "foundation/cruntime.h"
+
+#include <functional>
 
 namespace {
 
@@ -34,62 +37,66 @@ const char16_t *const ANSI_COLUMNS[][2] = {
 };
 
 // Version 3: the last test taken from each bench tester moves from LAST_TEST_<serial>
-// parameters into Test_Devices rows.
-void MoveLastTestParameters() {
+// parameters into Test_Devices rows, written on `writer` (within the step's transaction).
+bool MoveLastTestParameters(DATABASE &writer) {
   POOLED_CONNECTION reader;
   RECORDSET rs(*reader, false);
   if (!rs.OpenForwardOnly(u"select name,value from system_parameters where name like 'LAST_TEST_%'"_qs,
                           QStringLiteral("APP-14")))
-    return;
-  while (!rs.IsEOF()) {
+    return false;
+  bool ok = true;
+  while (ok && !rs.IsEOF()) {
     QString name, value;
     rs.ReadRow(0, &name, &value);
     const int32_t last = CRT::WToI(value);
     if (last > 0) {
       const QString serial = name.mid(10);
-      POOLED_CONNECTION writer;
-      QUERY_OSTRSTREAM update(writer->Dialect());
+      QUERY_OSTRSTREAM update(writer.Dialect());
       update << "update test_devices set last_test_id=" << last << " where serial_Number=" << Quote << serial
              << " and model='Z-Rig'";
       int32_t rows = 0;
-      writer->ExecuteRowCount(update, rows, QStringLiteral("APP-16"));
-      if (rows == 0) {
-        QUERY_OSTRSTREAM insert(writer->Dialect());
+      ok = writer.ExecuteRowCount(update, rows, QStringLiteral("APP-16"));
+      if (ok && rows == 0) {
+        QUERY_OSTRSTREAM insert(writer.Dialect());
         insert << "insert into test_devices(serial_number,model,last_test_id) values(" << Quote << serial
                << ",'Z-Rig'," << last << ")";
-        writer->Execute(insert, QStringLiteral("APP-18"));
+        ok = writer.Execute(insert, QStringLiteral("APP-18"));
       }
     }
     rs.MoveNext();
   }
   rs.Close();
+  return ok;
 }
 
-void CheckTestDeviceModels() {
+// The models are replaced together with their mark, or not at all: a delete kept without its
+// inserts would leave no tester model.
+bool CheckTestDeviceModels(DATABASE &writer) {
   QString checked;
   GetSystemParameter(QStringLiteral("CHECKED_MODELS"), checked);
-  if (checked == u"Y2"_qs) return;
-  POOLED_CONNECTION db;
+  if (checked == u"Y2"_qs) return true;
+  TRANSACTION_SCOPE scope(writer, QStringLiteral("APP-21C"));
+  if (!scope.IsOpen()) return false;
   int32_t flag = 0;
-  db->QueryLong(u"select 1 where exists(select * from test_device_models where device_accuracy is null)"_qs, flag,
+  writer.QueryLong(u"select 1 where exists(select * from test_device_models where device_accuracy is null)"_qs, flag,
                 QStringLiteral("APP-21"));
   if (flag != 0) {
-    db->Execute(u"delete from test_device_models"_qs, QStringLiteral("APP-21A"));
+    if (!writer.Execute(u"delete from test_device_models"_qs, QStringLiteral("APP-21A"))) return false;
     flag = 0;
   } else {
-    db->QueryLong(u"select 1 where exists(select * from test_device_models)"_qs, flag, QStringLiteral("APP-21B"));
+    writer.QueryLong(u"select 1 where exists(select * from test_device_models)"_qs, flag, QStringLiteral("APP-21B"));
   }
-  if (flag != 0) return;
+  if (flag != 0) return true;
   if (const TEST_DEVICE_MODEL *model = GetBuiltInTestDeviceModels()) {
     for (; model->Name; ++model) {
-      QUERY_OSTRSTREAM q(db->Dialect());
+      QUERY_OSTRSTREAM q(writer.Dialect());
       q << "insert into test_device_models(name,device_accuracy,Device_Uncertainty,Transducer_Uncertainty) values("
         << Quote << QString::fromUtf16(model->Name) << "," << model->DeviceAccuracy << ","
         << model->DeviceUncertainty << "," << model->TransducerUncertainty << ")";
-      db->Execute(q, QStringLiteral("APP-22"));
+      if (!writer.Execute(q, QStringLiteral("APP-22"))) return false;
     }
   }
-  SetSystemParameter(QStringLiteral("CHECKED_MODELS"), QStringLiteral("Y2"));
+  return SetSystemParameter(writer, QStringLiteral("CHECKED_MODELS"), QStringLiteral("Y2")) && scope.Commit();
 }
 
 }  // namespace
@@ -101,52 +108,69 @@ const TEST_DEVICE_MODEL *GetBuiltInTestDeviceModels() {
   return nullptr;
 }
 
-void ConvertAnsiColumn(const QString &table, const QString &column, const QString &keyColumn) {
+bool ConvertAnsiColumn(DATABASE &writer, const QString &table, const QString &column, const QString &keyColumn) {
   POOLED_CONNECTION reader;
-  POOLED_CONNECTION writer;
   // Read the stored bytes as code page 1252; the writer stores proper (UTF-8) text again.
   reader->SetUtf8(false);
+  bool ok = false;
   {
     RECORDSET rs(*reader, false);
     QUERY_OSTRSTREAM select;
     select << "select " << SqlText(keyColumn) << "," << SqlText(column) << " from " << SqlText(table);
     if (rs.OpenForwardOnly(select, QStringLiteral("APP-10"))) {
-      while (!rs.IsEOF()) {
+      ok = true;
+      while (ok && !rs.IsEOF()) {
         int32_t key = 0;
         QString text;
         rs.ReadRow(0, &key, &text);
-        QUERY_OSTRSTREAM update(writer->Dialect());
+        QUERY_OSTRSTREAM update(writer.Dialect());
         update << "update " << SqlText(table) << " set " << SqlText(column) << "=" << Quote << text << " where "
                << SqlText(keyColumn) << "=" << key;
-        writer->Execute(update, QStringLiteral("APP-11"));
+        ok = writer.Execute(update, QStringLiteral("APP-11"));
         rs.MoveNext();
       }
       rs.Close();
     }
   }
   reader->SetUtf8(true);
+  return ok;
 }
 
-void UpgradeDatabase() {
+bool UpgradeDatabase(DB_FAULT *fault) {
+  if (fault) *fault = DB_FAULT::NONE;
   int32_t version = 0;
   GetSystemParameterLong(QStringLiteral("DBVERSION"), version);
   HOURGLASS wait;
-  if (version < 2) {
-    for (const auto &c : ANSI_COLUMNS)
-      ConvertAnsiColumn(QString::fromUtf16(c[0]), QString::fromUtf16(c[1]), QStringLiteral("id"));
-    SetSystemParameterLong(QStringLiteral("DBVERSION"), 2);
-  }
-  if (version < 3) {
-    MoveLastTestParameters();
-    SetSystemParameterLong(QStringLiteral("DBVERSION"), 3);
-  }
-  if (version < 4) {
-    POOLED_CONNECTION db;
-    db->Execute(u"update tests set ISO_Test_PercentageF=ISO_Test_Percentage where ISO_Test_PercentageF is null"_qs,
-                QStringLiteral("APP-20"));
-    SetSystemParameterLong(QStringLiteral("DBVERSION"), 4);
-  }
-  CheckTestDeviceModels();
+  POOLED_CONNECTION writer;
+  writer->ClearFaults();
+  // Each version's changes and its DBVERSION are one transaction: a step that fails part way
+  // keeps nothing and the version stays, so the next start does it again whole; the steps after
+  // it wait for it.
+  const auto step = [&](int32_t to, const std::function<bool()> &changes) {
+    if (version >= to) return true;
+    TRANSACTION_SCOPE scope(*writer, QStringLiteral("APP-19"));
+    if (!scope.IsOpen() || !changes() || !SetSystemParameterLong(*writer, QStringLiteral("DBVERSION"), to) ||
+        !scope.Commit())
+      return false;
+    version = to;
+    return true;
+  };
+  bool ok = step(2, [&] {
+    for (const auto &c : ANSI_COLUMNS) {
+      if (!ConvertAnsiColumn(*writer, QString::fromUtf16(c[0]), QString::fromUtf16(c[1]), QStringLiteral("id")))
+        return false;
+    }
+    return true;
+  });
+  ok = ok && step(3, [&] { return MoveLastTestParameters(*writer); });
+  ok = ok && step(4, [&] {
+    return writer->Execute(
+        u"update tests set ISO_Test_PercentageF=ISO_Test_Percentage where ISO_Test_PercentageF is null"_qs,
+        QStringLiteral("APP-20"));
+  });
+  ok = ok && CheckTestDeviceModels(*writer);
+  if (fault) *fault = writer->GetFirstFault();
+  return ok;
 }
 
 QStringList DuplicateCertificateNumbers() {

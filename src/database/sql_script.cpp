@@ -95,11 +95,16 @@ QStringList SplitStatements(const QString &text) {
   return statements;
 }
 
-void RunScriptText(DATABASE &db, const QString &text, bool report) {
+bool RunScriptText(DATABASE &db, const QString &text, bool report) {
+  db.ClearFaults();
   for (const QString &statement : SplitStatements(text)) {
     db.SetSuppressNextReport(!report);
-    db.Execute(statement, "DATABASE-3B");
+    // A statement may fail for its own sake (what it makes exists already); the database failing
+    // as a whole (a full disk, a read-only file) would fail every statement after it, and a
+    // trigger dropped to be made again would stay dropped: the script ends there.
+    if (!db.Execute(statement, "DATABASE-3B") && db.GetFirstFault() != DB_FAULT::NONE) return false;
   }
+  return true;
 }
 
 }  // namespace SQL_SCRIPT
@@ -110,6 +115,5 @@ bool RunSqlScriptResource(DATABASE &db, uint16_t resourceId, bool report) {
   if (!SQL_SCRIPT::LoadResourceText(QStringLiteral("SQL"), resourceId, db.Dialect(), text)) {
     return false;
   }
-  SQL_SCRIPT::RunScriptText(db, text, report);
-  return true;
+  return SQL_SCRIPT::RunScriptText(db, text, report);
 }

@@ -31,11 +31,13 @@ QStringList SplitStatements(const QString &text);
 
 // Runs every statement of the text on the connection under tag "DATABASE-3B"; with `report`
 // false a failing statement is passed over without a report. Statements containing an SQL
-// comment are refused and reported either way.
-void RunScriptText(DATABASE &db, const QString &text, bool report);
+// comment are refused and reported either way. A fault of the database as a whole (a full disk,
+// a read-only file: DATABASE::GetFirstFault) ends the script at once: false.
+bool RunScriptText(DATABASE &db, const QString &text, bool report);
 
 }  // namespace SQL_SCRIPT
 
-// Runs the "SQL" resource with this id, in the connection's dialect; false only when there is
-// no such resource, true whatever the statements did.
+// Runs the "SQL" resource with this id, in the connection's dialect; false when there is no such
+// resource or a fault of the database as a whole ended it (GetFirstFault tells which), true
+// whatever the statements did else.
 bool RunSqlScriptResource(DATABASE &db, uint16_t resourceId, bool report = false);

@@ -45,10 +45,34 @@ DB_FAILURE FailureOf(sqlite3 *db, int resultCode) {
   f.State = QStringLiteral("State:%1,Native:%2,Origin:[SQLite]")
                 .arg(primary == SQLITE_CONSTRAINT ? QStringLiteral("23000") : QStringLiteral("HY000"))
                 .arg(primary);
+  f.Fault = DB_BACKEND::FaultOfSqliteCode(resultCode);
   return f;
 }
 
 }  // namespace SQLITE_BACKEND
+
+DB_FAULT DB_BACKEND::FaultOfSqliteCode(int resultCode) {
+  switch (resultCode & 0xFF) {
+    case SQLITE_FULL:
+      return DB_FAULT::DISK_FULL;
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+      return DB_FAULT::IO_ERROR;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+      return DB_FAULT::READ_ONLY;
+    case SQLITE_NOMEM:
+      return DB_FAULT::NO_MEMORY;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return DB_FAULT::LOCKED;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return DB_FAULT::CORRUPT;
+    default:
+      return DB_FAULT::NONE;
+  }
+}
 
 namespace {
 
@@ -426,6 +450,52 @@ class SQLITE_LINK {
     return FailureOf(Db, rc);
   }
 
+  // The transaction the program counts on, and whether the database rolled it back by itself.
+  // Start is asked before a statement runs: false (with the failure) while the transaction is
+  // lost, unless the statement ends it (or begins a new one), which ends the lost state.
+  // Failed is told after a statement failed; Done after one finished.
+  enum class ENDING { NONE, BEGINS, ENDS };
+  bool Start(ENDING ending, DB_FAILURE &failure) {
+    if (Lost) {
+      if (ending == ENDING::NONE) {
+        failure = LostFailure();
+        return false;
+      }
+      Lost = false;
+      if (ending == ENDING::ENDS) {
+        failure = LostFailure();
+        return false;
+      }
+    }
+    TransactionOpen = !Lite().get_autocommit(Db);
+    return true;
+  }
+  void Failed() {
+    const bool open = !Lite().get_autocommit(Db);
+    if (TransactionOpen && !open) Lost = true;
+    TransactionOpen = open;
+  }
+  void Done() { TransactionOpen = !Lite().get_autocommit(Db); }
+  bool IsLost() const { return Lost; }
+  static DB_FAILURE LostFailure() {
+    DB_FAILURE f = Invalid("25000", "No transaction is open: the database rolled it back after an earlier failure");
+    f.Fault = DB_FAULT::TRANSACTION_LOST;
+    return f;
+  }
+  // Whether a statement text begins or ends a transaction as a whole (not a savepoint's).
+  static ENDING EndingOf(QStringView text) {
+    text = text.trimmed();
+    // Most statements are no such words at all.
+    if (text.size() > 40 || text.isEmpty()) return ENDING::NONE;
+    const QString words = text.toString().toLower().simplified().remove(u';').trimmed();
+    static const QStringList ends{QStringLiteral("commit"), QStringLiteral("end"), QStringLiteral("rollback"),
+                                  QStringLiteral("commit transaction"), QStringLiteral("end transaction"),
+                                  QStringLiteral("rollback transaction")};
+    if (ends.contains(words)) return ENDING::ENDS;
+    if (words == u"begin" || words.startsWith(u"begin ")) return ENDING::BEGINS;
+    return ENDING::NONE;
+  }
+
   // Prepares the first statement of the text at `from`; `tail` gets where the next one starts.
   int PrepareUtf8(const char *from, const char *end, sqlite3_stmt *&st, const char *&tail) {
     st = nullptr;
@@ -446,6 +516,8 @@ class SQLITE_LINK {
   }
 
   std::vector<SQLITE_CURSOR *> Active;
+  bool TransactionOpen = false;
+  bool Lost = false;
   int TimeoutSeconds = 0;
   std::chrono::steady_clock::time_point Deadline;
   bool TimedOut = false;
@@ -636,6 +708,7 @@ class SQLITE_CURSOR final : public DB_CURSOR {
       rows->Failure = Link->Failure(rc);
     }
     Lite().reset(Stmt);
+    if (rc != SQLITE_DONE) Link->Failed();
     Link->Unregister(this);
     Running = false;
     Ahead = std::move(rows);
@@ -663,6 +736,12 @@ class SQLITE_CURSOR final : public DB_CURSOR {
 
   DB_STEP First() {
     Link->Settle(this);
+    DB_FAILURE refused;
+    if (!Link->Start(SQLITE_LINK::ENDING::NONE, refused)) {
+      Fail(refused);
+      Lite().reset(Stmt);
+      return DB_STEP::FAILED;
+    }
     Link->StartClock();
     return Step();
   }
@@ -682,9 +761,13 @@ class SQLITE_CURSOR final : public DB_CURSOR {
       Link->Unregister(this);
       Running = false;
     }
-    if (rc == SQLITE_DONE) return DB_STEP::END;
+    if (rc == SQLITE_DONE) {
+      Link->Done();
+      return DB_STEP::END;
+    }
     Fail(Link->Failure(rc));
     Lite().reset(Stmt);
+    Link->Failed();
     return DB_STEP::FAILED;
   }
 
@@ -812,6 +895,7 @@ class SQLITE_CONNECTION final : public DB_CONNECTION {
     Link->StartClock();
     const SQLITE_CALLS &lite = Lite();
     sqlite3 *db = Link->Db;
+    if (!Link->Start(SQLITE_LINK::EndingOf(run.Statement), run.Failure)) return false;
     const char *text = Link->Encode(run.Statement);
     const char *end = text + Link->Text.size();
     const int64_t changesBefore = run.WantRowCount ? lite.total_changes64(db) : 0;
@@ -823,6 +907,7 @@ class SQLITE_CONNECTION final : public DB_CONNECTION {
       p = tail;
       if (rc != SQLITE_OK) {
         run.Failure = Link->Failure(rc);
+        Link->Failed();
         return false;
       }
       if (!st) continue;
@@ -840,9 +925,11 @@ class SQLITE_CONNECTION final : public DB_CONNECTION {
       if (rc != SQLITE_DONE) {
         run.Failure = Link->Failure(rc);
         lite.finalize(st);
+        Link->Failed();
         return false;
       }
       lite.finalize(st);
+      Link->Done();
     }
     if (run.WantRowCount) run.RowCount = lite.total_changes64(db) != changesBefore ? lite.changes64(db) : 0;
     return true;
@@ -857,13 +944,26 @@ class SQLITE_CONNECTION final : public DB_CONNECTION {
   }
 
   bool EndTransaction(bool commit, DB_FAILURE &failure) override {
-    if (Lite().get_autocommit(Link->Db)) return true;
+    if (Lite().get_autocommit(Link->Db)) {
+      // Nothing to end: never begun, or rolled back by the database itself after a fault (a full
+      // disk, an I/O error). Either way nothing was kept, and a commit must not say otherwise.
+      DB_FAILURE ignored;
+      if (!Link->Start(SQLITE_LINK::ENDING::ENDS, ignored)) {
+        failure = ignored;
+        return false;
+      }
+      failure = Invalid("25000", "No transaction is open");
+      return false;
+    }
     if (commit && Statement("commit", failure)) return true;
     // A commit that failed leaves the transaction open: it is rolled back, as the driver did.
     DB_FAILURE ignored;
     const bool rolledBack = Statement("rollback", commit ? ignored : failure);
     return !commit && rolledBack;
   }
+
+  bool IsTransactionLost() const override { return Link->IsLost(); }
+  bool InTransaction() const override { return !Lite().get_autocommit(Link->Db); }
 
  private:
   void ReadValue(sqlite3_stmt *st, DB_RUN &run) {
@@ -903,13 +1003,18 @@ class SQLITE_CONNECTION final : public DB_CONNECTION {
 
   bool Statement(const char *sql, DB_FAILURE &failure) {
     Link->Settle(nullptr);
+    if (!Link->Start(SQLITE_LINK::EndingOf(QString::fromLatin1(sql)), failure)) return false;
     sqlite3_stmt *st = nullptr;
     const char *tail = nullptr;
     int rc = Link->PrepareUtf8(sql, sql + std::strlen(sql), st, tail);
     if (rc == SQLITE_OK) rc = Lite().step(st);
     if (st) Lite().finalize(st);
-    if (rc == SQLITE_DONE || rc == SQLITE_OK) return true;
+    if (rc == SQLITE_DONE || rc == SQLITE_OK) {
+      Link->Done();
+      return true;
+    }
     failure = Link->Failure(rc);
+    Link->Failed();
     return false;
   }
 

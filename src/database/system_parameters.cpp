@@ -102,6 +102,8 @@ bool SetSystemParameter(DATABASE &db, const QString &name, const QString &value)
   if (secret) db.SetSecretForNextStatement(value);
   const bool updated = db.ExecuteRowCount(update, rows, QStringLiteral("SYSPARAM-2"));
   if (updated && rows > 0) return true;
+  // The database failing as a whole is no missing row: the value is not written.
+  if (!updated && db.GetLastFault() != DB_FAULT::NONE) return false;
   QUERY_OSTRSTREAM insert(db.Dialect());
   insert << "insert into system_parameters(name,value) values(" << Quote << name << "," << Quote << value
          << ")";

@@ -1,6 +1,7 @@
 #include "instruments/list_processor.h"
 
 #include "database/connection_pool.h"
+#include "database/database.h"
 #include "database/query_ostrstream.h"
 #include "database/sql_dialect.h"
 #include "foundation/cp1252.h"
@@ -73,41 +74,48 @@ bool DATA_PROCESSOR::Run() {
   {
     POOLED_CONNECTION connection;
     DATABASE &db = *connection;
+    // One unit of work: a fault of the database as a whole ends it with nothing kept.
+    DB_FAULT_SCOPE faults(db, FaultsToldByCaller.load());
     const QString tag = StampTag() + u'T';
     if (!db.BeginTransaction(tag)) {
       report.Ok = false;
       report.FailedTag = tag;
-    } else if (MergeAll(db, report) && db.CommitTransaction(tag)) {
+    } else if (MergeAll(db, report) && EndList(db) && !faults.Failed() && db.CommitTransaction(tag)) {
       report.Changed = Changed;
     } else {
-      db.RollbackTransaction(tag);
+      // A failed commit has ended the transaction already: a rollback of none would be a second
+      // report of the same failure.
+      if (db.InTransaction() || db.IsTransactionLost()) db.RollbackTransaction(tag);
       report.Ok = false;
       if (report.FailedTag.isEmpty()) report.FailedTag = FailTag.isEmpty() ? tag : FailTag;
     }
+    report.Fault = faults.Fault();
+    if (report.Fault != DB_FAULT::NONE) report.Ok = false;
   }
-  if (report.Ok) {
-    SendBack.store(AnyUnseen());
-    // Every tester is to take the changed list again, except the one it came from: the marks are
-    // cleared first, then the sender is stamped.
-    if (report.Changed) ClearReceivedMarks(GetListReceivedMarks());
-    StampSender();
-  }
+  if (report.Ok) SendBack.store(AnyUnseen());
   QMutexLocker lock(&Lock);
   Report = report;
   return false;
 }
 
-void DATA_PROCESSOR::StampSender() {
+bool DATA_PROCESSOR::EndList(DATABASE &db) {
+  // Every tester is to take the changed list again, except the one it came from: the marks are
+  // cleared first, then the sender is stamped; both commit with the rows.
+  if (Changed && !ClearReceivedMarks(db, GetListReceivedMarks())) {
+    if (FailTag.isEmpty()) FailTag = StampTag() + u'M';
+    return false;
+  }
+  return StampSender(db);
+}
+
+bool DATA_PROCESSOR::StampSender(DATABASE &db) {
   const QString request = GetRequest();
-  if (request.isEmpty()) return;
-  POOLED_CONNECTION connection;
-  DATABASE &db = *connection;
+  if (request.isEmpty()) return true;
   QUERY_OSTRSTREAM stamp(db.Dialect());
   stamp << "update test_devices set " << SqlText(StampColumn()) << "=" << SqlText(Now(db))
         << " where serial_number=" << Quote << request << " and model="
         << SqlText(IsExtendedForm() ? QStringLiteral("'Z-RigXL'") : QStringLiteral("'Z-Rig'"));
-  // A stamp that fails leaves the list to be fetched again; the merge itself stands.
-  db.Execute(stamp, StampTag());
+  return Exec(db, stamp, StampTag());
 }
 
 bool DATA_PROCESSOR::MergeAll(DATABASE &db, LIST_MERGE_REPORT &report) {
@@ -116,7 +124,7 @@ bool DATA_PROCESSOR::MergeAll(DATABASE &db, LIST_MERGE_REPORT &report) {
     ~ENDED() { Processor.MergeEnded(); }
   } ended{*this};
   Reset();
-  if (!Load(db)) {
+  if (!Load(db) || db.GetFirstFault() != DB_FAULT::NONE) {
     report.FailedTag = FailTag;
     return false;
   }
@@ -126,17 +134,15 @@ bool DATA_PROCESSOR::MergeAll(DATABASE &db, LIST_MERGE_REPORT &report) {
       report.Cancelled = true;
       return false;
     }
-    switch (MergeLine(db, i + 1, lines[i])) {
-      case LINE_RESULT::Failed:
-        report.FailedLine = i + 1;
-        report.FailedTag = FailTag;
-        return false;
-      case LINE_RESULT::Skipped:
-        report.SkippedLines.append(i + 1);
-        break;
-      default:
-        break;
+    const LINE_RESULT result = MergeLine(db, i + 1, lines[i]);
+    // A read that met a fault of the database as a whole may have looked like no row: the line
+    // ends the merge whatever it answered.
+    if (result == LINE_RESULT::Failed || db.GetFirstFault() != DB_FAULT::NONE) {
+      report.FailedLine = i + 1;
+      report.FailedTag = FailTag;
+      return false;
     }
+    if (result == LINE_RESULT::Skipped) report.SkippedLines.append(i + 1);
   }
   return true;
 }

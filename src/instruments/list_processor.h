@@ -1,8 +1,9 @@
 #pragma once
 // DATA_PROCESSOR: the thread that merges one received or imported tester list into the database
-// (templates, targets or tools), each merge one transaction on a pooled connection of its own.
-// Owned by the link object (ZRIG_INTERFACE); started from the link or the user-interface thread,
-// runs on its own thread; its report and flags are read after the run has ended.
+// (templates, targets or tools), each merge one transaction on a pooled connection of its own:
+// the list's rows, the testers' received marks and the sender's stamp commit together or not at
+// all. Owned by the link object (ZRIG_INTERFACE); started from the link or the user-interface
+// thread, runs on its own thread; its report and flags are read after the run has ended.
 #include <QByteArrayView>
 #include <QList>
 #include <QMutex>
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <functional>
 
+#include "database/db_fault.h"
 #include "foundation/thread_for_mfc.h"
 
 class DATABASE;
@@ -23,12 +25,17 @@ struct LIST_MERGE_REPORT {
   QString FailedTag;
   QList<int> SkippedLines;  // lines that were not merged (bad fields)
   bool Changed = false;     // the table changed (committed)
+  // The database failed as a whole (a full disk, a read-only file, an I/O error): the merge
+  // ended at it with nothing kept. NONE when it did not.
+  DB_FAULT Fault = DB_FAULT::NONE;
 };
 
 // The application's "every tester's list counts as not received" for each list; installed at
-// start-up (tests install counters). Called after the merge's commit, on the merge thread.
+// start-up (tests install counters). Each runs on the connection it is given, inside the merge's
+// transaction (on the merge's thread), and answers whether its statement succeeded.
 struct LIST_RECEIVED_MARKS {
-  std::function<void()> ClearTemplates, ClearTargets, ClearTools, ClearTransducers;
+  using CLEAR = std::function<bool(DATABASE &)>;
+  CLEAR ClearTemplates, ClearTargets, ClearTools, ClearTransducers;
 };
 void SetListReceivedMarks(LIST_RECEIVED_MARKS marks);
 LIST_RECEIVED_MARKS GetListReceivedMarks();
@@ -51,6 +58,10 @@ class DATA_PROCESSOR : public THREAD_FOR_MFC {
   bool IsExtendedForm() const { return ExtendedForm.load(); }
   LIST_MERGE_REPORT GetReport() const;
   QString GetRequest() const;
+  // Whether the one who started the merge tells the user of a fault of the database as a whole
+  // itself (an import, which waits for the merge): its report then goes to the main log only.
+  // Otherwise (the link) the fault's own database error box is the one message. Set before Start.
+  void SetFaultsToldByCaller(bool told) { FaultsToldByCaller.store(told); }
 
  protected:
   enum class LINE_RESULT { Merged, Skipped, Blank, Failed };
@@ -65,7 +76,8 @@ class DATA_PROCESSOR : public THREAD_FOR_MFC {
   // "received_templates" and so on.
   virtual QString StampColumn() const = 0;
   virtual QString StampTag() const = 0;
-  virtual void ClearReceivedMarks(const LIST_RECEIVED_MARKS &marks) const = 0;
+  // On the merge's connection, in its transaction; false when the statement failed.
+  virtual bool ClearReceivedMarks(DATABASE &db, const LIST_RECEIVED_MARKS &marks) const = 0;
   virtual void Reset() = 0;
   // After the merge of a list, however it ended, before its connection is given back: the
   // statements prepared on it end here.
@@ -80,8 +92,10 @@ class DATA_PROCESSOR : public THREAD_FOR_MFC {
 
  private:
   bool MergeAll(DATABASE &db, LIST_MERGE_REPORT &report);
-  // After a committed merge: the sending tester's received stamp (none for an import).
-  void StampSender();
+  // After the last line, in the merge's transaction: the testers' received marks when the table
+  // changed, then the sending tester's received stamp (none for an import).
+  bool EndList(DATABASE &db);
+  bool StampSender(DATABASE &db);
 
   QString Text;
   QString Request;
@@ -89,4 +103,5 @@ class DATA_PROCESSOR : public THREAD_FOR_MFC {
   LIST_MERGE_REPORT Report;
   std::atomic<bool> SendBack{false};
   std::atomic<bool> ExtendedForm{false};
+  std::atomic<bool> FaultsToldByCaller{false};
 };

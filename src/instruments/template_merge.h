@@ -18,8 +18,8 @@ class TEMPLATE_PROCESSOR : public DATA_PROCESSOR {
   bool AnyUnseen() const override;
   QString StampColumn() const override { return QStringLiteral("received_templates"); }
   QString StampTag() const override { return QStringLiteral("ZRIGINT-49A"); }
-  void ClearReceivedMarks(const LIST_RECEIVED_MARKS &marks) const override {
-    if (marks.ClearTemplates) marks.ClearTemplates();
+  bool ClearReceivedMarks(DATABASE &db, const LIST_RECEIVED_MARKS &marks) const override {
+    return !marks.ClearTemplates || marks.ClearTemplates(db);
   }
   // Each merge starts in the plain form; a line of the extended form switches to it.
   void Reset() override {

@@ -32,8 +32,8 @@ class TOOL_PROCESSOR : public DATA_PROCESSOR {
   bool AnyUnseen() const override;
   QString StampColumn() const override { return QStringLiteral("received_tools"); }
   QString StampTag() const override { return QStringLiteral("ZRIGINT-73"); }
-  void ClearReceivedMarks(const LIST_RECEIVED_MARKS &marks) const override {
-    if (marks.ClearTools) marks.ClearTools();
+  bool ClearReceivedMarks(DATABASE &db, const LIST_RECEIVED_MARKS &marks) const override {
+    return !marks.ClearTools || marks.ClearTools(db);
   }
   void Reset() override;
   void MergeEnded() override { TemplateLookup.reset(); }
@@ -59,8 +59,8 @@ class TARGET_PROCESSOR : public DATA_PROCESSOR {
   bool AnyUnseen() const override;
   QString StampColumn() const override { return QStringLiteral("received_targets"); }
   QString StampTag() const override { return QStringLiteral("ZRIGINT-83"); }
-  void ClearReceivedMarks(const LIST_RECEIVED_MARKS &marks) const override {
-    if (marks.ClearTargets) marks.ClearTargets();
+  bool ClearReceivedMarks(DATABASE &db, const LIST_RECEIVED_MARKS &marks) const override {
+    return !marks.ClearTargets || marks.ClearTargets(db);
   }
   void Reset() override { Targets.clear(); }
 

@@ -3,6 +3,7 @@
 #include <QList>
 
 #include "database/connection_pool.h"
+#include "database/database.h"
 #include "database/query_ostrstream.h"
 #include "database/recordset.h"
 #include "database/sql_dialect.h"
@@ -79,23 +80,45 @@ void AppendValues(QUERY_OSTRSTREAM &q, const TRANSDUCER_DATA &r) {
     << QString(QChar(r.SupportsAngle)) << "," << r.PulsesPerRevolution;
 }
 
+// One statement of the merge. A statement the database refuses for its content is passed over
+// (PostgreSQL ends the whole transaction at a failed statement: there each runs in a savepoint);
+// the database failing as a whole fails the merge.
+bool MergeStatement(DATABASE &db, const QUERY_OSTRSTREAM &q, const QString &tag, bool &refused) {
+  const bool savepoint = db.Dialect() == SQL_DIALECT::POSTGRESQL;
+  const QString mark = QStringLiteral("ZRIGINT-30S");
+  if (savepoint && !db.Execute(QStringLiteral("savepoint zrig_transducer"), mark)) return false;
+  if (db.Execute(q, tag))
+    return !savepoint || db.Execute(QStringLiteral("release savepoint zrig_transducer"), mark);
+  if (db.GetFirstFault() != DB_FAULT::NONE) return false;
+  refused = true;
+  return !savepoint || (db.Execute(QStringLiteral("rollback to savepoint zrig_transducer"), mark) &&
+                        db.Execute(QStringLiteral("release savepoint zrig_transducer"), mark));
+}
+
 }  // namespace
 
-bool ZRIG_INTERFACE::OnTransducersReceived(const char *data, int32_t length, bool &done) {
-  done = false;
-  if (length > 0) return Gather(data, length);
-  done = true;
-  const bool refused = std::exchange(Refused, false);
-  const int32_t received = std::exchange(ReceivedLength, 0);
-  if (refused) return false;
+// The merge of one received list, as one transaction: rows, the testers' received marks and the
+// sender's stamp commit together or not at all.
+bool TRANSDUCER_MERGE::Run() {
+  POOLED_CONNECTION connection;
+  DATABASE &db = *connection;
+  // On the link's thread, which has no window: the fault's own database error box is the one
+  // message; what only follows from it goes to the log.
+  DB_FAULT_SCOPE faults(db, false);
+  const QString tag = QStringLiteral("ZRIGINT-30");
+  if (!db.BeginTransaction(tag)) return false;
+  if (MergeRows(db) && !faults.Failed() && db.CommitTransaction(tag)) return true;
+  if (db.InTransaction() || db.IsTransactionLost()) db.RollbackTransaction(tag);
+  SendList = false;
+  return false;
+}
 
-  POOLED_CONNECTION db;
+bool TRANSDUCER_MERGE::MergeRows(DATABASE &db) {
   QList<TRANSDUCER_DATA> stored;
-  ReadStored(*db, stored, false);
-  bool changed = false, failed = false;
-  const QStringList lines =
-      received > 0 ? ZRIG_LIST::SplitLines(QByteArrayView(Buffer.constData(), received)) : QStringList();
-  for (const QString &line : lines) {
+  // A table that cannot be read counts as empty; a database that failed ends the merge.
+  if (!ReadStored(db, stored, false) && db.GetFirstFault() != DB_FAULT::NONE) return false;
+  bool changed = false, refused = false;
+  for (const QString &line : Lines) {
     if (line.trimmed().isEmpty()) continue;
     const TRANSDUCER_DATA r = TRANSDUCER_DATA::FromRecord(TRANSDUCER_EDATA(QStringView(line)));
     // The serial column compares without case, so its row is found the same way.
@@ -106,7 +129,8 @@ bool ZRIG_INTERFACE::OnTransducersReceived(const char *data, int32_t length, boo
         break;
       }
     }
-    QUERY_OSTRSTREAM q(db->Dialect());
+    QUERY_OSTRSTREAM q(db.Dialect());
+    QString tag;
     if (match != nullptr) {
       match->Matched = true;
       if (!match->DiffersFrom(r)) continue;
@@ -115,35 +139,46 @@ bool ZRIG_INTERFACE::OnTransducersReceived(const char *data, int32_t length, boo
         << ",Supports_Angle_Measurement=" << Quote << QString(QChar(r.SupportsAngle))
         << ",Pulses_Per_Revolution=" << r.PulsesPerRevolution << " where Serial_Number=" << Quote
         << match->SerialNumber;
-      failed = !db->Execute(q, u"ZRIGINT-31"_qs) || failed;
+      tag = QStringLiteral("ZRIGINT-31");
     } else {
       q << "insert into transducers (Serial_Number,Model_Number,Capacity,Capacity_Units,Positive,Negative,"
            "Supports_Angle_Measurement,Pulses_Per_Revolution) values("
         << Quote << r.SerialNumber << "," << Quote << r.ModelNumber << ",";
       AppendValues(q, r);
       q << ")";
-      failed = !db->Execute(q, u"ZRIGINT-32"_qs) || failed;
+      tag = QStringLiteral("ZRIGINT-32");
     }
+    // The first failure of the database as a whole ends the merge at once.
+    if (!MergeStatement(db, q, tag, refused)) return false;
     changed = true;
   }
-  for (const TRANSDUCER_DATA &s : stored) {
-    if (!s.Matched) {
-      QueueCommand("E");
-      break;
-    }
-  }
+  for (const TRANSDUCER_DATA &s : stored) SendList = SendList || !s.Matched;
   if (changed) {
     const LIST_RECEIVED_MARKS marks = GetListReceivedMarks();
-    if (marks.ClearTransducers) marks.ClearTransducers();
+    if (marks.ClearTransducers && !marks.ClearTransducers(db)) return false;
   }
   // A list merged only in part is fetched again: the tester is stamped only after a clean merge.
-  if (!failed) {
-    QUERY_OSTRSTREAM stamp(db->Dialect());
-    stamp << "update test_devices set received_transducers=" << SqlText(DIALECT::CurrentTime(db->Dialect()))
-          << " where serial_number=" << Quote << CP1252::Decode(TesterSerial)
-          << " and model=" << SqlText(XL ? QStringLiteral("'Z-RigXL'") : QStringLiteral("'Z-Rig'"));
-    db->Execute(stamp, u"ZRIGINT-34"_qs);
-  }
+  if (refused) return true;
+  QUERY_OSTRSTREAM stamp(db.Dialect());
+  stamp << "update test_devices set received_transducers=" << SqlText(DIALECT::CurrentTime(db.Dialect()))
+        << " where serial_number=" << Quote << TesterSerial
+        << " and model=" << SqlText(Xl ? QStringLiteral("'Z-RigXL'") : QStringLiteral("'Z-Rig'"));
+  return db.Execute(stamp, QStringLiteral("ZRIGINT-34"));
+}
+
+bool ZRIG_INTERFACE::OnTransducersReceived(const char *data, int32_t length, bool &done) {
+  done = false;
+  if (length > 0) return Gather(data, length);
+  done = true;
+  const bool refused = std::exchange(Refused, false);
+  const int32_t received = std::exchange(ReceivedLength, 0);
+  if (refused) return false;
+  const QStringList lines =
+      received > 0 ? ZRIG_LIST::SplitLines(QByteArrayView(Buffer.constData(), received)) : QStringList();
+  TRANSDUCER_MERGE merge{lines, CP1252::Decode(TesterSerial), XL};
+  // The tester lacks transducers the database holds: the program's whole list follows the
+  // commands already queued. Not after a failed merge, whose list is fetched again.
+  if (merge.Run() && merge.SendList) QueueCommand("E");
   return true;
 }
 

@@ -43,6 +43,10 @@ DATA_PROCESSOR &ZRIG_INTERFACE::Processor(LIST_KIND kind) {
   return ToolProcessor;
 }
 
+void ZRIG_INTERFACE::SetMergeFaultsToldByCaller(bool told) {
+  for (LIST_KIND kind : {TEMPLATES, TARGETS, TOOLS}) Processor(kind).SetFaultsToldByCaller(told);
+}
+
 bool ZRIG_INTERFACE::OnTemplatesReceived(const char *data, int32_t length, bool &done, int32_t mode,
                                          const QByteArray &request) {
   return Receive(TEMPLATES, data, length, done, mode, request);

@@ -112,6 +112,9 @@ class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
   int32_t GetDataLength() const { return DataLength; }
 
   DATA_PROCESSOR &Processor(LIST_KIND kind);
+  // For an import that tells the user itself of a fault of the database as a whole in its merges
+  // (DATA_PROCESSOR::SetFaultsToldByCaller); the link's own merges leave that to the fault's box.
+  void SetMergeFaultsToldByCaller(bool told);
   TEMPLATE_PROCESSOR &GetTemplateProcessor() { return TemplateProcessor; }
   TARGET_PROCESSOR &GetTargetProcessor() { return TargetProcessor; }
   TOOL_PROCESSOR &GetToolProcessor() { return ToolProcessor; }

@@ -143,10 +143,14 @@ ZRIG_TEST_RECEIVER::STATEMENTS &ZRIG_TEST_RECEIVER::Statements() {
 
 // ---- runs and stored units ----
 
-ZRIG_TEST_RECEIVER::RUN::RUN(ZRIG_TEST_RECEIVER &receiver, bool oneTransaction) : Receiver(receiver) {
+ZRIG_TEST_RECEIVER::RUN::RUN(ZRIG_TEST_RECEIVER &receiver, bool oneTransaction, bool faultsToldByCaller)
+    : Receiver(receiver) {
   if (Receiver.RunConnection) return;
   Owner = true;
   Connection = GetPooledConnection();
+  WasToldByCaller = Connection->GetFaultsToldByCaller();
+  if (faultsToldByCaller) Connection->SetFaultsToldByCaller(true);
+  Connection->ClearFaults();
   Receiver.RunConnection = Connection;
   Receiver.ToolAdded = false;
   Receiver.RunState = RUN_STATE();
@@ -166,8 +170,11 @@ ZRIG_TEST_RECEIVER::RUN::~RUN() { End(); }
 bool ZRIG_TEST_RECEIVER::RUN::End() {
   if (!Owner) return true;
   Owner = false;
+  // After a fault of the database as a whole nothing of a run transaction may be kept: its
+  // statements since may have run on a transaction the database had already rolled back.
+  bool ok = Connection->GetFirstFault() == DB_FAULT::NONE;
   // The held last test id commits with the rows, or nothing of the run does.
-  bool ok = !Receiver.RunTransaction || Receiver.WriteHeldLastTestId();
+  if (ok && Receiver.RunTransaction) ok = Receiver.WriteHeldLastTestId();
   Receiver.Prepared.reset();
   if (Receiver.RunTransaction) {
     if (ok)
@@ -178,8 +185,7 @@ bool ZRIG_TEST_RECEIVER::RUN::End() {
   Receiver.RunState = RUN_STATE();
   Receiver.KnownTools.clear();
   Receiver.RunTransaction = false;
-  Receiver.RunConnection = nullptr;
-  ReleasePooledConnection(Connection);
+  Release();
   const bool toolAdded = Receiver.ToolAdded;
   Receiver.ToolAdded = false;
   // On a connection of the application's own, now that this run's writes are committed.
@@ -198,12 +204,24 @@ bool ZRIG_TEST_RECEIVER::RUN::Rollback() {
   Receiver.RunState = RUN_STATE();
   Receiver.KnownTools.clear();
   Receiver.RunTransaction = false;
-  Receiver.RunConnection = nullptr;
   Receiver.ToolAdded = false;
   Receiver.DropPendingGraph();
   Receiver.ResetCalibrationGroup();
-  ReleasePooledConnection(Connection);
+  Release();
   return transaction;
+}
+
+void ZRIG_TEST_RECEIVER::RUN::Release() {
+  EndFault = Connection->GetFirstFault();
+  Connection->SetFaultsToldByCaller(WasToldByCaller);
+  Receiver.RunConnection = nullptr;
+  ReleasePooledConnection(Connection);
+}
+
+bool ZRIG_TEST_RECEIVER::RUN::IsTransaction() const { return Owner && Receiver.RunTransaction; }
+
+DB_FAULT ZRIG_TEST_RECEIVER::RUN::Fault() const {
+  return Owner ? Connection->GetFirstFault() : EndFault;
 }
 
 ZRIG_TEST_RECEIVER::UNIT::UNIT(ZRIG_TEST_RECEIVER &receiver, bool keptWhenPartial) : Receiver(receiver) {
@@ -370,8 +388,10 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::HandleRecord(STRING_ARRAY &fields, bool i
   TOOL_INFO tool;
   if (!ReadTool(fields[3], tool)) return ZRIG_RECORD_RESULT::SAVE_FAILED;
   if (tool.RepeatCount == 0 && !StoreOpenGroup()) return ZRIG_RECORD_RESULT::SAVE_FAILED;
-  // A failed registration is reported; the test is stored all the same.
-  if (tool.Serial.isEmpty()) RegisterTool(fields[3]);
+  // A registration the database refuses is reported and the test is stored all the same; the
+  // database failing as a whole ends the run there.
+  if (tool.Serial.isEmpty() && !RegisterTool(fields[3]) && Db().GetFirstFault() != DB_FAULT::NONE)
+    return ZRIG_RECORD_RESULT::SAVE_FAILED;
   if (isGraph) return HandleGraphRecord(fields, testTime, id);
   Pad(fields, FIELD_COUNT);
   return HandleCalibrationRecord(fields, id, tool) ? ZRIG_RECORD_RESULT::TAKEN
@@ -406,7 +426,10 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::Refuse(int32_t id, const QString &reason,
 }
 
 bool ZRIG_TEST_RECEIVER::NotStored(const std::vector<int32_t> &ids, int32_t passId) {
-  if (!PassOverFailures) return false;
+  // Only a record the database refused for its content is passed over: when the database fails
+  // as a whole, every record after it would fail too (or, its transaction rolled back, commit
+  // on its own), so the run ends.
+  if (!PassOverFailures || Db().GetFirstFault() != DB_FAULT::NONE) return false;
   const QString reason = QStringLiteral("the database did not take it");
   for (const int32_t id : ids) {
     Log(WFormat("Test data not saved; zrigid=%d: %s", id, reason));

@@ -112,23 +112,37 @@ class ZRIG_TEST_RECEIVER {
   // at the end, together with the rows); otherwise each stored unit is a transaction of its own.
   // Without a RUN each call makes a run of its own. On the receiver's thread; runs do not nest
   // (an inner one changes nothing).
+  // A fault of the database as a whole (a full disk, a read-only file, an I/O error: DB_FAULT)
+  // ends the run at once: the record that met it is not passed over, and a run transaction keeps
+  // nothing. With faultsToldByCaller the fault's report goes to the log only: the caller tells
+  // the user (Fault()).
   class RUN {
    public:
-    explicit RUN(ZRIG_TEST_RECEIVER &receiver, bool oneTransaction = false);
+    explicit RUN(ZRIG_TEST_RECEIVER &receiver, bool oneTransaction = false, bool faultsToldByCaller = false);
     ~RUN();
     RUN(const RUN &) = delete;
     RUN &operator=(const RUN &) = delete;
     // Commits a run transaction, gives the connection back and then resets the testers' received
-    // tool lists when a tool was added. False when the commit failed. Called by the destructor.
+    // tool lists when a tool was added. False when the commit failed, or after a fault (a run
+    // transaction is then rolled back). Called by the destructor.
     bool End();
     // Rolls a run transaction back and gives the connection back (an import the user cancelled);
     // the pending curve and calibration group are dropped. False when the run was no transaction.
     bool Rollback();
+    // Whether the run's transaction began (a run asked to be one transaction that is not must
+    // store nothing).
+    bool IsTransaction() const;
+    // The first fault of the database as a whole met by the run (NONE: none), kept after End.
+    DB_FAULT Fault() const;
 
    private:
+    // Gives the connection back, the fault noted first.
+    void Release();
     ZRIG_TEST_RECEIVER &Receiver;
     VEXA_DATABASE *Connection = nullptr;
     bool Owner = false;
+    bool WasToldByCaller = false;
+    DB_FAULT EndFault = DB_FAULT::NONE;
   };
 
   // A record that was not stored although the run went on past it: refused for its contents

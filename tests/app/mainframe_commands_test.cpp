@@ -23,6 +23,7 @@
 #include "foundation/edition.h"
 #include "foundation/string_table.h"
 #include "ui/controls/msgbox_styles.h"
+#include "support/sqlite_faults.h"
 
 namespace {
 
@@ -165,6 +166,20 @@ TEST_F(FrameCommands, ReloadStandardTemplatesRestoresTheCatalogueAndKeepsTheUser
   EXPECT_EQ(Sql(u"select Description from tool_templates where Model_Number='VCW-60'"_qs), u"edited"_qs);
   for (const QString &m : Boxes.Messages) EXPECT_FALSE(m.endsWith(LoadString(135))) << m.toStdString();
   EXPECT_FALSE(Frame->IsInfoWindowOpen());
+
+  // The disk fills during the reload: nothing of it is kept, and one message says why (no raw
+  // database error box besides it).
+  Sql(u"drop trigger no_update"_qs);
+  Boxes.Messages.clear();
+  Boxes.DatabaseErrors.clear();
+  {
+    SQLITE_FAULT_INJECTION fault({SQLITE_FULL, 2, false, true, false});
+    Frame->RouteCommand(34031);
+  }
+  EXPECT_EQ(Sql(u"select Description from tool_templates where Model_Number='VCW-60'"_qs), u"edited"_qs);
+  EXPECT_TRUE(Boxes.DatabaseErrors.isEmpty()) << Boxes.DatabaseErrors.join(u'\n').toStdString();
+  ASSERT_EQ(Boxes.Messages.size(), 2) << Boxes.Messages.join(u'\n').toStdString();
+  EXPECT_TRUE(Boxes.Messages[1].contains(u"could not be reloaded: the disk is full"_qs)) << Boxes.Messages[1].toStdString();
 }
 
 TEST_F(FrameCommands, AutomaticSynchronisationAndTheReadIndex) {

@@ -1,15 +1,18 @@
 // Printing a certificate and stamping its print time, on SQLite and on the PostgreSQL test
 // server: to PDF and to the CUPS test queue, in a time zone far from UTC; a cancelled dialog, a
-// failed job and the printer "NONE" stamp nothing; missing and unreadable certificates print
-// nothing and say so. The database tools (sqlite3, psql) and date(1) are the oracles.
+// failed job and the printer "NONE" stamp nothing; a stamp the database fails as a whole is said
+// once; missing and unreadable certificates print nothing and say so. The database tools
+// (sqlite3, psql) and date(1) are the oracles.
 #include <cups/cups.h>
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QUuid>
 
+#include "cert_fault_support.h"
 #include "cert_test_fixture.h"
 #include "certificates/widgets/cal_cert_printing.h"
 #include "certificates/widgets/form_qt_printer_setup.h"
@@ -134,6 +137,45 @@ TEST_P(CertPrinting, MissingAndUnreadableCertificatesPrintNothing) {
   Oracle(u"alter table Certificate_Tests2_Gone rename to Certificate_Tests2"_qs);
   ExpectNotStamped(101);
   ExpectNotStamped(105);
+}
+
+// The print time cannot be stored because the database fails as a whole (a full disk, an I/O
+// error, a read-only database): the paper is out, so the output stands, but the certificate is
+// not shown printed, and the user reads one message that says both, never a raw database box.
+TEST_P(CertPrinting, AStampTheDatabaseFailsIsToldOnceAndNothingIsStamped) {
+  SORTED_REPORTS reports;
+  for (const STORAGE_FAULT &f : STORAGE_FAULTS) {
+    SCOPED_TRACE(f.Name);
+    Messages.clear();
+    SORTED_REPORTS::Clear();
+    CAL_CERT_FORM form;
+    form.LoadCertificate(105);
+    const QString pdf = Dir.filePath(QStringLiteral("105-%1.pdf").arg(int(f.Fault)));
+    {
+      // The stamp is the print's one write.
+      INJECTED_FAULT fault(IsPostgres(), f, 1, false, true);
+      EXPECT_TRUE(PrintCertificateToPdf(form, pdf)) << form.GetLastError().toStdString();
+      EXPECT_EQ(fault.Failures(), 1);
+    }
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+    ASSERT_EQ(Messages.size(), 1) << Messages.join(u"\n---\n"_qs).toStdString();
+    EXPECT_TRUE(
+        Messages[0].startsWith(u"Certificate 105 was printed, but its print time could not be stored: "_qs))
+        << Messages[0].toStdString();
+    EXPECT_TRUE(Messages[0].contains(QLatin1String(f.Cause))) << Messages[0].toStdString();
+    EXPECT_TRUE(Messages[0].contains(DatabaseFaultAdvice(f.Fault))) << Messages[0].toStdString();
+    EXPECT_TRUE(SORTED_REPORTS::Shown().isEmpty()) << qPrintable(SORTED_REPORTS::Shown().join(u'\n'));
+    EXPECT_EQ(form.GetMainRecord().PrintTime, TIME64(0));
+    ExpectNotStamped(105);
+    if (!IsPostgres()) EXPECT_EQ(DB_TEST::Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
+  }
+  // Stamped as ever once the database takes writes again.
+  Messages.clear();
+  CAL_CERT_FORM form;
+  form.LoadCertificate(105);
+  ASSERT_TRUE(PrintCertificateToPdf(form, Dir.filePath(u"105.pdf"_qs)));
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+  ExpectStampedNow(105, 5);
 }
 
 TEST_P(CertPrinting, TheExtraPrinterMarginsMoveThePrintedPage) {

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "cal_options_test_support.h"
+#include "cert_fault_support.h"
 #include "database/app_database.h"
 #include "database/system_parameters.h"
 #include "foundation/com_ports.h"
@@ -312,6 +313,57 @@ TEST_P(CalOptions, AFailedSaveOfTheModelsLeavesTheTableAndKeepsTheDialogOpen) {
   dialog.OnChangeModel();
   ASSERT_TRUE(PressOk(dialog));
   EXPECT_EQ(Oracle(u"select Name from Test_Device_Models order by Name"_qs), u"Beta 2\nFine"_qs);
+}
+
+// The database fails as a whole while the models are saved (a full disk, an I/O error, a
+// read-only database; at the first write, the last, the commit): one message that says so, no raw
+// database box, no option changed, the dialog open with the list as the user left it.
+TEST_P(CalOptions, AStorageFaultDuringTheModelsIsToldOnceAndChangesNothing) {
+  Oracle(u"insert into Test_Device_Models(Name,Device_Accuracy) values('Alpha',0.25)"_qs);
+  Oracle(u"insert into Test_Device_Models(Name,Device_Accuracy) values('Beta',0.5)"_qs);
+  const QStringList before = ModelRows();
+  SORTED_REPORTS reports;
+  D dialog;
+  dialog.show();
+  // A delete, an update and an insert.
+  Select(dialog, u"Alpha"_qs);
+  dialog.OnDeleteModel();
+  Select(dialog, u"Beta"_qs);
+  AnswerEntry([](COMMENTS_DIALOG &entry) { Type(entry, u"Beta 2"_qs); });
+  dialog.OnChangeModel();
+  AnswerEntry([](COMMENTS_DIALOG &entry) { Type(entry, u"Delta"_qs); });
+  dialog.OnAddModel();
+  Control(&dialog, D::IDC_STANDARD)->setText(u"changed"_qs);
+  const struct {
+    const STORAGE_FAULT &Fault;
+    int AtWrite;  // 0: at the commit
+    bool RollsBack;
+  } cases[] = {{STORAGE_FAULTS[0], 1, true}, {STORAGE_FAULTS[1], 3, false}, {STORAGE_FAULTS[2], 0, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(c.Fault.Name)).arg(c.AtWrite).toStdString());
+    Messages.clear();
+    SORTED_REPORTS::Clear();
+    {
+      INJECTED_FAULT fault(IsPostgres(), c.Fault, c.AtWrite, c.AtWrite == 0, c.RollsBack);
+      EXPECT_FALSE(PressOk(dialog));
+      EXPECT_EQ(fault.Failures(), 1);
+    }
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_EQ(Messages.size(), 1) << Messages.join(u"\n---\n"_qs).toStdString();
+    EXPECT_TRUE(Messages[0].startsWith(u"The test device models could not be saved: "_qs))
+        << Messages[0].toStdString();
+    EXPECT_TRUE(Messages[0].contains(QLatin1String(c.Fault.Cause))) << Messages[0].toStdString();
+    EXPECT_TRUE(SORTED_REPORTS::Shown().isEmpty()) << qPrintable(SORTED_REPORTS::Shown().join(u'\n'));
+    EXPECT_EQ(ModelRows(), before);
+    EXPECT_EQ(Oracle(u"select count(*) from System_Parameters where Name='Standard'"_qs), u"0"_qs);
+    EXPECT_EQ(ListedModels(dialog), QStringList({u"Beta 2"_qs, u"Delta"_qs}));
+  }
+  // The disk has room again: the same OK saves it all.
+  Messages.clear();
+  ASSERT_TRUE(PressOk(dialog));
+  EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+  EXPECT_EQ(Oracle(u"select Name from Test_Device_Models order by Name"_qs), u"Beta 2\nDelta"_qs);
+  EXPECT_EQ(Oracle(u"select Value from System_Parameters where Name='Standard'"_qs), u"changed"_qs);
 }
 
 TEST_P(CalOptions, APickedLogoIsCopiedAndARemovedOneIsCleared) {

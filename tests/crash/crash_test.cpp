@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QThread>
 #include <csignal>
+#include <functional>
 #include <random>
 
 #include "support/app_db_fixture.h"
@@ -18,16 +19,24 @@ using namespace DB_TEST;
 const QString TESTER = QStringLiteral("54321");
 
 // Starts the driver; kills it after delayMs unless it ended first (delayMs < 0: waits for its end).
-// True when it was killed.
+// With `started`, the delay counts from the moment that answers true (the driver has committed
+// work of this run), so that a fast machine still kills in the middle of the work. True when it
+// was killed.
 bool RunAndKill(const QStringList &args, int delayMs, int &exitCode,
-                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment()) {
+                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                const std::function<bool()> &started = {}) {
   QProcess driver;
   driver.setProcessEnvironment(environment);
   driver.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   driver.start(QStringLiteral(ZEP_CRASH_DRIVER), args);
   EXPECT_TRUE(driver.waitForStarted(10000));
-  if (delayMs >= 0 && !driver.waitForFinished(delayMs)) {
-    ::kill(pid_t(driver.processId()), SIGKILL);
+  if (delayMs >= 0 && started) {
+    while (!started() && !driver.waitForFinished(1)) {
+    }
+  }
+  const pid_t pid = pid_t(driver.processId());
+  if (delayMs >= 0 && !driver.waitForFinished(delayMs) && pid > 0) {
+    ::kill(pid, SIGKILL);
     driver.waitForFinished(30000);
     return true;
   }
@@ -76,7 +85,7 @@ class CrashImport : public AppDbTest {
   QString Progress;
 };
 
-// An audit import of 20,000 records in files of 500, killed at least 20 times, then run to its end.
+// An audit import of 20,000 records in files of 250, killed at least 20 times, then run to its end.
 // PostgreSQL takes a round trip per statement: 5,000 records in files of 125 keep its run short.
 TEST_P(CrashImport, KilledImportKeepsEveryReportedRecordOnce) {
   constexpr int KILLS = 20;
@@ -85,12 +94,16 @@ TEST_P(CrashImport, KilledImportKeepsEveryReportedRecordOnce) {
   CloseAllPooledConnections();
   GetAppDatabase().Disconnect();
   const QStringList args{u"import"_qs, Connect, Progress, QString::number(RECORDS),
-                         IsPostgres() ? u"125"_qs : u"500"_qs};
+                         IsPostgres() ? u"125"_qs : u"250"_qs};
   std::mt19937 random(4801);
-  std::uniform_int_distribution<int> delay(30, 350);
+  // Counted from the run's first commit: a kill lands in the middle of a later file, however fast
+  // the machine imports.
+  std::uniform_int_distribution<int> delay(0, 20);
   int kills = 0, exitCode = -1;
   for (int point = 0; point < 60 && kills < KILLS; ++point) {
-    if (RunAndKill(args, delay(random), exitCode))
+    const int32_t before = Reported();
+    if (RunAndKill(args, delay(random), exitCode, QProcessEnvironment::systemEnvironment(),
+                   [&] { return Reported() > before; }))
       ++kills;
     else
       ASSERT_EQ(exitCode, 0);

@@ -6,6 +6,9 @@
 #include "support/tool_fixture.h"
 #include "database/system_parameters.h"
 #include "foundation/app_services.h"
+#include "support/sqlite_faults.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -29,8 +32,9 @@ QString Insert(const QString &table, const QStringList &columns, const QStringLi
   return u"insert into %1 (%2) values (%3);"_qs.arg(table, columns.join(u','), values.join(u','));
 }
 
-TEST_P(SchemaUpgrade, VersionOneDatabaseIsBroughtToFour) {
-  if (IsPostgres()) GTEST_SKIP() << "version-1 databases exist only as SQLite files";
+// A version-1 SQLite database: the tables lack the columns later versions added, its texts are
+// 8-bit, the last tests are parameters.
+void MakeVersionOne(const QString &File) {
   const QString n = QString::fromLatin1(ANSI);
   QStringList certColumns = {u"Certificate_Number"_qs, u"Test_Time"_qs, u"Tool_Serial_Number"_qs, u"Tool_Model_Number"_qs,
                              u"Tool_Type"_qs, u"Torque"_qs, u"Test_Units"_qs, u"Setting_Units2"_qs, u"Inspector"_qs,
@@ -82,7 +86,11 @@ TEST_P(SchemaUpgrade, VersionOneDatabaseIsBroughtToFour) {
   int rc = 0;
   TEST_ENV::RunTool(u"sqlite3"_qs, {File, script}, &rc);
   ASSERT_EQ(rc, 0);
+}
 
+TEST_P(SchemaUpgrade, VersionOneDatabaseIsBroughtToFour) {
+  if (IsPostgres()) GTEST_SKIP() << "version-1 databases exist only as SQLite files";
+  MakeVersionOne(File);
   Start();
   EXPECT_TRUE(TakeReports().empty());
   const QString hex = u"4EC2B76D"_qs;
@@ -106,6 +114,67 @@ TEST_P(SchemaUpgrade, VersionOneDatabaseIsBroughtToFour) {
   CloseAllPooledConnections();
   EXPECT_EQ(Oracle(u".dump"_qs), before);
   EXPECT_TRUE(TakeReports().empty());
+}
+
+// The disk fills (or the file turns read-only) at any write of the upgrade: each version step
+// is kept whole with its DBVERSION or not at all, the tester models are never left empty, and the
+// next start finishes what is left to the same database as an upgrade that never failed.
+TEST_P(SchemaUpgrade, AFaultAtAnyWriteKeepsWholeStepsAndTheNextStartFinishes) {
+  if (IsPostgres()) GTEST_SKIP() << "version-1 databases exist only as SQLite files";
+  const QString converted = u"4EC2B76D"_qs, raw = u"4EB76D"_qs;
+  MakeVersionOne(File);
+  // As every start: the schema script, then the upgrade.
+  ASSERT_TRUE(RunSqlScriptResource(GetAppDatabase(), IDR_SQL_SCHEMA, false));
+  CloseAllPooledConnections();
+  GetAppDatabase().Disconnect();
+  const QString versionOne = File + u".v1"_qs;
+  ASSERT_TRUE(QFile::copy(File, versionOne));
+  ASSERT_TRUE(OpenApp(Connect));
+  int writes = 0;
+  {
+    SQLITE_WRITE_COUNTER counter;
+    ASSERT_TRUE(UpgradeDatabase());
+    writes = counter.Writes();
+  }
+  CloseAllPooledConnections();
+  const QString upgraded = Oracle(u".dump"_qs);
+  ASSERT_GT(writes, 10);
+  for (int at = 1; at <= writes; ++at) {
+    SCOPED_TRACE(at);
+    CloseAllPooledConnections();
+    GetAppDatabase().Disconnect();
+    for (const QString &suffix : {u""_qs, u"-wal"_qs, u"-shm"_qs}) QFile::remove(File + suffix);
+    ASSERT_TRUE(QFile::copy(versionOne, File));
+    ASSERT_TRUE(OpenApp(Connect));
+    DB_FAULT fault = DB_FAULT::NONE;
+    {
+      SQLITE_FAULT_INJECTION injected({at % 2 ? SQLITE_FULL : SQLITE_READONLY, at, false, at % 3 != 0, false});
+      EXPECT_FALSE(UpgradeDatabase(&fault));
+    }
+    EXPECT_EQ(fault, at % 2 ? DB_FAULT::DISK_FULL : DB_FAULT::READ_ONLY);
+    CloseAllPooledConnections();
+    EXPECT_EQ(Oracle(u"pragma integrity_check"_qs), u"ok"_qs);
+    const int version = Oracle(u"select Value from System_Parameters where Name='DBVERSION'"_qs).toInt();
+    EXPECT_EQ(Oracle(u"select group_concat(distinct hex(Test_Units)) from Tests"_qs), version >= 2 ? converted : raw);
+    EXPECT_EQ(Oracle(u"select group_concat(distinct hex(Description)) from Targets"_qs), version >= 2 ? converted : raw);
+    EXPECT_EQ(Oracle(u"select count(*) from Test_Devices"_qs), version >= 3 ? u"1"_qs : u"0"_qs);
+    EXPECT_NE(Oracle(u"select count(*) from Test_Device_Models"_qs), u"0"_qs);
+    TakeReports();
+    ASSERT_TRUE(UpgradeDatabase());
+    CloseAllPooledConnections();
+    EXPECT_EQ(Oracle(u".dump"_qs), upgraded);
+    if (HasFailure()) break;
+  }
+}
+
+// A fault of the database as a whole ends the schema script: a trigger it drops to make again is
+// never left dropped by the statements after it failing too.
+TEST_P(SchemaUpgrade, TheSchemaScriptEndsAtAFault) {
+  if (IsPostgres()) GTEST_SKIP() << "SQLite's own faults";
+  SQLITE_FAULT_INJECTION injected({SQLITE_FULL, 1, false, false, true});
+  EXPECT_FALSE(RunSqlScriptResource(GetAppDatabase(), IDR_SQL_SCHEMA, false));
+  EXPECT_EQ(GetAppDatabase().GetFirstFault(), DB_FAULT::DISK_FULL);
+  EXPECT_EQ(SQLITE_FAULT_INJECTION::FailureCount(), 1);
 }
 
 TEST_P(SchemaUpgrade, NewDatabaseGetsTheBuiltInModelsOnce) {

@@ -237,4 +237,22 @@ TEST_F(SqliteReads, ReaderOfAMissingColumnReportsUnderItsTag) {
   }
 }
 
+// An empty text reads like NULL (false) in every text read, the code page 1252 one too; a text
+// of blanks is a value, trimmed or not.
+TEST_F(SqliteReads, EmptyTextReadsLikeNullInBothTextReads) {
+  for (const bool utf8 : {true, false}) {
+    Db.SetUtf8(utf8);
+    RECORDSET rs(Db, false);
+    ASSERT_TRUE(rs.OpenForwardOnly(u"select '', '  ', null"_qs, u"S-10"_qs));
+    QString text = u"old"_qs;
+    EXPECT_FALSE(rs.GetFieldText(0, text)) << utf8;
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_TRUE(rs.GetFieldText(1, text, true)) << utf8;
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(rs.GetFieldText(2, text)) << utf8;
+  }
+  Db.SetUtf8(true);
+  EXPECT_TRUE(TakeReports().empty());
+}
+
 }  // namespace

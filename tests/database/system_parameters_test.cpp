@@ -97,7 +97,10 @@ TEST_P(SystemParameters, FailedWriteReturnsFalseAndMasksThePassword) {
   const std::vector<QString> reports = TakeReports();
   ASSERT_FALSE(reports.empty());
   for (const QString &r : reports) EXPECT_FALSE(r.contains(u"Tr0ub4dor"_qs)) << qPrintable(r);
-  EXPECT_TRUE(reports.back().startsWith(u"(SYSPARAM-3) SQL Error"_qs)) << qPrintable(reports.back());
+  // A read-only file fails the update as a fault of the whole database: no insert is tried. A
+  // server's refusal of this table is the statement's own, and the insert is tried as ever.
+  EXPECT_TRUE(reports.back().startsWith(IsPostgres() ? u"(SYSPARAM-3) SQL Error"_qs : u"(SYSPARAM-2) SQL Error"_qs))
+      << qPrintable(reports.back());
   {
     POOLED_CONNECTION db;
     EXPECT_FALSE(db->LastStatement.contains(u"Tr0ub4dor"_qs));

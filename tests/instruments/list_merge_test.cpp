@@ -17,7 +17,11 @@ class ListMergeTest : public DB_TEST::AppDbTest {
     DB_TEST::AppDbTest::SetUp();
     if (IsSkipped()) return;
     Clears = 0;
-    SetListReceivedMarks({[this] { ++Clears; }, [this] { ++Clears; }, [this] { ++Clears; }});
+    const auto count = [this](DATABASE &) {
+      ++Clears;
+      return true;
+    };
+    SetListReceivedMarks({count, count, count, count});
   }
   void TearDown() override {
     Link.reset();
@@ -219,14 +223,14 @@ TEST_P(ListMergeTest, APlainListAfterAnExtendedOneKeepsItsSetPoints) {
 // it: the marks are cleared first, then the sender is stamped.
 TEST_P(ListMergeTest, TheSenderIsStampedAfterTheMarksAreCleared) {
   const auto clear = [](const char *column) {
-    return [column] {
-      POOLED_CONNECTION db;
-      db->Execute(u"update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'"_qs.arg(
-                      QLatin1String(column)),
-                  u"APP"_qs);
+    return [column](DATABASE &db) {
+      return db.Execute(u"update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'"_qs.arg(
+                            QLatin1String(column)),
+                        u"APP"_qs);
     };
   };
-  SetListReceivedMarks({clear("received_templates"), clear("received_targets"), clear("received_tools")});
+  SetListReceivedMarks({clear("received_templates"), clear("received_targets"), clear("received_tools"),
+                        clear("received_transducers")});
   Sql(u"insert into test_devices (serial_number,model,received_templates,received_targets,received_tools) "
       "values ('ZR1','Z-Rig','2024-01-01 00:00:00','2024-01-01 00:00:00','2024-01-01 00:00:00'),"
       "('ZR2','Z-Rig','2024-01-01 00:00:00','2024-01-01 00:00:00','2024-01-01 00:00:00')"_qs);

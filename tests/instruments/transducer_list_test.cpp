@@ -15,7 +15,10 @@ class TransducerListTest : public DB_TEST::AppDbTest {
   void SetUp() override {
     DB_TEST::AppDbTest::SetUp();
     if (IsSkipped()) return;
-    SetListReceivedMarks({{}, {}, {}, [this] { ++Clears; }});
+    SetListReceivedMarks({{}, {}, {}, [this](DATABASE &) {
+                            ++Clears;
+                            return true;
+                          }});
     Sql(u"insert into test_devices (serial_number,model) values('ZR1','Z-Rig')"_qs);
     Sql(u"insert into test_devices (serial_number,model) values('ZR1','Z-RigXL')"_qs);
     Link.SetTesterIdentity("ZR1", u"Z-Rig"_qs);

@@ -17,6 +17,7 @@
 #include "ui/controls/dialog_with_clear.h"
 #include "ui/controls/dlgfield.h"
 
+class DATABASE;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -142,6 +143,8 @@ class CALIBRATION_OPTIONS_DIALOG : public DIALOG_WITH_CLEAR {
   // cal_options_dialog_models.cpp
   void LoadModels();
   bool SaveModels();
+  // SaveModels' transaction on `db`: false when any write or the commit failed (nothing kept).
+  bool WriteModels(DATABASE &db);
   void FitModelColumn();
 
   // cal_options_dialog_logo.cpp

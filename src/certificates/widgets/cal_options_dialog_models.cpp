@@ -11,7 +11,9 @@
 #include "database/transaction_scope.h"
 #include "foundation/cruntime.h"
 #include "foundation/string_table.h"
+#include "foundation/wformat.h"
 #include "ui/controls/app_message_box.h"
+#include "ui/controls/msgbox_styles.h"
 #include "ui/lists/list_control.h"
 
 namespace {
@@ -102,21 +104,41 @@ void CALIBRATION_OPTIONS_DIALOG::OnDeleteModel() {
 }
 
 // The list's differences from what was loaded, by Id: removed rows deleted, renamed rows updated
-// (keeping their accuracy figures), new rows inserted in list order. All or nothing.
+// (keeping their accuracy figures), new rows inserted in list order. All or nothing. The database
+// failing as a whole is told here, once, after the transaction has ended.
 bool CALIBRATION_OPTIONS_DIALOG::SaveModels() {
+  DB_FAULT fault = DB_FAULT::NONE;
+  {
+    POOLED_CONNECTION db;
+    DB_FAULT_SCOPE faults(*db);
+    if (WriteModels(*db)) {
+      // The rows saved are what the next OK compares against.
+      LoadModels();
+      return true;
+    }
+    fault = faults.Fault();
+  }
+  if (fault != DB_FAULT::NONE)
+    APP_MESSAGE_BOX::Show(WFormat("The test device models could not be saved: %s. None of the options was "
+                                  "changed.\n\n%s",
+                                  DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault)),
+                          MB_OK | MB_ICONSTOP);
+  return false;
+}
+
+bool CALIBRATION_OPTIONS_DIALOG::WriteModels(DATABASE &db) {
   QSet<int64_t> kept;
   for (int row = 0; row < Models->GetItemCount(); ++row) {
     if (const int64_t id = Models->GetItemData(row); id > 0) kept.insert(id);
   }
-  POOLED_CONNECTION db;
-  const SQL_DIALECT dialect = db->Dialect();
-  TRANSACTION_SCOPE transaction(*db, QStringLiteral("CALIBRATE-4"), {QStringLiteral("Test_Device_Models")});
+  const SQL_DIALECT dialect = db.Dialect();
+  TRANSACTION_SCOPE transaction(db, QStringLiteral("CALIBRATE-4"), {QStringLiteral("Test_Device_Models")});
   if (!transaction.IsOpen()) return false;
   for (const int64_t id : LoadedModelIds) {
     if (kept.contains(id)) continue;
     QUERY_OSTRSTREAM q(dialect);
     q << "delete from Test_Device_Models where Id=" << int32_t(id);
-    if (!db->Execute(q, QStringLiteral("CALIBRATE-2"))) return false;
+    if (!db.Execute(q, QStringLiteral("CALIBRATE-2"))) return false;
   }
   for (int row = 0; row < Models->GetItemCount(); ++row) {
     const int64_t id = Models->GetItemData(row);
@@ -126,10 +148,7 @@ bool CALIBRATION_OPTIONS_DIALOG::SaveModels() {
       q << "update Test_Device_Models set Name=" << Quote << name << " where Id=" << int32_t(id);
     else
       q << "insert into Test_Device_Models(Name) values(" << Quote << name << ")";
-    if (!db->Execute(q, QString::fromLatin1(id > 0 ? "CALIBRATE-3A" : "CALIBRATE-3"))) return false;
+    if (!db.Execute(q, QString::fromLatin1(id > 0 ? "CALIBRATE-3A" : "CALIBRATE-3"))) return false;
   }
-  if (!transaction.Commit()) return false;
-  // The rows saved are what the next OK compares against.
-  LoadModels();
-  return true;
+  return transaction.Commit();
 }

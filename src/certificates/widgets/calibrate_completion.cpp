@@ -44,8 +44,12 @@ void Print(int32_t number) {
 }
 
 // Why a save kept nothing, where the data-access layer has not said it already.
-void ExplainUnsaved(CERT_SAVE_STATUS status, const QString &toolSerial) {
-  switch (status) {
+void ExplainUnsaved(const CERT_SAVE_RESULT &result, const QString &toolSerial) {
+  if (result.Fault != DB_FAULT::NONE) {
+    APP_MESSAGE_BOX::Show(CALIBRATE_COMPLETION::FaultText(result.Fault), MB_OK | MB_ICONSTOP);
+    return;
+  }
+  switch (result.Status) {
     case CERT_SAVE_STATUS::NUMBER_TAKEN:
       APP_MESSAGE_BOX::Show(LoadString(IDS_NUMBER_EXISTS), MB_OK | MB_ICONEXCLAMATION);
       break;
@@ -79,6 +83,13 @@ namespace CALIBRATE_COMPLETION {
 void Install() {
   CALIBRATE_DIALOG::SetCompletionHook(CompleteCalibration);
   CALIBRATE_DIALOG::SetExtraResultsHook(OfferExtraResults);
+}
+
+QString FaultText(DB_FAULT fault) {
+  return WFormat(
+      "The certificate was not saved: %s. Nothing of it was stored; the readings are kept, so you can "
+      "save again.\n\n%s",
+      DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault));
 }
 
 CERT_SAVE_DATA SaveDataOf(const CALIBRATE_DIALOG &dialog) {
@@ -125,7 +136,7 @@ int CompleteCalibration(CALIBRATE_DIALOG &dialog) {
       return CALIBRATE_DIALOG::COMPLETE_NOT_SAVED;
     const CERT_SAVE_DATA data = SaveDataOf(dialog);
     const CERT_SAVE_RESULT result = CERT_SAVER::Save(data);
-    ExplainUnsaved(result.Status, data.ToolSerial);
+    ExplainUnsaved(result, data.ToolSerial);
     // Nothing was kept: the question comes again, the readings still there.
     if (!result.Saved()) continue;
     dialog.Saved = true;
