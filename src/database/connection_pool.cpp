@@ -97,9 +97,18 @@ VEXA_DATABASE *GetPooledConnection() {
 
 void ReleasePooledConnection(VEXA_DATABASE *connection) {
   if (!connection) return;
+  // Only a connection the pool holds as in use is touched: one given back twice may already be
+  // closed and gone.
+  {
+    QMutexLocker lock(&PoolLock);
+    bool held = false;
+    for (auto &record : Pool())
+      if (record->InUse && &record->Connection == connection) held = true;
+    if (!held) return;
+  }
   // A holder that left a transaction open, or one the database rolled back by itself, must not
   // hand it to the next holder, whose writes would then join it or be refused: it ends here with
-  // nothing kept.
+  // nothing kept. The record stays in use meanwhile, so no one else takes it or closes it.
   if (connection->InTransaction() || connection->IsTransactionLost())
     connection->RollbackTransaction(QStringLiteral("POOL-1"));
   const TIME64 now = CLOCK::Now();
