@@ -35,6 +35,14 @@ int Message(QStringView text, uint32_t style) {
 
 }  // namespace
 
+QString RetrievalFailedText(DB_FAULT fault) {
+  const QString text = LoadString(IDS_RETRIEVAL_FAILED);
+  if (fault == DB_FAULT::NONE) return text;
+  return WFormat("%s\n\nThe tests could not be stored because %s. The tests stored before it were kept; the "
+                 "next download goes on from the first test not stored.\n\n%s",
+                 text, DescribeDatabaseFault(fault), DatabaseFaultAdvice(fault));
+}
+
 QString CommandLetterText(uint8_t letter) {
   if (APP::IsWev()) return letter == 'F' ? LoadString(IDS_RECEIVING_DATA) : QString();
   switch (letter) {
@@ -105,7 +113,7 @@ void MAINFRAME::OnNotification(const SERIALTOOL_NOTIFICATION &n) {
               MB_OK);
       break;
     case WM_DATA_RETRIEVAL_FAILED:
-      Message(LoadString(IDS_RETRIEVAL_FAILED), MB_ICONEXCLAMATION);
+      Message(RetrievalFailedText(DB_FAULT(n.WParam)), MB_ICONEXCLAMATION);
       OnDeviceStateChanged(QString());
       break;
     case WM_DEVICE_STATE_CHANGED:

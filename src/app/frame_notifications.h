@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "database/db_fault.h"
 #include "instruments/serialtool_records.h"
 #include "instruments/serialtool_services.h"
 
@@ -20,6 +21,10 @@ constexpr unsigned WM_RESULTS_SAVED = 0x806c;
 // The synchronisation window's first line for a command letter sent to an instrument (the Wev
 // product has a text for 'F' only); empty for a letter without one.
 QString CommandLetterText(uint8_t letter);
+
+// The message of a download from a serial tool that ended early; a fault of the database as a
+// whole (WM_DATA_RETRIEVAL_FAILED's WParam) is named, with what the user can do.
+QString RetrievalFailedText(DB_FAULT fault);
 
 class FRAME_NOTIFIER : public QObject, public SERIALTOOL_NOTIFIER {
   Q_OBJECT

@@ -297,20 +297,22 @@ void SERIALTOOL_DOWNLOAD::OnStoredDataReply(SERIALTOOL_INTERFACE &port, uint8_t 
                   TimeToShortDateString(step.Test.Time, true, false)));
       const bool readable = std::isfinite(step.Test.Torque) && std::isfinite(step.Test.Target);
       bool ok = true;
+      DB_FAULT fault = DB_FAULT::NONE;
       if (!readable && step.Verify) {
         // The record passed over last time (no row holds it) is still there.
         step.Advance();
         step.FirstRequest = true;
         step.Verify = false;
       } else if (!readable) {
-        ok = PassOver(step);
+        ok = PassOver(step, fault);
       } else {
-        ok = step.Verify ? VerifyTest(step) : StoreTest(step);
+        ok = step.Verify ? VerifyTest(step, fault) : StoreTest(step, fault);
       }
       if (!ok) {
-        // last_data_id stays where it was; the next synchronisation takes it up from there.
+        // last_data_id stays where it was; the next synchronisation takes it up from there. A
+        // fault of the database travels with the notice, which tells it in the one message.
         ReportNotSaved(step.Serial);
-        Notify(WM_DATA_RETRIEVAL_FAILED);
+        Notify(WM_DATA_RETRIEVAL_FAILED, uint64_t(fault));
         step.ApplyTo(port, false);
         return;
       }
@@ -330,14 +332,18 @@ void SERIALTOOL_DOWNLOAD::OnStoredDataReply(SERIALTOOL_INTERFACE &port, uint8_t 
 
 // The test of the verify step is the one stored last time: when the table has it, the run goes
 // on after it; otherwise the tool's memory was reset and the run starts from the oldest record.
-bool SERIALTOOL_DOWNLOAD::VerifyTest(STEP &step) {
+bool SERIALTOOL_DOWNLOAD::VerifyTest(STEP &step, DB_FAULT &fault) {
   POOLED_CONNECTION connection;
   if (connection.Get() == nullptr) return false;
+  DB_FAULT_SCOPE faults(*connection);
   QUERY_OSTRSTREAM q(connection->Dialect());
   q << "select 1 where exists(select * from tests where Test_Time=" << step.Test.Time
     << " and tool_serial_number=" << Quote << step.Serial << " and ZRig_Id=" << int32_t(step.Next) << ")";
   RECORDSET rs(*connection, false);
-  if (!rs.OpenForwardOnly(q, QStringLiteral("SERIALTOOL-23"))) return false;
+  if (!rs.OpenForwardOnly(q, QStringLiteral("SERIALTOOL-23"))) {
+    fault = faults.Fault();
+    return false;
+  }
   if (!rs.IsEOF())
     step.Advance();
   else
@@ -348,11 +354,17 @@ bool SERIALTOOL_DOWNLOAD::VerifyTest(STEP &step) {
 }
 
 // Stores the test unless it is there already, and moves last_data_id on, in one transaction.
-bool SERIALTOOL_DOWNLOAD::StoreTest(STEP &step) {
+bool SERIALTOOL_DOWNLOAD::StoreTest(STEP &step, DB_FAULT &fault) {
   Notify(WM_STORED_TEST_TAKEN, uint64_t(step.Test.Time.Seconds));
   POOLED_CONNECTION connection;
   if (connection.Get() == nullptr) return false;
-  DATABASE &db = *connection;
+  DB_FAULT_SCOPE faults(*connection);
+  const bool stored = StoreTestOn(*connection, step);
+  fault = faults.Fault();
+  return stored;
+}
+
+bool SERIALTOOL_DOWNLOAD::StoreTestOn(DATABASE &db, STEP &step) {
   TRANSACTION_SCOPE unit(db, QStringLiteral("SERIALTOOL-33"),
                          {QStringLiteral("tests"), QStringLiteral("tools")});
   if (!unit.IsOpen()) return false;
@@ -408,14 +420,21 @@ bool SERIALTOOL_DOWNLOAD::MoveLastDataId(DATABASE &db, const STEP &step) {
 
 // A test whose torque or target is no number has no row to become: it is logged and kept for the
 // user's report, and last_data_id moves past it, so that it never holds up the newer tests.
-bool SERIALTOOL_DOWNLOAD::PassOver(STEP &step) {
+bool SERIALTOOL_DOWNLOAD::PassOver(STEP &step, DB_FAULT &fault) {
   const QString reason = std::isfinite(step.Test.Torque)
                              ? QStringLiteral("its target is not a finite number")
                              : QStringLiteral("its torque is not a finite number");
   const QString time = TimeToShortDateString(step.Test.Time, true, true);
   Log(WFormat("Test data not saved; id=%hd, tool=%s, time=%s: %s", step.Next, step.Serial, time, reason));
   POOLED_CONNECTION connection;
-  if (connection.Get() == nullptr || !MoveLastDataId(*connection, step)) return false;
+  if (connection.Get() == nullptr) return false;
+  {
+    DB_FAULT_SCOPE faults(*connection);
+    if (!MoveLastDataId(*connection, step)) {
+      fault = faults.Fault();
+      return false;
+    }
+  }
   {
     std::lock_guard<std::mutex> guard(NotSavedLock);
     NotSaved[step.Serial] << QStringLiteral("Test %1 of %2: %3").arg(step.Next).arg(time, reason);

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "database/db_fault.h"
 #include "foundation/win_types.h"
 #include "instruments/serialtool_services.h"
 
@@ -58,9 +59,12 @@ class SERIALTOOL_DOWNLOAD : public SERIALTOOL_IDENTITY_HANDLER {
 
  private:
   struct STEP;
-  bool StoreTest(STEP &step);
-  bool VerifyTest(STEP &step);
-  bool PassOver(STEP &step);
+  // Each answers false when the step could not be taken; a fault of the database as a whole
+  // (a full disk, a read-only file...) is put in fault, told by the caller in one message.
+  bool StoreTest(STEP &step, DB_FAULT &fault);
+  bool VerifyTest(STEP &step, DB_FAULT &fault);
+  bool PassOver(STEP &step, DB_FAULT &fault);
+  bool StoreTestOn(DATABASE &db, STEP &step);
   static bool MoveLastDataId(DATABASE &db, const STEP &step);
   // Tells the main window about the tool's tests this run passed over, if any.
   void ReportNotSaved(const QString &serialNumber);

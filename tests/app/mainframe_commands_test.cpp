@@ -289,10 +289,15 @@ TEST_F(FrameCommands, OtherNotifications) {
   Boxes.Messages.clear();
   notifier->Post(WM_TOOL_CLOCK_DIFFERS, uint64_t(toolTime.Seconds));
   notifier->Post(WM_DATA_RETRIEVAL_FAILED);
+  // A download that a full disk ended: the same message, naming the fault and what to do.
+  notifier->Post(WM_DATA_RETRIEVAL_FAILED, uint64_t(DB_FAULT::DISK_FULL));
   Pump();
-  ASSERT_EQ(Boxes.Messages.size(), 2);
+  ASSERT_EQ(Boxes.Messages.size(), 3);
   EXPECT_TRUE(Boxes.Messages[0].contains(u'(' + CTimeToShortDateString(toolTime, true, true) + u')'));
   EXPECT_TRUE(Boxes.Messages[1].endsWith(LoadString(178)));
+  EXPECT_TRUE(Boxes.Messages[2].contains(LoadString(178) + u"\n\n"_qs));
+  EXPECT_TRUE(Boxes.Messages[2].contains(u"because the disk is full"_qs)) << qPrintable(Boxes.Messages[2]);
+  EXPECT_TRUE(Boxes.Messages[2].endsWith(DatabaseFaultAdvice(DB_FAULT::DISK_FULL)));
 
   // Wev: only F has a text.
   EDITION::SetProduct(EDITION::PRODUCT::WEV);

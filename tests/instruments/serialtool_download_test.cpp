@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "serialtool_manager_fixture.h"
+#include "support/odbc_faults.h"
+#include "support/sqlite_faults.h"
 
 using namespace SERIALTOOL_TEST;
 
@@ -202,6 +204,89 @@ TEST_P(SerialToolDownload, FailedInsertIsRetriedNextTime) {
   EXPECT_EQ(Notes(WM_DATA_RETRIEVAL_FAILED), 1);
   EXPECT_EQ(Rows("select zrig_id from tests order by id"), (QStringList{"4", "5", "6", "7"}));
   EXPECT_EQ(Oracle("select last_data_id from tools"), "7");
+}
+
+// A fault of the database as a whole (a full disk, a failing or read-only file) at any write or
+// commit of a download ends it at once: every test stored is whole, last_data_id stands on the last of them,
+// the user gets the one notice that names the fault and no database error box, and the next
+// download stores the rest.
+TEST_P(SerialToolDownload, AStorageFaultEndsTheDownloadWithWholeTestsAndOneNotice) {
+  std::map<int, QByteArray> records;
+  for (int id = 4; id <= 7; ++id) records[id] = TestRecord(2026, 5, 2, 8, id, 0, float(id), 10.0f);
+  Plug(Peer({RingTool("S1", Ring(4, 500, records))}));
+  static std::atomic<int> shown{0};
+  GetAppDatabase().ErrorCallbackWithDatabase = [](const QString &text, VEXA_DATABASE *db) {
+    if (!db->IsReportForLogOnly()) ++shown;
+    DB_TEST::CollectReport(text);
+  };
+  struct RESET {
+    ~RESET() { GetAppDatabase().ErrorCallbackWithDatabase = nullptr; }
+  } reset;
+  CloseAllPooledConnections();  // the pool takes the callback up with its next connection
+  StartManager();
+  ASSERT_TRUE(WaitForTools(1));
+  ASSERT_TRUE(WaitFor([&] { return Notes(WM_TOOLS_CHANGED) == 1; }));
+  const QString unread = Oracle(u"select coalesce(cast(last_data_id as text),'null') from tools"_qs);
+  ASSERT_FALSE(unread.isEmpty());
+  const auto lastFault = [&] {
+    uint64_t fault = 0;
+    for (const SERIALTOOL_NOTIFICATION &n : Notifier.All())
+      if (n.Message == WM_DATA_RETRIEVAL_FAILED) fault = n.WParam;
+    return DB_FAULT(fault);
+  };
+  const SQLITE_FAULT_INJECTION::PLAN sqlite[] = {{SQLITE_FULL, 0, false, true, false},
+                                                 {SQLITE_IOERR, 0, false, false, false},
+                                                 {SQLITE_READONLY, 0, false, true, false}};
+  const char *const server[] = {"53100", "58030", "25006"};
+  const DB_FAULT expected[] = {DB_FAULT::DISK_FULL, DB_FAULT::IO_ERROR, DB_FAULT::READ_ONLY};
+  // Write 0 stands for the commit: every commit fails.
+  for (int at = 0;; ++at) {
+    SCOPED_TRACE(QStringLiteral("write %1").arg(at).toStdString());
+    Oracle(u"delete from tests"_qs);
+    Oracle(QStringLiteral("update tools set last_data_id=%1").arg(unread));
+    shown = 0;
+    const int failedBefore = Notes(WM_DATA_RETRIEVAL_FAILED);
+    int failures = 0;
+    {
+      std::unique_ptr<SQLITE_FAULT_INJECTION> local;
+      std::unique_ptr<ODBC_FAULT_INJECTION> remote;
+      if (IsPostgres()) {
+        remote = std::make_unique<ODBC_FAULT_INJECTION>(ODBC_FAULT_INJECTION::PLAN{server[at % 3], at, at == 0});
+      } else {
+        SQLITE_FAULT_INJECTION::PLAN plan = sqlite[at % 3];
+        plan.AtWrite = at;
+        plan.AtCommit = at == 0;
+        local = std::make_unique<SQLITE_FAULT_INJECTION>(plan);
+      }
+      ASSERT_TRUE(SynchronizeAndWait());
+      failures = IsPostgres() ? ODBC_FAULT_INJECTION::FailureCount() : SQLITE_FAULT_INJECTION::FailureCount();
+    }
+    if (failures == 0) {
+      // Past the last write the download is whole at once.
+      EXPECT_EQ(Notes(WM_DATA_RETRIEVAL_FAILED), failedBefore);
+      EXPECT_EQ(Rows(u"select zrig_id from tests order by zrig_id"_qs), (QStringList{"4", "5", "6", "7"}));
+      EXPECT_GT(at, 4);
+      break;
+    }
+    EXPECT_EQ(Notes(WM_DATA_RETRIEVAL_FAILED), failedBefore + 1);
+    EXPECT_EQ(lastFault(), expected[at % 3]);
+    const std::vector<QString> reports = DB_TEST::TakeReports();
+    EXPECT_EQ(shown.load(), 0) << qPrintable(QStringList(reports.begin(), reports.end()).join(u'\n'));
+    if (!IsPostgres()) {
+      EXPECT_EQ(DB_TEST::Sqlite3(File, u"pragma integrity_check"_qs), u"ok"_qs);
+    }
+    // Whole tests up to last_data_id, and nothing past it.
+    const QString last = Oracle(u"select coalesce(last_data_id,3) from tools"_qs);
+    QStringList whole;
+    for (int id = 4; id <= last.toInt(); ++id) whole << QString::number(id);
+    EXPECT_EQ(Rows(u"select zrig_id from tests order by zrig_id"_qs), whole);
+    // The next download goes on from there and completes the register.
+    ASSERT_TRUE(SynchronizeAndWait());
+    EXPECT_EQ(Notes(WM_DATA_RETRIEVAL_FAILED), failedBefore + 1);
+    EXPECT_EQ(Rows(u"select zrig_id from tests order by zrig_id"_qs), (QStringList{"4", "5", "6", "7"}));
+    EXPECT_EQ(Oracle(u"select last_data_id from tools"_qs), u"7"_qs);
+    if (HasFailure()) break;
+  }
 }
 
 // A record whose torque or target is no number has no row to become: it is logged and reported
