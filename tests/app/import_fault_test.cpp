@@ -3,18 +3,16 @@
 // last test id moved, and one message that says what happened; the user never sees a raw
 // "DATABASE ERROR" box per record or a success. Once for real: a child process whose file size
 // limit is hit part way through a 30,000-record file. Read back with sqlite3.
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <csignal>
 
 #include "app/audit_import.h"
 #include "database/connection_pool.h"
 #include "database/sqlite_api.h"
+#include "file_size_limit_child.h"
 #include "started_app_fixture.h"
 #include "support/audit_record.h"
 #include "support/sqlite_faults.h"
@@ -122,35 +120,22 @@ TEST_F(ImportFaultTest, AReadOnlyDatabaseGivesOneMessageForTheWholeFolder) {
 // tests' pages reach the write-ahead log long before the commit). The child imports through the
 // program's own command path and writes down the boxes it was shown.
 TEST(ImportFaultReal, AFileSizeLimitPartWayKeepsNothingAndIsToldOnce) {
-  const QString folder = TEST_ENV::MakeTempDir(u"fsize"_qs);
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(u"ZEP_FSIZE_CHILD_FOLDER"_qs, folder);
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {u"--gtest_filter=ImportFaultRealChild.ImportsUnderAFileSizeLimit"_qs});
-  ASSERT_TRUE(child.waitForFinished(300000));
-  const QByteArray output = child.readAll();
-  ASSERT_EQ(child.exitCode(), 0) << output.constData();
-  ASSERT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+  QString folder;
+  ASSERT_NO_FATAL_FAILURE(FILE_SIZE_LIMIT::RunChild(u"ImportFaultRealChild.ImportsUnderAFileSizeLimit"_qs, folder));
 
   const QString db = folder + u"/Vorn/ZEP.sqlite"_qs;
   EXPECT_EQ(Sqlite(db, u"pragma integrity_check"_qs), "ok");
   EXPECT_EQ(Sqlite(db, u"select count(*) from tests where zrig_serial_number='12345'"_qs), "0");
   EXPECT_EQ(Sqlite(db, u"select last_test_id from test_devices where serial_number='12345'"_qs), "100");
-  QFile shown(folder + u"/boxes.txt"_qs);
-  ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
-  const QStringList boxes = QString::fromUtf8(shown.readAll()).split(u"\n---\n"_qs, Qt::SkipEmptyParts);
+  const QStringList boxes = FILE_SIZE_LIMIT::ShownBoxes(folder);
   ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join(u"\n---\n"_qs));
   EXPECT_TRUE(boxes[0].contains(u"Nothing of the file was kept"_qs)) << qPrintable(boxes[0]);
   EXPECT_FALSE(boxes[0].startsWith(u"DATABASE ERROR"_qs)) << qPrintable(boxes[0]);
 }
 
 TEST(ImportFaultRealChild, ImportsUnderAFileSizeLimit) {
-  const QString folder = qEnvironmentVariable("ZEP_FSIZE_CHILD_FOLDER");
+  const QString folder = FILE_SIZE_LIMIT::ChildFolder();
   if (folder.isEmpty()) GTEST_SKIP();
-  setenv("ZEP_DATA_DIR", QFile::encodeName(folder).constData(), 1);
   LINK_APP app;
   ASSERT_TRUE(app.InitInstance({}));
   const QString db = DefaultDatabaseFilePath();
@@ -162,28 +147,16 @@ TEST(ImportFaultRealChild, ImportsUnderAFileSizeLimit) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(Records(1, 30100));
   }
-  QStringList shown;
-  APP::SetMessageBoxHook([&](const QString &text, const QString &, uint32_t) {
-    shown << text;
-    return IDOK;
-  });
-  APP::SetDatabaseErrorBoxHook([&](const QString &text) { shown << u"DATABASE ERROR "_qs + text; });
-  // Writes past 4 MB fail with EFBIG instead of ending the process.
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit before = limit;
-  limit.rlim_cur = 4 << 20;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const int result = AUDIT_IMPORT(*app.GetMainFrame()).ImportWithProgress(path, u"12345"_qs, false);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  FILE_SIZE_LIMIT::BOX_RECORDER boxes(folder, IDOK);
+  int result = 0;
+  {
+    // Writes past 4 MB fail.
+    FILE_SIZE_LIMIT::LIMIT limit(4 << 20);
+    ASSERT_TRUE(limit.IsSet());
+    result = AUDIT_IMPORT(*app.GetMainFrame()).ImportWithProgress(path, u"12345"_qs, false);
+  }
   EXPECT_EQ(result, AUDIT_IMPORT::FAILED);
   app.ExitInstance();
-  APP::SetMessageBoxHook(nullptr);
-  APP::SetDatabaseErrorBoxHook(nullptr);
-  QFile out(folder + u"/boxes.txt"_qs);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(shown.join(u"\n---\n"_qs).toUtf8());
 }
 
 }  // namespace

@@ -5,18 +5,16 @@
 // only once its progress window has gone; Load All Files stops there. Once for real: a child
 // process whose file size limit is hit part way through a long Templates.txt. Read back with
 // sqlite3.
-#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <csignal>
 
 #include "app/audit_import.h"
 #include "app/text_imports.h"
 #include "database/connection_pool.h"
 #include "database/sqlite_api.h"
+#include "file_size_limit_child.h"
 #include "started_app_fixture.h"
 #include "support/audit_record.h"
 #include "support/sqlite_faults.h"
@@ -215,35 +213,23 @@ TEST_F(TextImportFaultTest, AReadOnlyDatabaseGivesOneMessage) {
 // The real thing: a file size limit that the merge's pages reach part way through a long
 // Templates.txt. The child imports through the program's own import and writes down its boxes.
 TEST(TextImportFaultReal, AFileSizeLimitPartWayKeepsNothingAndIsToldOnce) {
-  const QString folder = TEST_ENV::MakeTempDir(u"fsize"_qs);
-  QProcess child;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(u"ZEP_FSIZE_CHILD_FOLDER"_qs, folder);
-  child.setProcessEnvironment(env);
-  child.setProcessChannelMode(QProcess::MergedChannels);
-  child.start(QCoreApplication::applicationFilePath(),
-              {u"--gtest_filter=TextImportFaultRealChild.ImportsUnderAFileSizeLimit"_qs});
-  ASSERT_TRUE(child.waitForFinished(300000));
-  const QByteArray output = child.readAll();
-  ASSERT_EQ(child.exitCode(), 0) << output.constData();
-  ASSERT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+  QString folder;
+  ASSERT_NO_FATAL_FAILURE(
+      FILE_SIZE_LIMIT::RunChild(u"TextImportFaultRealChild.ImportsUnderAFileSizeLimit"_qs, folder));
 
   const QString db = folder + u"/Vorn/ZEP.sqlite"_qs;
   EXPECT_EQ(Sqlite(db, u"pragma integrity_check"_qs), "ok");
   EXPECT_EQ(Sqlite(db, u"select count(*) from tool_templates where model_number like 'BIG-%'"_qs), "0");
   EXPECT_EQ(Sqlite(db, u"select count(*) from test_devices where received_templates is null"_qs), "0");
-  QFile shown(folder + u"/boxes.txt"_qs);
-  ASSERT_TRUE(shown.open(QIODevice::ReadOnly));
-  const QStringList boxes = QString::fromUtf8(shown.readAll()).split(u"\n---\n"_qs, Qt::SkipEmptyParts);
+  const QStringList boxes = FILE_SIZE_LIMIT::ShownBoxes(folder);
   ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join(u"\n---\n"_qs));
   EXPECT_TRUE(boxes[0].contains(u"Nothing of the file was kept"_qs)) << qPrintable(boxes[0]);
   EXPECT_FALSE(boxes[0].startsWith(u"DATABASE ERROR"_qs)) << qPrintable(boxes[0]);
 }
 
 TEST(TextImportFaultRealChild, ImportsUnderAFileSizeLimit) {
-  const QString folder = qEnvironmentVariable("ZEP_FSIZE_CHILD_FOLDER");
+  const QString folder = FILE_SIZE_LIMIT::ChildFolder();
   if (folder.isEmpty()) GTEST_SKIP();
-  setenv("ZEP_DATA_DIR", QFile::encodeName(folder).constData(), 1);
   LINK_APP app;
   ASSERT_TRUE(app.InitInstance({}));
   const QString db = DefaultDatabaseFilePath();
@@ -257,30 +243,18 @@ TEST(TextImportFaultRealChild, ImportsUnderAFileSizeLimit) {
     for (int i = 0; i < 6000; ++i)
       file.write("BIG-" + QByteArray::number(i) + ",A template of a long list,Click,50,N.m,N,5,4,4,NYNNNNY,20,60,100\r\n");
   }
-  QStringList shown;
-  APP::SetMessageBoxHook([&](const QString &text, const QString &, uint32_t) {
-    shown << text;
-    return IDYES;
-  });
-  APP::SetDatabaseErrorBoxHook([&](const QString &text) { shown << u"DATABASE ERROR "_qs + text; });
+  FILE_SIZE_LIMIT::BOX_RECORDER boxes(folder, IDYES);
   // Every file may grow by a little more than the database holds now: the list's pages pass it.
   qint64 largest = 0;
   for (const QString &suffix : {u""_qs, u"-wal"_qs}) largest = std::max(largest, QFileInfo(db + suffix).size());
-  std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit before = limit;
-  limit.rlim_cur = rlim_t(largest + (256 << 10));
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const IMPORT_OUTCOME outcome = TEXT_IMPORT(*app.GetMainFrame()).ImportListFile(ZRIG_INTERFACE::TEMPLATES, path);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &before), 0);
+  IMPORT_OUTCOME outcome = IMPORT_OUTCOME::DONE;
+  {
+    FILE_SIZE_LIMIT::LIMIT limit(rlim_t(largest + (256 << 10)));
+    ASSERT_TRUE(limit.IsSet());
+    outcome = TEXT_IMPORT(*app.GetMainFrame()).ImportListFile(ZRIG_INTERFACE::TEMPLATES, path);
+  }
   EXPECT_EQ(outcome, IMPORT_OUTCOME::DATABASE_FAILED);
   app.ExitInstance();
-  APP::SetMessageBoxHook(nullptr);
-  APP::SetDatabaseErrorBoxHook(nullptr);
-  QFile out(folder + u"/boxes.txt"_qs);
-  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-  out.write(shown.join(u"\n---\n"_qs).toUtf8());
 }
 
 }  // namespace

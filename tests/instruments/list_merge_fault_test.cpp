@@ -13,6 +13,7 @@
 
 #include "instruments/transducer_list.h"
 #include "instruments/zrig_list_interface.h"
+#include "received_marks.h"
 #include "support/app_db_fixture.h"
 #include "support/odbc_faults.h"
 #include "support/sqlite_faults.h"
@@ -65,16 +66,7 @@ class ListMergeFaultTest : public DB_TEST::AppDbTest {
   void SetUp() override {
     DB_TEST::AppDbTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // What the application installs: every tester's mark cleared in the merge's transaction.
-    const auto clear = [](const char *column) {
-      return [column](DATABASE &db) {
-        return db.Execute(u"update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'"_qs.arg(
-                              QLatin1String(column)),
-                          u"APP"_qs);
-      };
-    };
-    SetListReceivedMarks({clear("received_templates"), clear("received_targets"), clear("received_tools"),
-                          clear("received_transducers")});
+    InstallReceivedMarkClears();
     DATABASE &db = GetAppDatabase();
     const int32_t line = TOOL_FIXTURE::AddDepartment(db, u"Line"_qs);
     const int32_t cw = TOOL_FIXTURE::AddTemplate(db, u"CW-50"_qs, u"old"_qs);

@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include "instruments/zrig_list_interface.h"
+#include "received_marks.h"
 #include "support/app_db_fixture.h"
 #include "support/tool_fixture.h"
 #include "test_paths.h"
@@ -222,15 +223,7 @@ TEST_P(ListMergeTest, APlainListAfterAnExtendedOneKeepsItsSetPoints) {
 // A merge that changed its table makes every tester take the list again, except the one that sent
 // it: the marks are cleared first, then the sender is stamped.
 TEST_P(ListMergeTest, TheSenderIsStampedAfterTheMarksAreCleared) {
-  const auto clear = [](const char *column) {
-    return [column](DATABASE &db) {
-      return db.Execute(u"update test_devices set %1=null where model='Z-Rig' or model='Z-RigXL'"_qs.arg(
-                            QLatin1String(column)),
-                        u"APP"_qs);
-    };
-  };
-  SetListReceivedMarks({clear("received_templates"), clear("received_targets"), clear("received_tools"),
-                        clear("received_transducers")});
+  InstallReceivedMarkClears();
   Sql(u"insert into test_devices (serial_number,model,received_templates,received_targets,received_tools) "
       "values ('ZR1','Z-Rig','2024-01-01 00:00:00','2024-01-01 00:00:00','2024-01-01 00:00:00'),"
       "('ZR2','Z-Rig','2024-01-01 00:00:00','2024-01-01 00:00:00','2024-01-01 00:00:00')"_qs);
