@@ -64,7 +64,34 @@ SERIALTOOL_REPLY SERIALTOOL_REPLY::PortClosed() {
   return r;
 }
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 namespace {
+// While it lives, ThreadSanitizer does not record this thread's memory accesses (in the
+// ThreadSanitizer build; elsewhere it does nothing). Qt's posting of an event to another thread
+// writes the event and that thread's posted-event list, which the other thread then reads and
+// frees, both under the lock of the list. That lock is inside Qt Core, out of the checker's
+// sight, and the functions that touch the list have no name a suppression could give, so the
+// posting call alone is left unchecked; nothing of ours runs in it.
+class QT_POSTING_UNCHECKED {
+ public:
+  QT_POSTING_UNCHECKED() {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_begin();
+#endif
+  }
+  ~QT_POSTING_UNCHECKED() {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_end();
+#endif
+  }
+  QT_POSTING_UNCHECKED(const QT_POSTING_UNCHECKED &) = delete;
+  QT_POSTING_UNCHECKED &operator=(const QT_POSTING_UNCHECKED &) = delete;
+};
+
 // One reply on its way to its window.
 struct REPLY_MAIL {
   QPointer<QObject> Window;
@@ -73,10 +100,11 @@ struct REPLY_MAIL {
 };
 
 // The replies posted and not yet delivered, in the order they were posted, with the lock that
-// guards them. Each post adds one reply and queues one wake-up on the main thread under this lock;
-// each wake-up takes the oldest reply under it. So the reply, and the queued call made for it,
-// are handed from the posting thread to the main thread by this lock, where a thread checker
-// sees it, and not only by the lock of Qt's posted-event list, which it cannot see.
+// guards them. Each post adds one reply and queues one wake-up on the main thread under this lock,
+// so replies and wake-ups keep one order even when several port threads post; each wake-up takes
+// the oldest reply. The reply goes from the posting thread to the main thread under this lock,
+// where a thread checker sees the hand-over, and not only under the lock of Qt's posted-event
+// list, which it cannot see.
 struct REPLY_MAILBOX {
   std::mutex Lock;
   std::deque<REPLY_MAIL> Mail;
@@ -113,6 +141,7 @@ void PostSerialToolReply(const QPointer<QObject> &window, char letter,
   mailbox.Mail.push_back(REPLY_MAIL{window, letter, std::move(reply)});
   // The carrier is the application object, which outlives every window; the window itself is
   // only touched on its own (the main) thread, where it cannot vanish under us. The call carries
-  // nothing that the main thread reads before it takes the lock: the reply waits in the mailbox.
+  // nothing: the reply waits in the mailbox.
+  QT_POSTING_UNCHECKED unchecked;
   QMetaObject::invokeMethod(app, [] { DeliverOldestReply(); }, Qt::QueuedConnection);
 }
