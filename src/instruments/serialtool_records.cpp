@@ -143,5 +143,6 @@ void PostSerialToolReply(const QPointer<QObject> &window, char letter,
   // only touched on its own (the main) thread, where it cannot vanish under us. The call carries
   // nothing: the reply waits in the mailbox.
   QT_POSTING_UNCHECKED unchecked;
-  QMetaObject::invokeMethod(app, [] { DeliverOldestReply(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      app, [] { DeliverOldestReply(); }, Qt::QueuedConnection);
 }

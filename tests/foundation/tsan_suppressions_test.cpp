@@ -58,7 +58,8 @@ TEST(TsanSuppressionsChild, ValueCarriedInAQueuedCall) {
   std::thread poster([&receiver, &posted] {
     CARRIED carried;
     carried.Value = 42;
-    QMetaObject::invokeMethod(&receiver, [carried] { Seen = ReadCarried(carried); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &receiver, [carried] { Seen = ReadCarried(carried); }, Qt::QueuedConnection);
     posted.store(true, std::memory_order_relaxed);
   });
   WaitForFlag(posted);
@@ -109,7 +110,8 @@ TEST(TsanSuppressions, RacesInCodeRunFromTheEventLoopAreReported) {
     EXPECT_EQ(child.exitCode(), 66) << qPrintable(output);
     bool reported = false;
     for (const QString &report : output.split(QStringLiteral("WARNING: ThreadSanitizer: ")))
-      reported = reported || (report.startsWith(QStringLiteral("data race")) && report.contains(QLatin1String(c.Frame)));
+      reported = reported ||
+                 (report.startsWith(QStringLiteral("data race")) && report.contains(QLatin1String(c.Frame)));
     EXPECT_TRUE(reported) << qPrintable(output);
   }
 }
