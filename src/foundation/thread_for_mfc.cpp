@@ -45,6 +45,10 @@ class THREAD_FOR_MFC::RECEIVER : public QObject {
  public:
   explicit RECEIVER(THREAD_FOR_MFC *owner) : Owner(owner) {}
   bool event(QEvent *e) override {
+    // The message was made and posted under this lock (PostMessage). Taking it before the first
+    // look at the event hands the message over in our own code, where a thread checker sees it,
+    // and not only under the lock of Qt's posted-event list, which it cannot see.
+    { QMutexLocker lock(&Owner->ReceiverLock); }
     if (e->type() != THREAD_MESSAGE_EVENT) return QObject::event(e);
     const auto *m = static_cast<THREAD_MESSAGE *>(e);
     Owner->OnThreadMessage(m->Message, m->WParam, m->LParam);

@@ -2,8 +2,9 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <atomic>
 #include <cstring>
+#include <deque>
+#include <mutex>
 
 bool SERIALTOOL_COMMAND_DATA::Append(const void *bytes, int count) {
   if (count < 0 || Length < 0 || Length + count > SERIALTOOL_MAX_PAYLOAD) return false;
@@ -63,12 +64,71 @@ SERIALTOOL_REPLY SERIALTOOL_REPLY::PortClosed() {
   return r;
 }
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_ignore_thread_begin();
+extern "C" void __tsan_ignore_thread_end();
+#endif
+
 namespace {
-// Queues a call on the carrier's thread. Kept out of line so that a thread checker's report about
-// Qt's posted-event list, which Qt's own lock orders, names PostSerialToolReply (tests/tsan.supp).
-template <typename CALL>
-[[gnu::noinline]] void QueueCall(QObject *carrier, CALL &&call) {
-  QMetaObject::invokeMethod(carrier, std::forward<CALL>(call), Qt::QueuedConnection);
+// While it lives, ThreadSanitizer does not record this thread's memory accesses (in the
+// ThreadSanitizer build; elsewhere it does nothing). Qt's posting of an event to another thread
+// writes the event and that thread's posted-event list, which the other thread then reads and
+// frees, both under the lock of the list. That lock is inside Qt Core, out of the checker's
+// sight, and the functions that touch the list have no name a suppression could give, so the
+// posting call alone is left unchecked; nothing of ours runs in it.
+class QT_POSTING_UNCHECKED {
+ public:
+  QT_POSTING_UNCHECKED() {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_begin();
+#endif
+  }
+  ~QT_POSTING_UNCHECKED() {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_ignore_thread_end();
+#endif
+  }
+  QT_POSTING_UNCHECKED(const QT_POSTING_UNCHECKED &) = delete;
+  QT_POSTING_UNCHECKED &operator=(const QT_POSTING_UNCHECKED &) = delete;
+};
+
+// One reply on its way to its window.
+struct REPLY_MAIL {
+  QPointer<QObject> Window;
+  char Letter;
+  std::optional<SERIALTOOL_REPLY> Reply;
+};
+
+// The replies posted and not yet delivered, in the order they were posted, with the lock that
+// guards them. Each post adds one reply and queues one wake-up on the main thread under this lock,
+// so replies and wake-ups keep one order even when several port threads post; each wake-up takes
+// the oldest reply. The reply goes from the posting thread to the main thread under this lock,
+// where a thread checker sees the hand-over, and not only under the lock of Qt's posted-event
+// list, which it cannot see.
+struct REPLY_MAILBOX {
+  std::mutex Lock;
+  std::deque<REPLY_MAIL> Mail;
+};
+
+REPLY_MAILBOX &Mailbox() {
+  static REPLY_MAILBOX mailbox;
+  return mailbox;
+}
+
+// Runs on the main thread, once per reply posted, in the order of posting.
+void DeliverOldestReply() {
+  REPLY_MAILBOX &mailbox = Mailbox();
+  std::optional<REPLY_MAIL> mail;
+  {
+    std::lock_guard<std::mutex> lock(mailbox.Lock);
+    if (mailbox.Mail.empty()) return;
+    mail.emplace(std::move(mailbox.Mail.front()));
+    mailbox.Mail.pop_front();
+  }
+  // Outside the lock: the window may post a reply of its own while it handles this one.
+  if (mail->Window.isNull()) return;
+  SERIALTOOL_REPLY_EVENT event(mail->Letter, std::move(mail->Reply));
+  QCoreApplication::sendEvent(mail->Window.data(), &event);
 }
 }  // namespace
 
@@ -76,18 +136,13 @@ void PostSerialToolReply(const QPointer<QObject> &window, char letter,
                          std::optional<SERIALTOOL_REPLY> reply) {
   QCoreApplication *app = QCoreApplication::instance();
   if (window.isNull() || app == nullptr) return;
-  // The reply was filled on the posting thread and is read and freed on the main thread. Qt's
-  // posted-event lock orders the two, but inside Qt, out of a thread checker's sight; this
-  // release (an increment, so that posts from several port threads all count) and the acquire
-  // on delivery carry the same order in our own code.
-  static std::atomic<unsigned> posted{0};
-  posted.fetch_add(1, std::memory_order_release);
+  REPLY_MAILBOX &mailbox = Mailbox();
+  std::lock_guard<std::mutex> lock(mailbox.Lock);
+  mailbox.Mail.push_back(REPLY_MAIL{window, letter, std::move(reply)});
   // The carrier is the application object, which outlives every window; the window itself is
-  // only touched on its own (the main) thread, where it cannot vanish under us.
-  QueueCall(app, [window, letter, reply = std::move(reply)]() mutable {
-    (void)posted.load(std::memory_order_acquire);
-    if (window.isNull()) return;
-    SERIALTOOL_REPLY_EVENT event(letter, std::move(reply));
-    QCoreApplication::sendEvent(window.data(), &event);
-  });
+  // only touched on its own (the main) thread, where it cannot vanish under us. The call carries
+  // nothing: the reply waits in the mailbox.
+  QT_POSTING_UNCHECKED unchecked;
+  QMetaObject::invokeMethod(
+      app, [] { DeliverOldestReply(); }, Qt::QueuedConnection);
 }

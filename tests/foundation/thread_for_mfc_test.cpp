@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace {
 
@@ -177,15 +178,22 @@ TEST(ThreadForMfc, StopWithPumpingDeliversWorkerEventsToTheMainThread) {
   QObject window;
   std::atomic<bool> delivered{false};
   std::atomic<bool> onMainThread{false};
+  // The call is queued under this lock and its body takes it before anything else, so that
+  // ThreadSanitizer sees the call handed over: Qt's own posted-event lock is out of its sight.
+  static std::mutex handOver;
   PROBE_THREAD t;
   t.Exit = [&] {
-    QMetaObject::invokeMethod(
-        &window,
-        [&] {
-          onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-          delivered = true;
-        },
-        Qt::QueuedConnection);
+    {
+      std::lock_guard<std::mutex> lock(handOver);
+      QMetaObject::invokeMethod(
+          &window,
+          [&] {
+            { std::lock_guard<std::mutex> taken(handOver); }
+            onMainThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            delivered = true;
+          },
+          Qt::QueuedConnection);
+    }
     WaitFor([&] { return delivered.load(); });
   };
   ASSERT_TRUE(t.Start());

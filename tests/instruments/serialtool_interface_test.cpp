@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonArray>
 #include <condition_variable>
 #include <future>
+#include <map>
+#include <thread>
 
 #include "foundation/com_ports.h"
 #include "foundation/file_utils.h"
@@ -284,6 +287,54 @@ TEST_F(SerialToolPort, CallersNeverWaitForTheLine) {
   ASSERT_TRUE(port.QueueCommand("FAKE-1", SERIALTOOL_COMMANDS::Plain('f')));
   ASSERT_TRUE(WaitFor([&] { return Notifier.Count(WM_DEVICE_COMMAND_SENT) == 1; }));
   ASSERT_TRUE(port.Stop(5000, false));
+}
+
+TEST(SerialToolReply, RepliesFromSeveralThreadsArriveWholeAndInTheirOrder) {
+  // Every reply that port threads post arrives once, with its own data, and those of one thread
+  // in the order it posted them. The threads and the main thread tell each other how far they are
+  // through relaxed atomics only, and the main thread delivers with sendPostedEvents rather than
+  // through the event loop's wake-up: in the ThreadSanitizer build nothing but the hand-over of
+  // the replies orders the main thread's reads after the posting threads' writes. The first
+  // reply of each thread is delivered while that thread waits, before it posts again.
+  constexpr int THREADS = 4, EACH = 40;
+  REPLY_SINK sink;
+  const QPointer<QObject> window(&sink);
+  std::atomic<int> started{0}, finished{0};
+  std::atomic<bool> more{false};
+  auto waitFor = [](const std::function<bool()> &done) {
+    QDeadlineTimer limit(20000);
+    while (!done() && !limit.hasExpired()) std::this_thread::yield();
+  };
+  std::vector<std::thread> posters;
+  for (int t = 0; t < THREADS; ++t)
+    posters.emplace_back([&, t] {
+      for (int i = 0; i < EACH; ++i) {
+        PostSerialToolReply(window, char('A' + t), SERIALTOOL_REPLY::Copy(QByteArray::number(i)));
+        if (i == 0) {
+          started.fetch_add(1, std::memory_order_relaxed);
+          waitFor([&] { return more.load(std::memory_order_relaxed); });
+        }
+      }
+      finished.fetch_add(1, std::memory_order_relaxed);
+    });
+  waitFor([&] { return started.load(std::memory_order_relaxed) == THREADS; });
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(sink.Got.size(), size_t(THREADS));
+  more.store(true, std::memory_order_relaxed);
+  waitFor([&] { return finished.load(std::memory_order_relaxed) == THREADS; });
+  QCoreApplication::sendPostedEvents();
+  for (std::thread &p : posters) p.join();
+  ASSERT_EQ(sink.Got.size(), size_t(THREADS * EACH));
+  std::map<char, QByteArrayList> byThread;
+  for (const REPLY_SINK::GOT &g : sink.Got) {
+    ASSERT_TRUE(g.Reply.has_value());
+    EXPECT_EQ(g.Reply->Size, uint32_t(g.Reply->Data.size()));
+    byThread[g.Letter] << g.Reply->Data;
+  }
+  QByteArrayList expected;
+  for (int i = 0; i < EACH; ++i) expected << QByteArray::number(i);
+  ASSERT_EQ(byThread.size(), size_t(THREADS));
+  for (const auto &[letter, data] : byThread) EXPECT_EQ(data, expected) << letter;
 }
 
 TEST(SerialToolReply, WindowClosedBeforeDeliveryGetsNothing) {
