@@ -160,10 +160,12 @@ TEST_P(SerialToolManager, ToolsCountOnceAndCommandsFindTheirPort) {
   TOOL_PEER &twin = Plug(Peer({Tool("A1")}));
   TOOL_PEER &lower = Plug(Peer({Tool("a1")}));
   StartManager(false);
+  // Listed in the ports' order once every port has named its tool (three serial numbers show
+  // already while the first port's A1 is still unnamed and its twin stands in for it).
   ASSERT_TRUE(WaitFor([&] {
     STRING_ARRAY serials, models;
     Manager->GetTools(serials, models);
-    return serials.GetSize() == 3;
+    return serials.List() == QStringList{"A1", "B2", "a1"};
   }));
   EXPECT_EQ(Manager->GetToolCount(), 2);
   STRING_ARRAY serials, models;
