@@ -138,7 +138,8 @@ class SerialToolFaults : public ManagerBench {
         since.restart();
       }
       if (moved && *moved == now) return false;
-      if (!now.Waiting && now.State != SERIALTOOL_PROTOCOL::NODES_KNOWN) {
+      if (!now.Waiting &&
+          (now.State == SERIALTOOL_PROTOCOL::REJECTED || now.State == SERIALTOOL_PROTOCOL::PORT_OPEN)) {
         CLOCK::AdvanceFake(int64_t(SERIALTOOL_PROTOCOL::POLL_INTERVAL_MS / 1000));
         moved = now;
       } else if (now.Waiting) {
@@ -176,32 +177,35 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, SerialToolFaults, ::testing::Values("sqlite"));
 
 // One fault at a time, each on a tool of its own: the faults the port recovers from store the
 // eight tests once each and end with the tests' tree path; a tool that falls silent ends the run
-// as a failed retrieval, keeping what it stored. Either way the window closes once, at the end.
+// as a failed retrieval, and one whose line closes ends it with the port, each keeping what it
+// stored. Whichever way, the window closes once, at the end.
 TEST_P(SerialToolFaults, EachFaultEndsTheDownload) {
+  enum END { STORED, FAILED, CLOSED };
   struct CASE {
     const char *Name;
     QJsonArray Faults;
     int Last;  // the last test stored (4: none)
-    bool Fails;
+    END End;
   };
   const std::vector<CASE> cases{
-      {"bad length, below a frame", {On('F', "len5", 7)}, 12, false},
-      {"bad length, past the buffer", {On('F', "len40000", 7)}, 12, false},
-      {"answer after the time-out", {On('F', "delay:200", 7)}, 12, false},
-      {"junk before the frame start", {On('F', "junk", 7)}, 12, false},
-      {"frame split in two", {On('F', "split:150", 7)}, 12, false},
-      {"answer sent twice", {On('F', "dup", 7)}, 12, false},
-      {"answer too short", {On('F', "short", 7)}, 12, false},
-      {"answer cut off", {On('F', "cut", 7)}, 12, false},
-      {"end of data sent twice", {On('F', "dup", 13)}, 12, false},
-      {"end of data after the time-out", {On('F', "delay:200", 13)}, 12, false},
-      {"data ids sent twice", {On('f', "dup")}, 12, false},
-      {"data ids too short", {On('f', "short")}, 12, false},
-      {"silent tool", {On('F', "silent", 7)}, 6, true},
-      {"silent node", {On('F', "mute", 7)}, 6, true},
-      {"silent at the data ids", {On('f', "silent")}, 4, true},
-      {"rejected frame, then a silent node poll", {On('F', "len5", 7), On('N', "silent", -1, 2)}, 7, true},
-      {"rejected frame, then a silent greeting", {On('F', "len5", 7), On('H', "mute", -1, 2)}, 7, true},
+      {"bad length, below a frame", {On('F', "len5", 7)}, 12, STORED},
+      {"bad length, past the buffer", {On('F', "len40000", 7)}, 12, STORED},
+      {"answer after the time-out", {On('F', "delay:200", 7)}, 12, STORED},
+      {"junk before the frame start", {On('F', "junk", 7)}, 12, STORED},
+      {"frame split in two", {On('F', "split:150", 7)}, 12, STORED},
+      {"answer sent twice", {On('F', "dup", 7)}, 12, STORED},
+      {"answer too short", {On('F', "short", 7)}, 12, STORED},
+      {"answer cut off", {On('F', "cut", 7)}, 12, STORED},
+      {"end of data sent twice", {On('F', "dup", 13)}, 12, STORED},
+      {"end of data after the time-out", {On('F', "delay:200", 13)}, 12, STORED},
+      {"data ids sent twice", {On('f', "dup")}, 12, STORED},
+      {"data ids too short", {On('f', "short")}, 12, STORED},
+      {"silent tool", {On('F', "silent", 7)}, 6, FAILED},
+      {"silent node", {On('F', "mute", 7)}, 6, FAILED},
+      {"silent at the data ids", {On('f', "silent")}, 4, FAILED},
+      {"rejected frame, then a silent node poll", {On('F', "len5", 7), On('N', "silent", -1, 2)}, 7, FAILED},
+      {"rejected frame, then a silent greeting", {On('F', "len5", 7), On('H', "mute", -1, 2)}, 7, FAILED},
+      {"line closed", {On('F', "close", 7)}, 6, CLOSED},
   };
   for (size_t k = 0; k < cases.size(); ++k) {
     const CASE &c = cases[k];
@@ -219,8 +223,8 @@ TEST_P(SerialToolFaults, EachFaultEndsTheDownload) {
     if (!ended) continue;  // the next case runs on a new manager
     EXPECT_EQ(Window.Closed, closed + 1);
     EXPECT_EQ(Stored(serial), StoredUpTo(c.Last));
-    EXPECT_EQ(Notes(WM_DATA_RETRIEVAL_FAILED), failed + (c.Fails ? 1 : 0));
-    EXPECT_EQ(LastPath(), c.Fails ? pathBefore : PathOf(serial));
+    EXPECT_EQ(Notes(WM_DATA_RETRIEVAL_FAILED), failed + (c.End == FAILED ? 1 : 0));
+    EXPECT_EQ(LastPath(), c.End == STORED ? PathOf(serial) : c.End == FAILED ? pathBefore : QString());
     if (c.Last > 4) {
       EXPECT_EQ(Oracle(QStringLiteral("select last_data_id from tools where serial_number='%1'").arg(serial)),
                 QString::number(c.Last));
