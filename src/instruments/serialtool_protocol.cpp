@@ -345,7 +345,8 @@ SERIALTOOL_NOTICE_RELAY::HOLD::HOLD() : Outer(Holding) { Holding = this; }
 
 SERIALTOOL_NOTICE_RELAY::HOLD::~HOLD() { Release(); }
 
-void SERIALTOOL_NOTICE_RELAY::HOLD::Keep(SERIALTOOL_NOTIFIER *target, const SERIALTOOL_NOTIFICATION &notification) {
+void SERIALTOOL_NOTICE_RELAY::HOLD::Keep(SERIALTOOL_NOTIFIER *target,
+                                         const SERIALTOOL_NOTIFICATION &notification) {
   Kept.emplace_back(target, notification);
 }
 

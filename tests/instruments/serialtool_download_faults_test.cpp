@@ -162,10 +162,13 @@ class SerialToolFaults : public ManagerBench {
     return Drive(peer, [&] { return Window.Closed > closed && !Window.Open && !Manager->IsDownloading(); });
   }
   QStringList Stored(const QString &serial) {
-    return Rows(QStringLiteral("select zrig_id,torque from tests where tool_serial_number='%1' order by zrig_id")
-                    .arg(serial));
+    return Rows(
+        QStringLiteral("select zrig_id,torque from tests where tool_serial_number='%1' order by zrig_id")
+            .arg(serial));
   }
-  QString PathOf(const QString &serial) { return "Departments\\Unknown\\" + serial + " (WT-200)\\Work Id\\W1"; }
+  QString PathOf(const QString &serial) {
+    return "Departments\\Unknown\\" + serial + " (WT-200)\\Work Id\\W1";
+  }
 
   std::atomic<SERIALTOOL_INTERFACE *> Port{nullptr};
   SYNC_WINDOW Window{Notifier, [this] { return Manager && Manager->IsDownloading(); }};
@@ -205,6 +208,7 @@ TEST_P(SerialToolFaults, EachFaultEndsTheDownload) {
       {"silent at the data ids", {On('f', "silent")}, 4, FAILED},
       {"rejected frame, then a silent node poll", {On('F', "len5", 7), On('N', "silent", -1, 2)}, 7, FAILED},
       {"rejected frame, then a silent greeting", {On('F', "len5", 7), On('H', "mute", -1, 2)}, 7, FAILED},
+      {"rejected frame, then the node left out", {On('F', "len5", 7), On('N', "lose:1", -1, 2)}, 7, FAILED},
       {"line closed", {On('F', "close", 7)}, 6, CLOSED},
   };
   for (size_t k = 0; k < cases.size(); ++k) {
@@ -238,10 +242,10 @@ TEST_P(SerialToolFaults, EachFaultEndsTheDownload) {
 // have ended. Nothing is left behind: the tool answers a Tools command, and a second download
 // finds nothing new and ends as cleanly.
 TEST_P(SerialToolFaults, AllFaultsInOneDownload) {
-  const QJsonArray faults{On('f', "dup", -1, 1, 1),       On('F', "junk", 5),     On('F', "len5", 6),
-                          On('F', "delay:200", 7),        On('F', "split:150", 8), On('F', "short", 9),
-                          On('F', "len40000", 10),        On('F', "cut", 11),     On('F', "dup", 12),
-                          On('F', "delay:200", 13),       On('Y', "mute", -1, 1, 2)};
+  const QJsonArray faults{On('f', "dup", -1, 1, 1), On('F', "junk", 5),       On('F', "len5", 6),
+                          On('F', "delay:200", 7),  On('F', "split:150", 8),  On('F', "short", 9),
+                          On('F', "len40000", 10),  On('F', "cut", 11),       On('F', "dup", 12),
+                          On('F', "delay:200", 13), On('Y', "mute", -1, 1, 2)};
   TOOL_PEER &peer = Plug(Peer({RingTool("A1", 1), RingTool("B2", 2)}, faults));
   StartWatched();
   ASSERT_TRUE(Identified({"A1", "B2"}));

@@ -19,7 +19,8 @@ CONFIG (JSON):
             frame whose payload is cut to 3 bytes), junk (bytes without 0x02 before the frame),
             split:MS (the frame in two parts, MS ms apart), dup, close,
             silent (no reply from here on, node polls included),
-            mute (this node answers nothing from here on; node polls still answered).
+            mute (this node answers nothing from here on; node polls still answered),
+            lose:D (node D answers nothing from here on and node polls leave it out).
           After the "<<" line of a frame the transcript notes "# sent" once the whole answer is
           written, or "# stall" when no usable answer will come in time (drop, delay, cut, seq,
           silent, mute).
@@ -113,6 +114,7 @@ class Peer:
         self.faults = {f["reply"]: f["kind"] for f in cfg.get("faults", []) if "reply" in f}
         self.keyed = [dict(f, seen=0) for f in cfg.get("faults", []) if "on" in f]
         self.muted = set()
+        self.lost = set()
         self.interval = cfg.get("reading_interval_ms", 100) / 1000.0
         self.transcript = open(cfg["transcript"], "a", buffering=1) if cfg.get("transcript") else None
         self.replies = 0
@@ -157,6 +159,11 @@ class Peer:
             self.silent = True
         if kind == "mute":
             self.muted.add(node)
+        if kind.startswith("lose:"):
+            self.lost.add(int(kind[5:]))
+            self.muted.add(int(kind[5:]))
+            if letter == "N":
+                payload = bytes(n for n in payload if n not in self.lost)
         if self.silent or kind == "drop" or (node in self.muted and letter != "N"):
             self.note("#", "stall: reply %d not sent" % self.replies)
             return
@@ -211,7 +218,7 @@ class Peer:
             self.note("#", "stall: bad frame ignored")
             return
         if letter == "N":
-            self.reply("N", 0, seq, bytes(sorted(self.tools)), payload)
+            self.reply("N", 0, seq, bytes(sorted(n for n in self.tools if n not in self.lost)), payload)
             return
         tool = self.tools.get(node)
         if tool is None:
