@@ -70,6 +70,7 @@ run_tests() {
 STRESS_TESTS='ConnectionPool\.|TransactionScope|SystemParameters|RecordsetTest\.(LockFlag|ReportsWait)|DataSourceStepping'
 STRESS_TESTS+='|ThreadForMfc|LogTest\.ManyThreads|FileUtils\.(TempFilesAreExclusive|MakeTempFilePathTakes)'
 STRESS_TESTS+='|SerialToolPort|SerialToolManager|SerialToolDownload|ZRigLink|ZRigSocket|ListMergeTest|ReceiveResults'
+STRESS_TESTS+='|SerialToolFaults\.AllFaultsInOneDownload'
 
 cmd=${1:-}
 case "$cmd" in

@@ -137,7 +137,6 @@ void SERIALTOOL_INTERFACE::ExitInstance() {
   Port.Close();
   CommsLog.Close(true);
   if (LOG *log = MainLog()) log->Printf("Closed COM%d", PortNumber.load());
-  NotifyMain({WM_DEVICE_STATE_CHANGED, 0, 0, {}});
   SERIALTOOL_ACTIONS actions;
   {
     std::lock_guard<std::recursive_mutex> guard(Lock);
@@ -145,6 +144,8 @@ void SERIALTOOL_INTERFACE::ExitInstance() {
     actions = Protocol.TakeActions();
   }
   Carry(std::move(actions));
+  // Told once the queues are empty, so that the main window finds no download left here.
+  NotifyMain({WM_DEVICE_STATE_CHANGED, 0, 0, {}});
   Pending.clear();
 }
 
@@ -186,7 +187,10 @@ void SERIALTOOL_INTERFACE::Carry(SERIALTOOL_ACTIONS actions) {
       case SERIALTOOL_ACTION::DOWNLOAD:
         if (Settings.Identity != nullptr) Settings.Identity->StartDownload(*this, a.Text);
         break;
-      case SERIALTOOL_ACTION::STORED_DATA:
+      case SERIALTOOL_ACTION::STORED_DATA: {
+        // The reply counts as a download until it is handled; what the handler tells the main
+        // window (the end of the run, say) goes out only after that.
+        SERIALTOOL_NOTICE_RELAY::HOLD hold;
         if (Settings.Identity != nullptr) {
           if (a.Letter == 'f')
             Settings.Identity->OnLastDataIdReply(*this, a.Version, a.Bytes);
@@ -194,7 +198,9 @@ void SERIALTOOL_INTERFACE::Carry(SERIALTOOL_ACTIONS actions) {
             Settings.Identity->OnStoredDataReply(*this, a.Version, a.Bytes, a.FrameLength);
         }
         WithProtocol([](SERIALTOOL_PROTOCOL &p) { p.StoredDataHandled(); });
+        hold.Release();
         break;
+      }
     }
   }
   if (writeFailed) LineFailed();

@@ -56,7 +56,8 @@ bool SERIALTOOL_MANAGER::Start(SERIALTOOL_APP_PROVIDER *app, bool registerTools,
   Settings.ManyToolsFormat = manyToolsFormat;
   Settings.UnassignedDepartment = unassignedDepartment;
   Settings.WorkIdLabel = workIdLabel;
-  Settings.MainWindow = mainWindow;
+  Relay.SetTarget(mainWindow);
+  Settings.MainWindow = mainWindow != nullptr ? &Relay : nullptr;
   Settings.Identity = &Download;
   Scanned = false;
   return THREAD_FOR_MFC::Start();

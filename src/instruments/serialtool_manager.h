@@ -18,6 +18,7 @@
 #include "foundation/thread_for_mfc.h"
 #include "instruments/serialtool_commands.h"
 #include "instruments/serialtool_download.h"
+#include "instruments/serialtool_protocol.h"
 #include "instruments/serialtool_services.h"
 
 class QObject;
@@ -115,6 +116,8 @@ class SERIALTOOL_MANAGER : public THREAD_FOR_MFC {
   void Log(const QString &text);
   std::vector<ENTRY> Snapshot();
 
+  // In front of the main window for the ports and the download (see SERIALTOOL_NOTICE_RELAY).
+  SERIALTOOL_NOTICE_RELAY Relay;
   SERIALTOOL_SETTINGS Settings;
   SERIALTOOL_DOWNLOAD Download{Settings};
   INTERFACE_FACTORY Factory;

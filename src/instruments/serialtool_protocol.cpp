@@ -1,5 +1,7 @@
 #include "instruments/serialtool_protocol.h"
 
+#include <algorithm>
+
 #include "foundation/clock.h"
 #include "foundation/cruntime.h"
 #include "instruments/serialtool_commands.h"
@@ -7,6 +9,16 @@
 namespace {
 
 bool MayGoBeforeIdentity(char letter) { return letter == 'H' || letter == 'S' || letter == 'Z'; }
+
+bool IsDownloadLetter(char letter) { return letter == 'F' || letter == 'f'; }
+
+bool IsDownload(const SERIALTOOL_COMMAND_DATA &command) { return IsDownloadLetter(command.Letter); }
+
+bool HoldsDownload(const SERIALTOOL_TOOL_DATA &tool) {
+  return std::any_of(tool.Queue.begin(), tool.Queue.end(), IsDownload);
+}
+
+thread_local SERIALTOOL_NOTICE_RELAY::HOLD *Holding = nullptr;
 
 }  // namespace
 
@@ -148,22 +160,30 @@ void SERIALTOOL_PROTOCOL::Resend(uint64_t nowMs) {
   SendCurrent(nowMs);
 }
 
-// The command failed for good: its window gets a reply without buffer.
+// The command failed for good: its window gets a reply without buffer, and a download command
+// ends its run as a failed retrieval.
 void SERIALTOOL_PROTOCOL::GiveUp() {
   Waiting = false;
   if (!Current.ReplyWindow.isNull())
     PushReply(Current.ReplyWindow, Current.Letter, std::nullopt);
-  else if (Current.Letter == 'F')
+  else if (IsDownloadLetter(Current.Letter))
     Notify(WM_DATA_RETRIEVAL_FAILED, 0, 0);
-  if (SERIALTOOL_TOOL_DATA *tool = FindNode(Current.Node)) {
+  if (Current.Letter == 'N') {
+    // Nothing is served until a poll is answered: runs that wait in the queues end here rather
+    // than for as long as the port stays silent.
+    for (SERIALTOOL_TOOL_DATA &tool : ToolList) {
+      if (!HoldsDownload(tool)) continue;
+      std::erase_if(tool.Queue, IsDownload);
+      Notify(WM_DATA_RETRIEVAL_FAILED, 0, 0);
+    }
+  } else if (SERIALTOOL_TOOL_DATA *tool = FindNode(Current.Node)) {
     if (Current.Letter == 'H') {
       // A tool that no longer greets loses its identity; it is asked again after the next poll.
       tool->SerialNumber.clear();
       tool->ModelNumber.clear();
       std::erase_if(tool->Queue, [](const SERIALTOOL_COMMAND_DATA &c) { return c.Letter == 'Z'; });
     } else if (Current.Letter == 'Z') {
-      AnswerQueue(*tool);
-      tool->Queue.clear();
+      DropQueue(*tool);
     }
   }
   Current.Reset();
@@ -249,12 +269,8 @@ SERIALTOOL_TOOL_DATA *SERIALTOOL_PROTOCOL::FindNode(uint8_t node) {
 }
 
 bool SERIALTOOL_PROTOCOL::IsDownloading() const {
-  const auto isDownload = [](char letter) { return letter == 'F' || letter == 'f'; };
-  if (PendingStoredData > 0 || (Waiting && isDownload(Current.Letter))) return true;
-  for (const SERIALTOOL_TOOL_DATA &tool : ToolList)
-    for (const SERIALTOOL_COMMAND_DATA &c : tool.Queue)
-      if (isDownload(c.Letter)) return true;
-  return false;
+  if (PendingStoredData > 0 || (Waiting && IsDownloadLetter(Current.Letter))) return true;
+  return std::any_of(ToolList.begin(), ToolList.end(), HoldsDownload);
 }
 
 bool SERIALTOOL_PROTOCOL::AnyStreaming() const {
@@ -266,6 +282,12 @@ bool SERIALTOOL_PROTOCOL::AnyStreaming() const {
 void SERIALTOOL_PROTOCOL::AnswerQueue(SERIALTOOL_TOOL_DATA &tool) {
   for (const SERIALTOOL_COMMAND_DATA &c : tool.Queue)
     if (!c.ReplyWindow.isNull()) PushReply(c.ReplyWindow, c.Letter, std::nullopt);
+}
+
+void SERIALTOOL_PROTOCOL::DropQueue(SERIALTOOL_TOOL_DATA &tool) {
+  AnswerQueue(tool);
+  if (HoldsDownload(tool)) Notify(WM_DATA_RETRIEVAL_FAILED, 0, 0);
+  tool.Queue.clear();
 }
 
 void SERIALTOOL_PROTOCOL::RemoveTool(uint8_t node) {
@@ -309,4 +331,28 @@ void SERIALTOOL_PROTOCOL::PushCommsText(const QString &text) {
   a.Kind = SERIALTOOL_ACTION::COMMS_TEXT;
   a.Text = text;
   Push(std::move(a));
+}
+
+void SERIALTOOL_NOTICE_RELAY::Notify(const SERIALTOOL_NOTIFICATION &notification) {
+  if (Target == nullptr) return;
+  if (Holding != nullptr)
+    Holding->Keep(Target, notification);
+  else
+    Target->Notify(notification);
+}
+
+SERIALTOOL_NOTICE_RELAY::HOLD::HOLD() : Outer(Holding) { Holding = this; }
+
+SERIALTOOL_NOTICE_RELAY::HOLD::~HOLD() { Release(); }
+
+void SERIALTOOL_NOTICE_RELAY::HOLD::Keep(SERIALTOOL_NOTIFIER *target,
+                                         const SERIALTOOL_NOTIFICATION &notification) {
+  Kept.emplace_back(target, notification);
+}
+
+void SERIALTOOL_NOTICE_RELAY::HOLD::Release() {
+  if (Holding == this) Holding = Outer;
+  std::vector<std::pair<SERIALTOOL_NOTIFIER *, SERIALTOOL_NOTIFICATION>> kept;
+  kept.swap(Kept);
+  for (const auto &[target, notification] : kept) target->Notify(notification);
 }

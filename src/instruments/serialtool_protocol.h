@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/win_types.h"
@@ -42,6 +43,37 @@ struct SERIALTOOL_ACTION {
   int FrameLength = 0;
 };
 using SERIALTOOL_ACTIONS = std::vector<SERIALTOOL_ACTION>;
+
+// The main window's view of a download: it takes the end of a run as final only when the port no
+// longer counts a download, and the download handler tells it of the end while the port still
+// counts the reply being handled. So what a port thread notifies while it hands one reply to the
+// handler is held back and posted once the reply is accounted for. The manager puts one relay in
+// front of the main window for its ports and its handler; nothing is posted without a target.
+class SERIALTOOL_NOTICE_RELAY : public SERIALTOOL_NOTIFIER {
+ public:
+  void SetTarget(SERIALTOOL_NOTIFIER *target) { Target = target; }
+  // Posts to the target at once, or keeps it while the calling thread holds.
+  void Notify(const SERIALTOOL_NOTIFICATION &notification) override;
+
+  // While one lives, whatever its thread notifies through a relay is kept; Release (or the end
+  // of the hold) posts it in order.
+  class HOLD {
+   public:
+    HOLD();
+    ~HOLD();
+    HOLD(const HOLD &) = delete;
+    HOLD &operator=(const HOLD &) = delete;
+    void Release();
+    void Keep(SERIALTOOL_NOTIFIER *target, const SERIALTOOL_NOTIFICATION &notification);
+
+   private:
+    HOLD *Outer;
+    std::vector<std::pair<SERIALTOOL_NOTIFIER *, SERIALTOOL_NOTIFICATION>> Kept;
+  };
+
+ private:
+  SERIALTOOL_NOTIFIER *Target = nullptr;
+};
 
 class SERIALTOOL_PROTOCOL {
  public:
@@ -135,6 +167,9 @@ class SERIALTOOL_PROTOCOL {
   void PushCommsText(const QString &text);
   void PushWrite(const SERIALTOOL_COMMAND_DATA &command, uint8_t sequence, bool expectReply);
   void AnswerQueue(SERIALTOOL_TOOL_DATA &tool);
+  // Gives the tool's queue up: each window in it gets its failure reply, and a download run that
+  // waited in it ends as a failed retrieval.
+  void DropQueue(SERIALTOOL_TOOL_DATA &tool);
   void RemoveTool(uint8_t node);
 
   // Reply handling (serialtool_replies.cpp).

@@ -144,7 +144,7 @@ void SERIALTOOL_PROTOCOL::HandleReading(const SERIALTOOL_FRAME &frame) {
 void SERIALTOOL_PROTOCOL::HandleNodeList(const QByteArray &payload) {
   if (payload.size() >= 255) {
     // No port holds that many nodes: the list is dropped and found again by the next poll.
-    for (SERIALTOOL_TOOL_DATA &tool : ToolList) AnswerQueue(tool);
+    for (SERIALTOOL_TOOL_DATA &tool : ToolList) DropQueue(tool);
     ToolList.clear();
     return;
   }
@@ -168,7 +168,7 @@ void SERIALTOOL_PROTOCOL::HandleNodeList(const QByteArray &payload) {
     }
   }
   for (SERIALTOOL_TOOL_DATA &tool : ToolList)
-    if (!present.count(tool.Node)) AnswerQueue(tool);
+    if (!present.count(tool.Node)) DropQueue(tool);
   std::erase_if(ToolList, [&present](const SERIALTOOL_TOOL_DATA &t) { return !present.count(t.Node); });
   SetState(NODES_KNOWN);
 }
@@ -194,7 +194,7 @@ void SERIALTOOL_PROTOCOL::HandleIdentity(uint8_t node, const QByteArray &payload
   if (version < MIN_SOFTWARE_VERSION) {
     WriteMainLog(WFormat("COM%d: tool version is too low, must be at least %d", Options.PortNumber,
                          int(MIN_SOFTWARE_VERSION)));
-    AnswerQueue(*tool);
+    DropQueue(*tool);
     RemoveTool(node);
     return;
   }

@@ -11,8 +11,19 @@ CONFIG (JSON):
   tools: [{node, serial, model, version_text, rated, max_torque, options, software, units,
            capacity, clock_offset}]  (missing fields take defaults)
   faults: [{reply: N, kind: K}]  N counts the replies this peer makes (1 = the first), readings
-          not counted. K: drop, delay:MS, cut, crc, etx, seq, letter, len5, len40000, dup,
-          close, silent (no reply from N on).
+          not counted. Or [{on: L, node: D, id: I, nth: M, kind: K}]: the M-th (default first) frame
+          with letter L (to node D when given; for 'F', asking for record I when given), however
+          many frames came before it, so that resends never move a fault. Kinds:
+            drop, delay:MS (sent MS ms late), cut (the first half only), crc, etx, seq, letter,
+            len5, len40000 (a length field below or above what a frame may have), short (a whole
+            frame whose payload is cut to 3 bytes), junk (bytes without 0x02 before the frame),
+            split:MS (the frame in two parts, MS ms apart), dup, close,
+            silent (no reply from here on, node polls included),
+            mute (this node answers nothing from here on; node polls still answered),
+            lose:D (node D answers nothing from here on and node polls leave it out).
+          After the "<<" line of a frame the transcript notes "# sent" once the whole answer is
+          written, or "# stall" when no usable answer will come in time (drop, delay, cut, seq,
+          silent, mute).
   reading_interval_ms: pause between live readings 'R' while a tool streams (default 100)
   tool "ring": JSON file read at every 'f' and 'F': {"first": id, "top": id, "records": {"id": HEX}}
           'f' answers first and top; 'F' answers the record of the id asked for (HEX of 32 bytes,
@@ -100,12 +111,15 @@ class Tool:
 class Peer:
     def __init__(self, cfg):
         self.tools = {t.node: t for t in (Tool(c) for c in cfg.get("tools", []))}
-        self.faults = {f["reply"]: f["kind"] for f in cfg.get("faults", [])}
+        self.faults = {f["reply"]: f["kind"] for f in cfg.get("faults", []) if "reply" in f}
+        self.keyed = [dict(f, seen=0) for f in cfg.get("faults", []) if "on" in f]
+        self.muted = set()
+        self.lost = set()
         self.interval = cfg.get("reading_interval_ms", 100) / 1000.0
         self.transcript = open(cfg["transcript"], "a", buffering=1) if cfg.get("transcript") else None
         self.replies = 0
         self.silent = False
-        self.delayed = []  # (time, bytes)
+        self.delayed = []  # (time, bytes, note written after them)
         self.buffer = b""
         self.next_reading = 0.0
         self.master, self.slave = os.openpty()
@@ -117,16 +131,41 @@ class Peer:
             self.transcript.write("%s %s\n" % (prefix, data.hex().upper() if isinstance(data, bytes) else data))
 
     def write(self, data):
-        self.note(">>", data)
+        # Noted once written: a line in the transcript means the bytes are on their way.
         os.write(self.master, data)
+        self.note(">>", data)
 
-    def reply(self, letter, node, seq, payload=b""):
+    def keyed_fault(self, letter, node, request):
+        """The kind of the keyed fault this frame triggers, or ""."""
+        for f in self.keyed:
+            if f["on"] != letter or f.get("node", node) != node:
+                continue
+            if "id" in f and (len(request) < 2 or struct.unpack("<h", request[:2])[0] != f["id"]):
+                continue
+            f["seen"] += 1
+            if f["seen"] == f.get("nth", 1):
+                return f["kind"]
+        return ""
+
+    def reply(self, letter, node, seq, payload=b"", request=b""):
+        """Answers one frame, with the fault due for it if any. Ends by noting "# sent" when the
+        whole answer is written, or "# stall" when no usable answer will come in time."""
         self.replies += 1
-        kind = self.faults.get(self.replies, "")
+        keyed = self.keyed_fault(letter, node, request)
+        kind = self.faults.get(self.replies, "") or keyed
+        if kind:
+            self.note("#", "fault %s at reply %d" % (kind, self.replies))
         if kind == "silent":
             self.silent = True
-        if self.silent or kind == "drop":
-            self.note("#", "reply %d not sent" % self.replies)
+        if kind == "mute":
+            self.muted.add(node)
+        if kind.startswith("lose:"):
+            self.lost.add(int(kind[5:]))
+            self.muted.add(int(kind[5:]))
+            if letter == "N":
+                payload = bytes(n for n in payload if n not in self.lost)
+        if self.silent or kind == "drop" or (node in self.muted and letter != "N"):
+            self.note("#", "stall: reply %d not sent" % self.replies)
             return
         if kind == "close":
             self.note("#", "closing at reply %d" % self.replies)
@@ -147,25 +186,43 @@ class Peer:
             data = b"\x02\x05\x00" + data[3:]
         elif kind == "len40000":
             data = b"\x02" + struct.pack("<H", 40000) + data[3:]
+        elif kind == "short":
+            data = frame(letter, node, seq, payload[:3])
+        elif kind == "junk":
+            data = b"\x00\xff\x55\xaa~junk\r\n\x03" + data
         if kind.startswith("delay:"):
-            self.delayed.append((time.monotonic() + int(kind[6:]) / 1000.0, data))
+            self.later(int(kind[6:]), data)
+            self.note("#", "stall: reply %d delayed" % self.replies)
+            return
+        if kind.startswith("split:"):
+            half = len(data) // 2
+            self.write(data[:half])
+            self.later(int(kind[6:]), data[half:], "sent")
             return
         self.write(data)
         if kind == "dup":
             self.write(data)
+        if kind in ("cut", "seq"):
+            self.note("#", "stall: reply %d not usable" % self.replies)
+        else:
+            self.note("#", "sent")
+
+    def later(self, ms, data, note=None):
+        self.delayed.append((time.monotonic() + ms / 1000.0, data, note))
 
     def handle(self, data):
         self.note("<<", data)
         length, seq, node, letter = struct.unpack("<HBBB", data[1:6])
         payload, letter = data[6:-3], chr(letter)
         if data[-1] != 3 or crc16(data[:-3]) != struct.unpack("<H", data[-3:-1])[0]:
-            self.note("#", "bad frame ignored")
+            self.note("#", "stall: bad frame ignored")
             return
         if letter == "N":
-            self.reply("N", 0, seq, bytes(sorted(self.tools)))
+            self.reply("N", 0, seq, bytes(sorted(n for n in self.tools if n not in self.lost)), payload)
             return
         tool = self.tools.get(node)
         if tool is None:
+            self.note("#", "stall: no tool at node %d" % node)
             return
         if letter == "R":  # acknowledgement of a reading: no reply
             return
@@ -184,7 +241,7 @@ class Peer:
             tool.streaming = False
         elif letter == "C":
             tool.tool_options = payload
-        self.reply(letter, node, seq, answers.get(letter, b"OK"))
+        self.reply(letter, node, seq, answers.get(letter, b"OK"), payload)
 
     def take_frames(self):
         while True:
@@ -236,9 +293,11 @@ class Peer:
                 self.buffer += chunk
                 self.take_frames()
             now = time.monotonic()
-            for due, data in [d for d in self.delayed if d[0] <= now]:
-                self.delayed.remove((due, data))
-                self.write(data)
+            for item in [d for d in self.delayed if d[0] <= now]:
+                self.delayed.remove(item)
+                self.write(item[1])
+                if item[2]:
+                    self.note("#", item[2])
             self.stream(now)
 
 

@@ -47,6 +47,27 @@ std::vector<QByteArray> TOOL_PEER::FromProgram(char letter) const {
   return frames;
 }
 
+TOOL_PEER::OUTCOME TOOL_PEER::LastFrameOutcome(char letter, uint8_t sequence) const {
+  QFile f(Transcript);
+  if (!f.open(QIODevice::ReadOnly)) return PENDING;
+  QList<QByteArray> lines = f.readAll().split('\n');
+  lines.removeLast();  // empty, or a line still being written
+  QByteArray last;
+  OUTCOME outcome = PENDING;
+  for (const QByteArray &line : lines) {
+    if (line.startsWith("<< ")) {
+      last = QByteArray::fromHex(line.mid(3));
+      outcome = PENDING;
+    } else if (line == "# sent") {
+      outcome = ANSWERED;
+    } else if (line.startsWith("# stall")) {
+      outcome = STALLED;
+    }
+  }
+  if (last.size() < 9 || last[5] != letter || uint8_t(last[3]) != sequence) return PENDING;
+  return outcome;
+}
+
 QByteArray TOOL_MEMORY::TestRecord(int year, int month, int day, int hour, int minute, int second,
                                    float torque, float target, int16_t angle, int16_t angleTarget,
                                    uint8_t unit) {

@@ -30,6 +30,11 @@ class TOOL_PEER {
   bool Ready() const { return !Path.isEmpty(); }
   // The frames the program sent, in order ("<<" lines of the transcript), optionally only one letter.
   std::vector<QByteArray> FromProgram(char letter = 0) const;
+  // What the peer did with the last frame the program sent, when that frame has this letter and
+  // sequence number: ANSWERED once its whole answer is written, STALLED when no usable answer will
+  // come in time; PENDING while it is not yet dealt with, or when the last frame is another.
+  enum OUTCOME { PENDING, ANSWERED, STALLED };
+  OUTCOME LastFrameOutcome(char letter, uint8_t sequence) const;
   QString Path;
 
  private:
