@@ -223,6 +223,22 @@ TEST_P(SerialToolDownload, AStorageFaultEndsTheDownloadWithWholeTestsAndOneNotic
     ~RESET() { GetAppDatabase().ErrorCallbackWithDatabase = nullptr; }
   } reset;
   CloseAllPooledConnections();  // the pool takes the callback up with its next connection
+  // The injection is in place before any port thread runs and only planned again later: a plan
+  // without a fault counts writes only.
+  std::unique_ptr<SQLITE_FAULT_INJECTION> local;
+  std::unique_ptr<ODBC_FAULT_INJECTION> remote;
+  if (IsPostgres())
+    remote = std::make_unique<ODBC_FAULT_INJECTION>(ODBC_FAULT_INJECTION::PLAN{"53100", 0, false});
+  else
+    local = std::make_unique<SQLITE_FAULT_INJECTION>(
+        SQLITE_FAULT_INJECTION::PLAN{SQLITE_OK, 0, false, false, false});
+  // ...and taken away only once they have stopped.
+  struct STOP {
+    std::unique_ptr<SERIALTOOL_MANAGER> &Manager;
+    ~STOP() {
+      if (Manager) Manager->Stop(10000, false);
+    }
+  } stop{Manager};
   StartManager();
   ASSERT_TRUE(WaitForTools(1));
   ASSERT_TRUE(WaitFor([&] { return Notes(WM_TOOLS_CHANGED) == 1; }));
@@ -246,21 +262,21 @@ TEST_P(SerialToolDownload, AStorageFaultEndsTheDownloadWithWholeTestsAndOneNotic
     Oracle(QStringLiteral("update tools set last_data_id=%1").arg(unread));
     shown = 0;
     const int failedBefore = Notes(WM_DATA_RETRIEVAL_FAILED);
-    int failures = 0;
-    {
-      std::unique_ptr<SQLITE_FAULT_INJECTION> local;
-      std::unique_ptr<ODBC_FAULT_INJECTION> remote;
-      if (IsPostgres()) {
-        remote = std::make_unique<ODBC_FAULT_INJECTION>(ODBC_FAULT_INJECTION::PLAN{server[at % 3], at, at == 0});
-      } else {
-        SQLITE_FAULT_INJECTION::PLAN plan = sqlite[at % 3];
-        plan.AtWrite = at;
-        plan.AtCommit = at == 0;
-        local = std::make_unique<SQLITE_FAULT_INJECTION>(plan);
-      }
-      ASSERT_TRUE(SynchronizeAndWait());
-      failures = IsPostgres() ? ODBC_FAULT_INJECTION::FailureCount() : SQLITE_FAULT_INJECTION::FailureCount();
+    if (IsPostgres()) {
+      ODBC_FAULT_INJECTION::Replan({server[at % 3], at, at == 0});
+    } else {
+      SQLITE_FAULT_INJECTION::PLAN plan = sqlite[at % 3];
+      plan.AtWrite = at;
+      plan.AtCommit = at == 0;
+      SQLITE_FAULT_INJECTION::Replan(plan);
     }
+    ASSERT_TRUE(SynchronizeAndWait());
+    const int failures =
+        IsPostgres() ? ODBC_FAULT_INJECTION::FailureCount() : SQLITE_FAULT_INJECTION::FailureCount();
+    if (IsPostgres())
+      ODBC_FAULT_INJECTION::Replan({"53100", 0, false});
+    else
+      SQLITE_FAULT_INJECTION::Replan({SQLITE_OK, 0, false, false, false});
     if (failures == 0) {
       // Past the last write the download is whole at once.
       EXPECT_EQ(Notes(WM_DATA_RETRIEVAL_FAILED), failedBefore);

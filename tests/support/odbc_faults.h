@@ -6,12 +6,13 @@
 // fails there puts the transaction into its failed state, as the server's own fault would; only
 // its diagnostic is the injected one. A failing commit rolls the transaction back. One injection
 // at a time; its destructor puts the real functions back.
-#include "database/odbc_api.h"
-
 #include <QHash>
 #include <QMutex>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+
+#include "database/odbc_api.h"
 
 class ODBC_FAULT_INJECTION {
  public:
@@ -23,9 +24,7 @@ class ODBC_FAULT_INJECTION {
   };
 
   explicit ODBC_FAULT_INJECTION(const PLAN &plan) {
-    Plan() = plan;
-    Writes() = 0;
-    Failures() = 0;
+    Replan(plan);
     ODBC_API api = ODBC::RealApi();
     api.AllocHandle = &AllocHandle;
     api.Prepare = &Prepare;
@@ -45,13 +44,30 @@ class ODBC_FAULT_INJECTION {
   ODBC_FAULT_INJECTION(const ODBC_FAULT_INJECTION &) = delete;
   ODBC_FAULT_INJECTION &operator=(const ODBC_FAULT_INJECTION &) = delete;
 
+  // A new plan for the injection in place, its counts started again. Threads that may be writing
+  // take the plan under a lock, so an injection put in place before they start can be planned
+  // again while they run (the function table itself is only swapped while none runs).
+  static void Replan(const PLAN &plan) {
+    std::lock_guard<std::mutex> lock(PlanLock());
+    PlanStore() = plan;
+    Writes() = 0;
+    Failures() = 0;
+  }
   static int WriteCount() { return Writes().load(); }
   static int FailureCount() { return Failures().load(); }
 
  private:
-  static PLAN &Plan() {
+  static std::mutex &PlanLock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static PLAN &PlanStore() {
     static PLAN plan;
     return plan;
+  }
+  static PLAN Plan() {
+    std::lock_guard<std::mutex> lock(PlanLock());
+    return PlanStore();
   }
   static std::atomic<int> &Writes() {
     static std::atomic<int> n{0};
@@ -95,8 +111,9 @@ class ODBC_FAULT_INJECTION {
   static SQLRETURN Prepare(SQLHSTMT h, SQLCHAR *text, SQLINTEGER length) {
     {
       QMutexLocker lock(&Lock());
-      Texts().insert(h, QByteArray(reinterpret_cast<const char *>(text),
-                                   length == SQL_NTS ? int(std::strlen(reinterpret_cast<char *>(text))) : length));
+      Texts().insert(
+          h, QByteArray(reinterpret_cast<const char *>(text),
+                        length == SQL_NTS ? int(std::strlen(reinterpret_cast<char *>(text))) : length));
       Injected().remove(h);
     }
     return ODBC::RealApi().Prepare(h, text, length);
@@ -108,7 +125,8 @@ class ODBC_FAULT_INJECTION {
     if (connection) {
       SQLHSTMT other = SQL_NULL_HSTMT;
       if (SQL_SUCCEEDED(ODBC::RealApi().AllocHandle(SQL_HANDLE_STMT, connection, &other))) {
-        ODBC::RealApi().ExecDirect(other, reinterpret_cast<SQLCHAR *>(const_cast<char *>("select 1/0")), SQL_NTS);
+        ODBC::RealApi().ExecDirect(other, reinterpret_cast<SQLCHAR *>(const_cast<char *>("select 1/0")),
+                                   SQL_NTS);
         ODBC::RealApi().FreeHandle(SQL_HANDLE_STMT, other);
       }
     }
@@ -152,8 +170,8 @@ class ODBC_FAULT_INJECTION {
     }
     return ODBC::RealApi().EndTran(type, h, completion);
   }
-  static SQLRETURN GetDiagRec(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT record, SQLCHAR *state, SQLINTEGER *native,
-                              SQLCHAR *text, SQLSMALLINT size, SQLSMALLINT *length) {
+  static SQLRETURN GetDiagRec(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT record, SQLCHAR *state,
+                              SQLINTEGER *native, SQLCHAR *text, SQLSMALLINT size, SQLSMALLINT *length) {
     bool injected = false;
     {
       QMutexLocker lock(&Lock());

@@ -5,12 +5,13 @@
 // rolls the open transaction back, as SQLite itself may do for such a failure; without, the
 // transaction stays open, as SQLite leaves it when only the statement was undone. Writes are
 // statements that change the database, but not the ones that begin, end or mark a transaction
-// (begin, commit, rollback, savepoint, release) or set the connection up (pragma). One injection at a time, on any thread; its
-// destructor puts SQLite's own functions back.
-#include "database/sqlite_api.h"
-
+// (begin, commit, rollback, savepoint, release) or set the connection up (pragma). One injection
+// at a time, on any thread; its destructor puts SQLite's own functions back.
 #include <atomic>
 #include <cstring>
+#include <mutex>
+
+#include "database/sqlite_api.h"
 
 class SQLITE_FAULT_INJECTION {
  public:
@@ -26,10 +27,7 @@ class SQLITE_FAULT_INJECTION {
   };
 
   explicit SQLITE_FAULT_INJECTION(const PLAN &plan) {
-    Plan() = plan;
-    Writes() = 0;
-    Failures() = 0;
-    Failed() = false;
+    Replan(plan);
     SQLITE_CALLS api = SQLITE::RealApi();
     api.step = &Step;
     SQLITE::SetApi(api);
@@ -38,14 +36,32 @@ class SQLITE_FAULT_INJECTION {
   SQLITE_FAULT_INJECTION(const SQLITE_FAULT_INJECTION &) = delete;
   SQLITE_FAULT_INJECTION &operator=(const SQLITE_FAULT_INJECTION &) = delete;
 
+  // A new plan for the injection in place, its counts started again. Threads that may be writing
+  // take the plan under a lock, so an injection put in place before they start can be planned
+  // again while they run (the function table itself is only swapped while none runs).
+  static void Replan(const PLAN &plan) {
+    std::lock_guard<std::mutex> lock(PlanLock());
+    PlanStore() = plan;
+    Writes() = 0;
+    Failures() = 0;
+    Failed() = false;
+  }
   // Writes seen so far (the failed ones too), and the faults answered.
   static int WriteCount() { return Writes().load(); }
   static int FailureCount() { return Failures().load(); }
 
  private:
-  static PLAN &Plan() {
+  static std::mutex &PlanLock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static PLAN &PlanStore() {
     static PLAN plan;
     return plan;
+  }
+  static PLAN Plan() {
+    std::lock_guard<std::mutex> lock(PlanLock());
+    return PlanStore();
   }
   static std::atomic<int> &Writes() {
     static std::atomic<int> n{0};
@@ -81,13 +97,15 @@ class SQLITE_FAULT_INJECTION {
     ++Failures();
     Failed() = true;
     sqlite3 *db = sqlite3_db_handle(st);
-    if (Plan().RollsBack && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
-    return Plan().Code;
+    const PLAN plan = Plan();
+    if (plan.RollsBack && !sqlite3_get_autocommit(db))
+      sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
+    return plan.Code;
   }
 
   static int Step(sqlite3_stmt *st) {
     const char *sql = sqlite3_sql(st);
-    const PLAN &plan = Plan();
+    const PLAN plan = Plan();
     if (sql && plan.Code != SQLITE_OK) {
       if (IsCommit(sql) && (plan.AtCommit || (plan.Stays && Failed()))) return Fail(st);
       if (!IsTransactionControl(sql) && !sqlite3_stmt_readonly(st)) {
