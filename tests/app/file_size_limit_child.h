@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "app/app.h"
+#include "app_test_support.h"
 #include "support/test_env.h"
 #include "ui/controls/msgbox_styles.h"
 
@@ -40,6 +41,16 @@ inline QStringList ShownBoxes(const QString &folder) {
   QFile shown(folder + u"/boxes.txt"_qs);
   if (!shown.open(QIODevice::ReadOnly)) return {u"(the child wrote no boxes.txt)"_qs};
   return QString::fromUtf8(shown.readAll()).split(u"\n---\n"_qs, Qt::SkipEmptyParts);
+}
+
+// Parent: the child was told once, by the unit's own message and not a database error box, that
+// nothing of its file was kept; the database it left passes SQLite's integrity check.
+inline void ExpectOneNothingKeptBox(const QString &folder) {
+  EXPECT_EQ(Sqlite(folder + u"/Vorn/ZEP.sqlite"_qs, u"pragma integrity_check"_qs), "ok");
+  const QStringList boxes = ShownBoxes(folder);
+  ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join(u"\n---\n"_qs));
+  EXPECT_TRUE(boxes[0].contains(u"Nothing of the file was kept"_qs)) << qPrintable(boxes[0]);
+  EXPECT_FALSE(boxes[0].startsWith(u"DATABASE ERROR"_qs)) << qPrintable(boxes[0]);
 }
 
 // Child: the folder, or empty when the test runs on its own (it then skips). The program's data

@@ -124,13 +124,9 @@ TEST(ImportFaultReal, AFileSizeLimitPartWayKeepsNothingAndIsToldOnce) {
   ASSERT_NO_FATAL_FAILURE(FILE_SIZE_LIMIT::RunChild(u"ImportFaultRealChild.ImportsUnderAFileSizeLimit"_qs, folder));
 
   const QString db = folder + u"/Vorn/ZEP.sqlite"_qs;
-  EXPECT_EQ(Sqlite(db, u"pragma integrity_check"_qs), "ok");
   EXPECT_EQ(Sqlite(db, u"select count(*) from tests where zrig_serial_number='12345'"_qs), "0");
   EXPECT_EQ(Sqlite(db, u"select last_test_id from test_devices where serial_number='12345'"_qs), "100");
-  const QStringList boxes = FILE_SIZE_LIMIT::ShownBoxes(folder);
-  ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join(u"\n---\n"_qs));
-  EXPECT_TRUE(boxes[0].contains(u"Nothing of the file was kept"_qs)) << qPrintable(boxes[0]);
-  EXPECT_FALSE(boxes[0].startsWith(u"DATABASE ERROR"_qs)) << qPrintable(boxes[0]);
+  FILE_SIZE_LIMIT::ExpectOneNothingKeptBox(folder);
 }
 
 TEST(ImportFaultRealChild, ImportsUnderAFileSizeLimit) {

@@ -218,13 +218,9 @@ TEST(TextImportFaultReal, AFileSizeLimitPartWayKeepsNothingAndIsToldOnce) {
       FILE_SIZE_LIMIT::RunChild(u"TextImportFaultRealChild.ImportsUnderAFileSizeLimit"_qs, folder));
 
   const QString db = folder + u"/Vorn/ZEP.sqlite"_qs;
-  EXPECT_EQ(Sqlite(db, u"pragma integrity_check"_qs), "ok");
   EXPECT_EQ(Sqlite(db, u"select count(*) from tool_templates where model_number like 'BIG-%'"_qs), "0");
   EXPECT_EQ(Sqlite(db, u"select count(*) from test_devices where received_templates is null"_qs), "0");
-  const QStringList boxes = FILE_SIZE_LIMIT::ShownBoxes(folder);
-  ASSERT_EQ(boxes.size(), 1) << qPrintable(boxes.join(u"\n---\n"_qs));
-  EXPECT_TRUE(boxes[0].contains(u"Nothing of the file was kept"_qs)) << qPrintable(boxes[0]);
-  EXPECT_FALSE(boxes[0].startsWith(u"DATABASE ERROR"_qs)) << qPrintable(boxes[0]);
+  FILE_SIZE_LIMIT::ExpectOneNothingKeptBox(folder);
 }
 
 TEST(TextImportFaultRealChild, ImportsUnderAFileSizeLimit) {

@@ -54,6 +54,18 @@ class CalOptions : public CAL_OPTIONS_TEST {
     dialog.GetModelList()->ClearSelection();
     dialog.GetModelList()->SelectItem(Row(dialog, name), true);
   }
+  // One change of each kind before OK: Alpha deleted, Beta renamed "Beta 2", `added` added, the
+  // standard's text changed.
+  static void EditModels(D &dialog, const QString &added) {
+    Select(dialog, u"Alpha"_qs);
+    dialog.OnDeleteModel();
+    Select(dialog, u"Beta"_qs);
+    AnswerEntry([](COMMENTS_DIALOG &entry) { Type(entry, u"Beta 2"_qs); });
+    dialog.OnChangeModel();
+    AnswerEntry([added](COMMENTS_DIALOG &entry) { Type(entry, added); });
+    dialog.OnAddModel();
+    Control(&dialog, D::IDC_STANDARD)->setText(u"changed"_qs);
+  }
 };
 
 ZEP_BACKENDS(CalOptions);
@@ -292,14 +304,7 @@ TEST_P(CalOptions, AFailedSaveOfTheModelsLeavesTheTableAndKeepsTheDialogOpen) {
         "begin select raise(abort,'refused'); end"_qs);
   D dialog;
   dialog.show();
-  Select(dialog, u"Alpha"_qs);
-  dialog.OnDeleteModel();
-  Select(dialog, u"Beta"_qs);
-  AnswerEntry([](COMMENTS_DIALOG &entry) { Type(entry, u"Beta 2"_qs); });
-  dialog.OnChangeModel();
-  AnswerEntry([](COMMENTS_DIALOG &entry) { Type(entry, u"FAIL"_qs); });
-  dialog.OnAddModel();
-  Control(&dialog, D::IDC_STANDARD)->setText(u"changed"_qs);
+  EditModels(dialog, u"FAIL"_qs);
   DB_TEST::TakeReports();
   EXPECT_FALSE(PressOk(dialog));
   EXPECT_TRUE(dialog.isVisible());
@@ -325,15 +330,7 @@ TEST_P(CalOptions, AStorageFaultDuringTheModelsIsToldOnceAndChangesNothing) {
   SORTED_REPORTS reports;
   D dialog;
   dialog.show();
-  // A delete, an update and an insert.
-  Select(dialog, u"Alpha"_qs);
-  dialog.OnDeleteModel();
-  Select(dialog, u"Beta"_qs);
-  AnswerEntry([](COMMENTS_DIALOG &entry) { Type(entry, u"Beta 2"_qs); });
-  dialog.OnChangeModel();
-  AnswerEntry([](COMMENTS_DIALOG &entry) { Type(entry, u"Delta"_qs); });
-  dialog.OnAddModel();
-  Control(&dialog, D::IDC_STANDARD)->setText(u"changed"_qs);
+  EditModels(dialog, u"Delta"_qs);
   const struct {
     const STORAGE_FAULT &Fault;
     int AtWrite;  // 0: at the commit
