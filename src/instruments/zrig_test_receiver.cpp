@@ -312,7 +312,11 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnParsedRecord(ZRIG_PARSED_RECORD &parsed
     // unless its id gives no place to go on from.
     if (parsed.Id > 0 && (RequestedId <= 0 || parsed.Id >= RequestedId))
       return Refuse(parsed.Id, reason, parsed.Fields);
-    Log(WFormat("Test data without a valid id ends the upload; zrigid=%d: %s", parsed.Id, reason));
+    if (parsed.Id > 0)
+      Log(WFormat("Test data before the test asked for ends the upload; zrigid=%d, asked for %d: %s", parsed.Id,
+                  RequestedId, reason));
+    else
+      Log(WFormat("Test data without a valid id ends the upload; zrigid=%d: %s", parsed.Id, reason));
     return ZRIG_RECORD_RESULT::BAD_DATE;
   }
   if (const auto notice = Services().StoredTestTaken) notice(parsed.TestTime);

@@ -408,7 +408,7 @@ TEST_P(ZRigReceiver, FailuresArePassedOverWhenAsked) {
 
 // The record is read from the caller's bytes only: a buffer of exactly the record's length (no
 // terminating byte) is neither read past nor written; an unreadable date without an id to go on
-// from stops the run.
+// from (none, or one before the test asked for) stops the run.
 TEST_P(ZRigReceiver, RecordIsReadWithinTheCallersLength) {
   AddRegister();
   const QByteArray record = Record(Click(501), ',');
@@ -423,6 +423,15 @@ TEST_P(ZRigReceiver, RecordIsReadWithinTheCallersLength) {
   EXPECT_EQ(Feed(Record(bad)), ZRIG_RECORD_RESULT::BAD_DATE);
   EXPECT_EQ(Feed(QByteArray(" \r\n")), ZRIG_RECORD_RESULT::BAD_DATE);  // one empty field: no date
   EXPECT_EQ(Receiver.OnTestRecordReceived("", 0), ZRIG_RECORD_RESULT::TAKEN);
+  EXPECT_EQ(LastTestId(), u"501"_qs);
+  // One with an id before the test asked for stops it too, and the log says which of the two.
+  EXPECT_EQ(CountLogLines(u"Test data without a valid id ends the upload; zrigid=0"_qs), 2);
+  bad[1] = u"400"_qs;
+  EXPECT_EQ(FeedRun({Record(bad)}, 502), ZRIG_RECORD_RESULT::BAD_DATE);
+  EXPECT_EQ(CountLogLines(u"Test data before the test asked for ends the upload; zrigid=400, asked for 502: "
+                          u"the date \"not a date\" cannot be read"_qs),
+            1);
+  EXPECT_EQ(CountLogLines(u"Test data without a valid id"_qs), 2);
   EXPECT_EQ(LastTestId(), u"501"_qs);
   EXPECT_TRUE(TakeReports().empty());
 }
