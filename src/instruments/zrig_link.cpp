@@ -27,23 +27,17 @@ QString ModelText(bool xl) { return xl ? QStringLiteral("Z-RigXL") : QStringLite
 // Why an upload stopped at a record the receiver would not go on from, for the user; empty when
 // the stop is no fault of the record's id (the database's refusal is reported by the database).
 // Such a record is asked for again at every synchronisation, so the user hears of it each time.
-QString UploadStoppedText(ZRIG_RECORD_RESULT result, const char *data, int32_t length, int32_t askedId,
+QString UploadStoppedText(ZRIG_RECORD_RESULT result, const ZRIG_TEST_RECEIVER &receiver,
                           const QString &instrument) {
   if (result != ZRIG_RECORD_RESULT::BAD_TEST_ID && result != ZRIG_RECORD_RESULT::BAD_DATE) return {};
-  ZRIG_PARSED_RECORD parsed;
-  ZRIG_TEST_RECEIVER::ParseRecord(data, length, parsed);
-  QString answer;
-  if (parsed.Id <= 0)
-    answer = QStringLiteral("test data without a valid test id");
-  else if (askedId > 0 && parsed.Id < askedId)
-    answer = QStringLiteral("test %1, which comes before it").arg(parsed.Id);
-  else
-    return {};
+  const int32_t stoppedAt = receiver.GetStoppedAtId();
+  const QString answer = stoppedAt <= 0 ? QStringLiteral("test data without a valid test id")
+                                        : QStringLiteral("test %1, which comes before it").arg(stoppedAt);
   // One pass: a serial number holding "%2" stays as it is.
   return QStringLiteral(
              "The upload from %1 stopped at test %2: the tester answered with %3. The next "
              "synchronisation continues from there.")
-      .arg(instrument, QString::number(askedId), answer);
+      .arg(instrument, QString::number(receiver.GetRequestedTestId()), answer);
 }
 
 }  // namespace
@@ -273,7 +267,6 @@ int32_t ZRIG_INTERFACE::NextTestId(const QByteArray &serial, bool xl) {
     if (Receiver.IsGraphPending()) id = std::max(id, Receiver.GetPendingTest().LastId + 1);
   }
   Receiver.SetRequestedTestId(id);
-  AskedTestId = id;
   return id;
 }
 
@@ -282,7 +275,7 @@ bool ZRIG_INTERFACE::OnTestRecord(const char *data, int32_t length) {
   for (const ZRIG_TEST_RECEIVER::REFUSAL &r : Receiver.TakeRefusals())
     NotSaved << QStringLiteral("Test %1: %2").arg(r.Id).arg(r.Reason);
   const bool goOn = result == ZRIG_RECORD_RESULT::TAKEN || result == ZRIG_RECORD_RESULT::REFUSED;
-  if (!goOn) ReportNotSaved(UploadStoppedText(result, data, length, AskedTestId, TesterText()));
+  if (!goOn) ReportNotSaved(UploadStoppedText(result, Receiver, TesterText()));
   return goOn;
 }
 

@@ -184,8 +184,7 @@ class ZRIG_INTERFACE : public THREAD_FOR_MFC, private ZRIG_EXCHANGE_HOST {
   // The link.
   ZRIG_EXCHANGE Exchange{*this};
   ZRIG_TEST_RECEIVER Receiver;
-  QStringList NotSaved;     // "Test 12: ..." lines of this upload's refused records
-  int32_t AskedTestId = 0;  // the id the upload's last F asked for
+  QStringList NotSaved;  // "Test 12: ..." lines of this upload's refused records
   ZRIG_LINK_SETTINGS Settings;
   std::unique_ptr<LISTENING_SOCKET> Listener;
   std::unique_ptr<ZRIG_PRESENCE_PROBE> Probe;

@@ -312,6 +312,7 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::OnParsedRecord(ZRIG_PARSED_RECORD &parsed
     // unless its id gives no place to go on from.
     if (parsed.Id > 0 && (RequestedId <= 0 || parsed.Id >= RequestedId))
       return Refuse(parsed.Id, reason, parsed.Fields);
+    StoppedAtId = parsed.Id;
     if (parsed.Id > 0)
       Log(WFormat("Test data before the test asked for ends the upload; zrigid=%d, asked for %d: %s", parsed.Id,
                   RequestedId, reason));
@@ -357,10 +358,12 @@ ZRIG_RECORD_RESULT ZRIG_TEST_RECEIVER::HandleRecord(STRING_ARRAY &fields, bool i
                                                     int32_t id) {
   // Going on past such a record would ask for the same tests again and again.
   if (id <= 0) {
+    StoppedAtId = id;
     Log(WFormat("Test data without a valid id ends the upload; zrigid=%d", id));
     return ZRIG_RECORD_RESULT::BAD_TEST_ID;
   }
   if (RequestedId > 0 && id < RequestedId) {
+    StoppedAtId = id;
     Log(WFormat("Test data before the test asked for ends the upload; zrigid=%d, asked for %d", id,
                 RequestedId));
     return ZRIG_RECORD_RESULT::BAD_TEST_ID;

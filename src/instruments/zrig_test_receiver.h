@@ -207,6 +207,10 @@ class ZRIG_TEST_RECEIVER {
   // The test id the caller asked for (an upload's F, an import's start id); a record with a lower
   // id ends the run. 0: none.
   void SetRequestedTestId(int32_t id) { RequestedId = id; }
+  int32_t GetRequestedTestId() const { return RequestedId; }
+  // The id of the last record that ended a run as BAD_TEST_ID or BAD_DATE (0 or below: it had
+  // none; otherwise it came before the id asked for).
+  int32_t GetStoppedAtId() const { return StoppedAtId; }
   // Whether a test, calibration or curve that the database does not take ends the run (the link:
   // it is asked for again next time) or is reported as refused while the run goes on past it
   // (an import, where it would fail again at every retry).
@@ -268,6 +272,7 @@ class ZRIG_TEST_RECEIVER {
   QString TesterSerial;
   bool Xl = false;
   int32_t RequestedId = 0;
+  int32_t StoppedAtId = 0;
   bool PassOverFailures = false;
   std::vector<REFUSAL> Refusals;
   int32_t GraphPointLimit = MAX_GRAPH_POINTS;

@@ -10,9 +10,9 @@
 #include <QMutex>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "database/odbc_api.h"
+#include "support/fault_plan.h"
 
 class ODBC_FAULT_INJECTION {
  public:
@@ -44,39 +44,14 @@ class ODBC_FAULT_INJECTION {
   ODBC_FAULT_INJECTION(const ODBC_FAULT_INJECTION &) = delete;
   ODBC_FAULT_INJECTION &operator=(const ODBC_FAULT_INJECTION &) = delete;
 
-  // A new plan for the injection in place, its counts started again. Threads that may be writing
-  // take the plan under a lock, so an injection put in place before they start can be planned
-  // again while they run (the function table itself is only swapped while none runs).
-  static void Replan(const PLAN &plan) {
-    std::lock_guard<std::mutex> lock(PlanLock());
-    PlanStore() = plan;
-    Writes() = 0;
-    Failures() = 0;
-  }
-  static int WriteCount() { return Writes().load(); }
-  static int FailureCount() { return Failures().load(); }
+  // A new plan for the injection in place, its counts started again; see FAULT_PLAN.
+  static void Replan(const PLAN &plan) { STATE::Set(plan); }
+  static int WriteCount() { return STATE::Writes.load(); }
+  static int FailureCount() { return STATE::Failures.load(); }
 
  private:
-  static std::mutex &PlanLock() {
-    static std::mutex lock;
-    return lock;
-  }
-  static PLAN &PlanStore() {
-    static PLAN plan;
-    return plan;
-  }
-  static PLAN Plan() {
-    std::lock_guard<std::mutex> lock(PlanLock());
-    return PlanStore();
-  }
-  static std::atomic<int> &Writes() {
-    static std::atomic<int> n{0};
-    return n;
-  }
-  static std::atomic<int> &Failures() {
-    static std::atomic<int> n{0};
-    return n;
-  }
+  using STATE = FAULT_PLAN<PLAN>;
+
   static QMutex &Lock() {
     static QMutex lock;
     return lock;
@@ -121,7 +96,7 @@ class ODBC_FAULT_INJECTION {
   // Fails the statement on the server (a second statement handle of its connection), so that
   // the transaction is in the state the real fault leaves it, and marks `h` to answer the fault.
   static SQLRETURN Fail(SQLHANDLE h, SQLSMALLINT type, SQLHANDLE connection) {
-    ++Failures();
+    ++STATE::Failures;
     if (connection) {
       SQLHSTMT other = SQL_NULL_HSTMT;
       if (SQL_SUCCEEDED(ODBC::RealApi().AllocHandle(SQL_HANDLE_STMT, connection, &other))) {
@@ -142,7 +117,7 @@ class ODBC_FAULT_INJECTION {
       Injected().remove(h);
       connection = Owners().value(h);
     }
-    if (!IsWrite(text) || ++Writes() != Plan().AtWrite) return false;
+    if (!IsWrite(text) || ++STATE::Writes != STATE::Get().AtWrite) return false;
     Fail(h, SQL_HANDLE_STMT, connection);
     return true;
   }
@@ -164,7 +139,7 @@ class ODBC_FAULT_INJECTION {
       QMutexLocker lock(&Lock());
       Injected().remove(h);
     }
-    if (completion == SQL_COMMIT && Plan().AtCommit) {
+    if (completion == SQL_COMMIT && STATE::Get().AtCommit) {
       ODBC::RealApi().EndTran(type, h, SQL_ROLLBACK);
       return Fail(h, SQL_HANDLE_DBC, nullptr);
     }
@@ -179,11 +154,12 @@ class ODBC_FAULT_INJECTION {
     }
     if (!injected) return ODBC::RealApi().GetDiagRec(type, h, record, state, native, text, size, length);
     if (record > 1) return SQL_NO_DATA;
-    std::memcpy(state, Plan().State, 6);
+    const char *planned = STATE::Get().State;
+    std::memcpy(state, planned, 6);
     *native = 7;
-    const char *message = std::strcmp(Plan().State, "53100") == 0
+    const char *message = std::strcmp(planned, "53100") == 0
                               ? "[Fake][Server]ERROR: could not extend file: No space left on device"
-                          : std::strcmp(Plan().State, "25006") == 0
+                          : std::strcmp(planned, "25006") == 0
                               ? "[Fake][Server]ERROR: cannot execute INSERT in a read-only transaction"
                               : "[Fake][Server]ERROR: could not write to file: Input/output error";
     std::strncpy(reinterpret_cast<char *>(text), message, size_t(size));

@@ -9,9 +9,9 @@
 // at a time, on any thread; its destructor puts SQLite's own functions back.
 #include <atomic>
 #include <cstring>
-#include <mutex>
 
 #include "database/sqlite_api.h"
+#include "support/fault_plan.h"
 
 class SQLITE_FAULT_INJECTION {
  public:
@@ -36,45 +36,13 @@ class SQLITE_FAULT_INJECTION {
   SQLITE_FAULT_INJECTION(const SQLITE_FAULT_INJECTION &) = delete;
   SQLITE_FAULT_INJECTION &operator=(const SQLITE_FAULT_INJECTION &) = delete;
 
-  // A new plan for the injection in place, its counts started again. Threads that may be writing
-  // take the plan under a lock, so an injection put in place before they start can be planned
-  // again while they run (the function table itself is only swapped while none runs).
-  static void Replan(const PLAN &plan) {
-    std::lock_guard<std::mutex> lock(PlanLock());
-    PlanStore() = plan;
-    Writes() = 0;
-    Failures() = 0;
-    Failed() = false;
-  }
-  // Writes seen so far (the failed ones too), and the faults answered.
-  static int WriteCount() { return Writes().load(); }
-  static int FailureCount() { return Failures().load(); }
+  // A new plan for the injection in place, its counts started again; see FAULT_PLAN.
+  static void Replan(const PLAN &plan) { STATE::Set(plan); }
+  static int WriteCount() { return STATE::Writes.load(); }
+  static int FailureCount() { return STATE::Failures.load(); }
 
  private:
-  static std::mutex &PlanLock() {
-    static std::mutex lock;
-    return lock;
-  }
-  static PLAN &PlanStore() {
-    static PLAN plan;
-    return plan;
-  }
-  static PLAN Plan() {
-    std::lock_guard<std::mutex> lock(PlanLock());
-    return PlanStore();
-  }
-  static std::atomic<int> &Writes() {
-    static std::atomic<int> n{0};
-    return n;
-  }
-  static std::atomic<int> &Failures() {
-    static std::atomic<int> n{0};
-    return n;
-  }
-  static std::atomic<bool> &Failed() {
-    static std::atomic<bool> failed{false};
-    return failed;
-  }
+  using STATE = FAULT_PLAN<PLAN>;
 
   static bool StartsWith(const char *sql, const char *word) {
     const size_t n = std::strlen(word);
@@ -94,10 +62,10 @@ class SQLITE_FAULT_INJECTION {
   }
 
   static int Fail(sqlite3_stmt *st) {
-    ++Failures();
-    Failed() = true;
+    ++STATE::Failures;
+    STATE::Failed = true;
     sqlite3 *db = sqlite3_db_handle(st);
-    const PLAN plan = Plan();
+    const PLAN plan = STATE::Get();
     if (plan.RollsBack && !sqlite3_get_autocommit(db))
       sqlite3_exec(db, "rollback", nullptr, nullptr, nullptr);
     return plan.Code;
@@ -105,16 +73,16 @@ class SQLITE_FAULT_INJECTION {
 
   static int Step(sqlite3_stmt *st) {
     const char *sql = sqlite3_sql(st);
-    const PLAN plan = Plan();
+    const PLAN plan = STATE::Get();
     if (sql && plan.Code != SQLITE_OK) {
-      if (IsCommit(sql) && (plan.AtCommit || (plan.Stays && Failed()))) return Fail(st);
+      if (IsCommit(sql) && (plan.AtCommit || (plan.Stays && STATE::Failed))) return Fail(st);
       if (!IsTransactionControl(sql) && !sqlite3_stmt_readonly(st)) {
-        const int n = ++Writes();
+        const int n = ++STATE::Writes;
         if (getenv("ZEP_FAULT_DEBUG")) fprintf(stderr, "write %d: %s\n", n, sql);
-        if (n == plan.AtWrite || (plan.Stays && Failed())) return Fail(st);
+        if (n == plan.AtWrite || (plan.Stays && STATE::Failed)) return Fail(st);
       }
     } else if (sql && !IsTransactionControl(sql) && !sqlite3_stmt_readonly(st)) {
-      ++Writes();
+      ++STATE::Writes;
     }
     return sqlite3_step(st);
   }
